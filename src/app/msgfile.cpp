@@ -1,0 +1,218 @@
+#include "app/msgfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/msgformat.h"
+#include "rtl/codepage.h"
+#include "rtl/exception.h"
+
+namespace vellum {
+
+namespace {
+
+using namespace msgformat;
+
+// One compact string as read: its text and whether the text alone would write it back as the
+// file held it. Start is where its first length byte stood.
+struct TCompactRead {
+  std::string Text;
+  bool Lossy = false;  // a wide string with characters the code page lacks
+  bool Wide = false;
+  int64_t Start = 0;
+  int64_t TextEnd = 0;  // just past the characters, before the terminator
+};
+
+TCompactRead ReadCompact(TqzMemStream& S) {
+  TCompactRead R;
+  R.Start = S.Position();
+  uint8_t B0 = S.ReadByte();
+  if (B0 == 0) {
+    R.TextEnd = S.Position();
+    return R;
+  }
+  R.Wide = (B0 & WideFlag) != 0;
+  int32_t N = B0 & ShortLengthMask;
+  if (B0 & LongFlag) N += S.ReadByte() * 64;
+  // A decoded length of 0 asks for -1 characters, which the stream refuses as a read error.
+  int64_t Chars = int64_t(N) - 1;
+  if (R.Wide) {
+    if (Chars < 0) throw EReadError(SReadError);
+    const uint8_t* P = S.Peek(Chars * 2);
+    std::u16string Wide(static_cast<size_t>(Chars), u'\0');
+    for (int64_t I = 0; I < Chars; ++I)
+      Wide[I] = static_cast<char16_t>(P[2 * I] | P[2 * I + 1] << 8);
+    S.Seek(Chars * 2, TSeekOrigin::soCurrent);
+    R.Text = WideToAnsi(Wide, &R.Lossy);
+  } else {
+    R.Text.resize(static_cast<size_t>(std::max<int64_t>(Chars, 0)));
+    S.ReadBuffer(R.Text.data(), Chars);
+  }
+  R.TextEnd = S.Position();
+  S.Seek(R.Wide ? 2 : 1, TSeekOrigin::soCurrent);
+  return R;
+}
+
+// The string's encoded form as the file held it, with a clean terminator: the terminator was
+// never examined and may even lie past the end of the data.
+std::string OriginalForm(const TqzMemStream& S, const TCompactRead& R) {
+  std::string Form(reinterpret_cast<const char*>(S.Memory() + R.Start),
+                   static_cast<size_t>(R.TextEnd - R.Start));
+  Form.append(R.Wide ? 2 : 1, '\0');
+  return Form;
+}
+
+TMsgOriginals& OriginalsOf(TMsg& Msg) {
+  if (!Msg.Originals) Msg.Originals = std::make_unique<TMsgOriginals>();
+  return *Msg.Originals;
+}
+
+// Reads a carried string, keeping its original form when the text would lose it.
+std::string ReadCarried(TqzMemStream& S, TMsg& Msg, std::string TMsgOriginals::*Slot) {
+  TCompactRead R = ReadCompact(S);
+  if (R.Lossy) OriginalsOf(Msg).*Slot = OriginalForm(S, R);
+  return std::move(R.Text);
+}
+
+bool TableCannotHold(std::string_view Text) {
+  return Text.size() > size_t(MaxTableMessage) || Text.find('\0') != std::string_view::npos;
+}
+
+void WriteCarried(TqzMemStream& S, const TMsg& Msg, const std::string& Text,
+                  std::string TMsgOriginals::*Slot) {
+  if (Msg.Originals && !(Msg.Originals.get()->*Slot).empty()) {
+    const std::string& Form = Msg.Originals.get()->*Slot;
+    S.WriteBuffer(Form.data(), static_cast<int64_t>(Form.size()));
+  } else {
+    WriteCompactString(S, Text);
+  }
+}
+
+}  // namespace
+
+std::string ReadCompactString(TqzMemStream& S) { return ReadCompact(S).Text; }
+
+void WriteCompactString(TqzMemStream& S, std::string_view Text) {
+  if (Text.empty()) {
+    S.WriteByte(0);
+    return;
+  }
+  if (Text.size() > size_t(MaxEncodedLength - 1))
+    throw ERangeError("A string of " + std::to_string(Text.size()) +
+                      " characters does not fit the message file (at most " +
+                      std::to_string(MaxEncodedLength - 1) + ")");
+  int32_t N = static_cast<int32_t>(Text.size()) + 1;
+  if (N < 64) {
+    S.WriteByte(static_cast<uint8_t>(N));
+  } else {
+    S.WriteByte(static_cast<uint8_t>(N % 64 + LongFlag));
+    S.WriteByte(static_cast<uint8_t>(N / 64));
+  }
+  S.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  S.WriteByte(0);
+}
+
+TMsg ReadMsgRecord(TqzMemStream& S, const std::function<void(int32_t)>& OnGroup) {
+  TMsg Msg;
+  Msg.ID = S.ReadInt32();
+  Msg.AuxInt = S.ReadInt32();
+  TCompactRead Message = ReadCompact(S);
+  if (Message.Lossy || TableCannotHold(Message.Text))
+    OriginalsOf(Msg).Message = OriginalForm(S, Message);
+  Msg.Message = std::move(Message.Text);
+  Msg.Group = S.ReadInt32();
+  if (OnGroup) OnGroup(Msg.Group);
+  const uint8_t* Color = S.Peek(3);
+  Msg.ColorBytes = uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16;
+  S.Seek(3, TSeekOrigin::soCurrent);
+  Msg.AuxByte = S.ReadByte();
+  Msg.AuxText1 = ReadCarried(S, Msg, &TMsgOriginals::AuxText1);
+  Msg.AuxText2 = ReadCarried(S, Msg, &TMsgOriginals::AuxText2);
+  S.ReadBuffer(Msg.AuxBlock.data(), AuxBlockSize);
+  Msg.AuxText3 = ReadCarried(S, Msg, &TMsgOriginals::AuxText3);
+  Msg.AuxText4 = ReadCarried(S, Msg, &TMsgOriginals::AuxText4);
+  return Msg;
+}
+
+void WriteMsgRecord(TqzMemStream& S, const TMsg& Msg, std::string_view Message, int32_t Group,
+                    int32_t Color) {
+  S.WriteInt32(Msg.ID);
+  S.WriteInt32(Msg.AuxInt);
+  // An equality test, not change tracking: an import that sets the same text again keeps the
+  // original form too.
+  if (Msg.Originals && !Msg.Originals->Message.empty() && Message == LoadedMessageText(Msg)) {
+    const std::string& Form = Msg.Originals->Message;
+    S.WriteBuffer(Form.data(), static_cast<int64_t>(Form.size()));
+  } else {
+    WriteCompactString(S, Message);
+  }
+  S.WriteInt32(Group);
+  S.WriteByte(static_cast<uint8_t>(Color >> 16));
+  S.WriteByte(static_cast<uint8_t>(Color >> 8));
+  S.WriteByte(static_cast<uint8_t>(Color));
+  S.WriteByte(Msg.AuxByte);
+  WriteCarried(S, Msg, Msg.AuxText1, &TMsgOriginals::AuxText1);
+  WriteCarried(S, Msg, Msg.AuxText2, &TMsgOriginals::AuxText2);
+  S.WriteBuffer(Msg.AuxBlock.data(), AuxBlockSize);
+  WriteCarried(S, Msg, Msg.AuxText3, &TMsgOriginals::AuxText3);
+  WriteCarried(S, Msg, Msg.AuxText4, &TMsgOriginals::AuxText4);
+}
+
+std::string_view LoadedMessageText(const TMsg& Msg) noexcept {
+  std::string_view Text = Msg.Message;
+  Text = Text.substr(0, Text.find('\0'));
+  return Text.substr(0, MaxTableMessage);
+}
+
+int32_t ColorFromBytes(uint32_t ColorBytes) noexcept {
+  uint32_t Blue = ColorBytes & 0xFF, Green = (ColorBytes >> 8) & 0xFF,
+           Red = (ColorBytes >> 16) & 0xFF;
+  return static_cast<int32_t>(Red | Green << 8 | Blue << 16);
+}
+
+std::string ColorDisplayText(int32_t Color) {
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "#%06X", static_cast<uint32_t>(Color));
+  return Text;
+}
+
+int32_t ReadMsgCount(TqzMemStream& S) {
+  int32_t Count = S.ReadInt32();
+  if (Count < 0)
+    throw ERangeError("Range check error: the message file announces " + std::to_string(Count) +
+                      " records");
+  return Count;
+}
+
+void ReserveMsgRecords(std::vector<TMsg>& Msgs, const TqzMemStream& S, int32_t Count) {
+  int64_t Fits = S.Remaining() / MinRecordSize;
+  Msgs.reserve(static_cast<size_t>(std::min<int64_t>(Count, Fits)));
+}
+
+void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs) {
+  Msgs.clear();
+  int32_t Count = ReadMsgCount(S);
+  ReserveMsgRecords(Msgs, S, Count);
+  for (int32_t I = 0; I < Count; ++I) Msgs.push_back(ReadMsgRecord(S));
+}
+
+TMsgRowValues UneditedRowValues(const TMsg& Msg) noexcept {
+  return {LoadedMessageText(Msg), Msg.Group, ColorFromBytes(Msg.ColorBytes)};
+}
+
+void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs,
+                  const std::function<TMsgRowValues(size_t)>& RowOf) {
+  S.WriteInt32(static_cast<int32_t>(Msgs.size()));
+  for (size_t I = 0; I < Msgs.size(); ++I) {
+    TMsgRowValues Row = RowOf(I);
+    WriteMsgRecord(S, Msgs[I], Row.Message, Row.Group, Row.Color);
+  }
+  WriteCompactString(S, Trailer);
+}
+
+void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs) {
+  WriteMsgFile(S, Msgs, [&](size_t I) { return UneditedRowValues(Msgs[I]); });
+}
+
+}  // namespace vellum

@@ -1,0 +1,18 @@
+// The subcommands of vellum-cli. Each writes its report to Out and throws on failure; main maps
+// exceptions to the exit status and the one-line error.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace vellum::cli {
+
+// Decodes FileName as the editor does and reports the record and group counts and whether
+// writing it back unchanged gives the same bytes.
+void RunCheck(const std::string& FileName, std::ostream& Out);
+
+// Writes a synthetic message file of Records records, the same for the same Seed.
+void RunDemo(const std::string& OutFile, int32_t Records, uint64_t Seed);
+
+}  // namespace vellum::cli

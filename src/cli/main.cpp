@@ -1,0 +1,58 @@
+// vellum-cli: batch work on message files with the editor's own code.
+// Exit status: 0 success, 1 an error ("CLASS: MESSAGE" on stderr), 2 a usage error.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/clicommands.h"
+#include "rtl/exception.h"
+
+namespace {
+
+constexpr int ExitError = 1;
+constexpr int ExitUsage = 2;
+
+int Run(int argc, char** argv) {
+  CLI::App App{"Vellum: batch work on decoded system-message files", "vellum-cli"};
+  App.set_version_flag("--version", std::string("vellum-cli ") + VELLUM_VERSION);
+  App.require_subcommand(1);
+
+  std::string File;
+  auto* Check = App.add_subcommand("check", "Decode FILE and report its records, groups and "
+                                            "whether it writes back byte for byte");
+  Check->add_option("FILE", File, "message file")->required();
+
+  std::string Out;
+  int32_t Records = 2000;
+  uint64_t Seed = 1;
+  auto* Demo = App.add_subcommand("demo", "Write a synthetic message file of invented texts");
+  Demo->add_option("--records", Records, "number of records")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 10'000'000));
+  Demo->add_option("--seed", Seed, "generator seed (the same seed gives the same file)")
+      ->capture_default_str();
+  Demo->add_option("OUT", Out, "file to write")->required();
+
+  try {
+    App.parse(argc, argv);
+  } catch (const CLI::ParseError& E) {
+    int Code = App.exit(E);
+    return Code == 0 ? 0 : ExitUsage;
+  }
+
+  if (*Check) vellum::cli::RunCheck(File, std::cout);
+  if (*Demo) vellum::cli::RunDemo(Out, Records, Seed);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& E) {
+    std::cout.flush();
+    std::cerr << vellum::ExceptionClassName(E) << ": " << E.what() << "\n";
+    return ExitError;
+  }
+}

@@ -1,0 +1,114 @@
+// End-to-end tests of vellum-cli: the real program on files the tests make.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/msgfile.h"
+#include "testutil.h"
+
+namespace vellum {
+namespace {
+
+struct TRunResult {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+std::string Quote(const std::string& Arg) {
+  std::string Quoted = "'";
+  for (char C : Arg) {
+    if (C == '\'')
+      Quoted += "'\\''";
+    else
+      Quoted += C;
+  }
+  return Quoted + "'";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  TRunResult Run(const std::vector<std::string>& Args) {
+    std::string Command = Quote(VELLUM_CLI_PATH);
+    for (const std::string& Arg : Args) Command += " " + Quote(Arg);
+    std::string ErrFile = Dir.File("stderr.txt");
+    Command += " 2>" + Quote(ErrFile) + " </dev/null";
+    TRunResult Result;
+    FILE* Pipe = ::popen(Command.c_str(), "r");
+    if (!Pipe) return Result;
+    std::array<char, 4096> Buffer;
+    size_t Got;
+    while ((Got = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0)
+      Result.Out.append(Buffer.data(), Got);
+    int Raw = ::pclose(Pipe);
+    Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+    Result.Err = test::ReadFileBytes(ErrFile);
+    return Result;
+  }
+  test::TTempDir Dir;
+};
+
+TEST_F(CliTest, DemoThenCheckReportsIdenticalRoundTrip) {
+  std::string File = Dir.File("demo.dat");
+  TRunResult Demo = Run({"demo", "--records", "3000", "--seed", "5", File});
+  ASSERT_EQ(Demo.Status, 0) << Demo.Err;
+  TRunResult Check = Run({"check", File});
+  ASSERT_EQ(Check.Status, 0) << Check.Err;
+  EXPECT_EQ(Check.Out.substr(0, Check.Out.find('\n')), "records: 3000");
+  EXPECT_NE(Check.Out.find("\ngroups: "), std::string::npos);
+  EXPECT_NE(Check.Out.find("round trip: identical\n"), std::string::npos) << Check.Out;
+
+  // The same seed gives the same bytes.
+  std::string Again = Dir.File("again.dat");
+  ASSERT_EQ(Run({"demo", "--records", "3000", "--seed", "5", Again}).Status, 0);
+  EXPECT_EQ(test::ReadFileBytes(Again), test::ReadFileBytes(File));
+}
+
+TEST_F(CliTest, CheckReportsTheFirstDifferingByte) {
+  // One record whose empty message is stored as 01 00: it writes back as 00.
+  std::string File = test::Bytes({1, 0, 0, 0}) + std::string(8, '\0') + test::Bytes({1, 0}) +
+                     std::string(4, '\0') + test::Bytes({1, 2, 3, 4}) + test::Bytes({0, 0}) +
+                     std::string(20, '\0') + test::Bytes({0, 0});
+  test::WriteFileBytes(Dir.File("m.dat"), File);
+  TRunResult Check = Run({"check", Dir.File("m.dat")});
+  ASSERT_EQ(Check.Status, 0) << Check.Err;
+  EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: differs at offset 12\n");
+}
+
+TEST_F(CliTest, BrokenFilesAreErrorsWithTheClassAndMessage) {
+  struct TCase {
+    std::string Content, Expected;
+  } Cases[] = {
+      {test::Bytes({5, 0, 0, 0, 1, 2}), "EReadError: Stream read error\n"},
+      {test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "ERangeError: "},
+      {"", "EReadError: Stream read error\n"},
+  };
+  for (const TCase& Case : Cases) {
+    test::WriteFileBytes(Dir.File("bad.dat"), Case.Content);
+    TRunResult Check = Run({"check", Dir.File("bad.dat")});
+    EXPECT_EQ(Check.Status, 1);
+    EXPECT_EQ(Check.Out, "") << "no report on a partial load";
+    EXPECT_EQ(Check.Err.substr(0, Case.Expected.size()), Case.Expected) << Check.Err;
+  }
+  TRunResult Missing = Run({"check", Dir.File("missing.dat")});
+  EXPECT_EQ(Missing.Status, 1);
+  EXPECT_EQ(Missing.Err.rfind("EFOpenError: Cannot open file", 0), 0u) << Missing.Err;
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
+  EXPECT_EQ(Run({}).Status, 2);
+  EXPECT_EQ(Run({"frobnicate"}).Status, 2);
+  EXPECT_EQ(Run({"check"}).Status, 2);
+  EXPECT_EQ(Run({"demo", "--records", "many", Dir.File("x.dat")}).Status, 2);
+  TRunResult Help = Run({"--help"});
+  EXPECT_EQ(Help.Status, 0);
+  EXPECT_NE(Help.Out.find("check"), std::string::npos);
+  TRunResult Version = Run({"--version"});
+  EXPECT_EQ(Version.Status, 0);
+  EXPECT_EQ(Version.Out.rfind("vellum-cli ", 0), 0u) << Version.Out;
+}
+
+}  // namespace
+}  // namespace vellum
