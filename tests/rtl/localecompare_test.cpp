@@ -1,0 +1,69 @@
+#include "rtl/localecompare.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vellum {
+namespace {
+
+int SignOf(int V) { return V < 0 ? -1 : (V > 0 ? 1 : 0); }
+
+class LocaleCompareTest : public ::testing::Test {};
+
+TEST_F(LocaleCompareTest, CaseSensitiveAndIgnoringCase) {
+  struct {
+    const char* A;
+    const char* B;
+    int Str, Text;
+  } const Cases[] = {
+      {"abc", "abc", 0, 0},  {"abc", "ABC", -1, 0}, {"a", "b", -1, -1},
+      {"B", "a", 1, 1},      // the locale, not the bytes: a before B
+      {"", "a", -1, -1},     {"abc", "abd", -1, -1}, {"\xE9t\xE9", "\xC9T\xC9", -1, 0},
+      {"e", "\xE9", -1, -1},  // an accent counts in both
+      {"\xE9", "f", -1, -1},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(SignOf(AnsiCompareStr(C.A, C.B)), C.Str) << C.A << " / " << C.B;
+    EXPECT_EQ(SignOf(AnsiCompareStr(C.B, C.A)), -C.Str) << C.B << " / " << C.A;
+    EXPECT_EQ(SignOf(AnsiCompareText(C.A, C.B)), C.Text) << C.A << " / " << C.B;
+    EXPECT_EQ(SignOf(AnsiCompareText(C.B, C.A)), -C.Text) << C.B << " / " << C.A;
+  }
+  EXPECT_TRUE(AnsiSameText("Hello", "hELLO"));
+  EXPECT_FALSE(AnsiSameStr("Hello", "hELLO"));
+}
+
+TEST_F(LocaleCompareTest, AsciiAndDecodedPathsAgree) {
+  // The same ASCII words compared alone and with a non-ASCII tail that does not decide.
+  const char* Words[] = {"apple", "Apple", "banana", "a-b", "ab", "a b", "10", "9", "_x"};
+  for (const char* A : Words)
+    for (const char* B : Words) {
+      const std::string TailA = std::string(A) + "\xE9", TailB = std::string(B) + "\xE9";
+      if (SignOf(AnsiCompareText(A, B)) != 0)
+        EXPECT_EQ(SignOf(AnsiCompareText(A, B)), SignOf(AnsiCompareText(TailA, TailB)))
+            << A << " / " << B;
+    }
+}
+
+TEST_F(LocaleCompareTest, EachThreadHasItsOwnCollator) {
+  int Results[2] = {9, 9};
+  std::thread T1([&] { Results[0] = SignOf(AnsiCompareText("x", "X")); });
+  std::thread T2([&] { Results[1] = SignOf(AnsiCompareStr("a", "b")); });
+  T1.join();
+  T2.join();
+  EXPECT_EQ(Results[0], 0);
+  EXPECT_EQ(Results[1], -1);
+}
+
+TEST_F(LocaleCompareTest, SingleByteCaseMapping) {
+  EXPECT_EQ(AnsiUpperCase("abc xyz 12"), "ABC XYZ 12");
+  EXPECT_EQ(AnsiLowerCase("AbC"), "abc");
+  EXPECT_EQ(AnsiUpperCase("\xE9\xFF"), "\xC9\x9F");  // e acute, y diaeresis
+  EXPECT_EQ(AnsiLowerCase("\xC9\x8A"), "\xE9\x9A");  // E acute, S caron
+  EXPECT_EQ(AnsiUpperCase("\xDF\xB5"), "\xDF\xB5");  // sharp s and micro have no partner here
+  EXPECT_EQ(AnsiUpperChar('q'), 'Q');
+  EXPECT_EQ(AnsiLowerChar('Q'), 'q');
+}
+
+}  // namespace
+}  // namespace vellum
