@@ -15,4 +15,7 @@ void RunCheck(const std::string& FileName, std::ostream& Out);
 // Writes a synthetic message file of Records records, the same for the same Seed.
 void RunDemo(const std::string& OutFile, int32_t Records, uint64_t Seed);
 
+// Writes the tab-separated export of FileName to OutFile, or to Out when OutFile is empty.
+void RunExport(const std::string& FileName, const std::string& OutFile, std::ostream& Out);
+
 }  // namespace vellum::cli

@@ -33,6 +33,12 @@ int Run(int argc, char** argv) {
       ->capture_default_str();
   Demo->add_option("OUT", Out, "file to write")->required();
 
+  std::string ExportOut;
+  auto* Export = App.add_subcommand(
+      "export", "Write FILE as a tab-separated export that the import reads back");
+  Export->add_option("FILE", File, "message file")->required();
+  Export->add_option("-o,--output", ExportOut, "file to write (default: standard output)");
+
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& E) {
@@ -42,6 +48,7 @@ int Run(int argc, char** argv) {
 
   if (*Check) vellum::cli::RunCheck(File, std::cout);
   if (*Demo) vellum::cli::RunDemo(Out, Records, Seed);
+  if (*Export) vellum::cli::RunExport(File, ExportOut, std::cout);
   return 0;
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -95,6 +97,29 @@ TEST_F(CliTest, BrokenFilesAreErrorsWithTheClassAndMessage) {
   TRunResult Missing = Run({"check", Dir.File("missing.dat")});
   EXPECT_EQ(Missing.Status, 1);
   EXPECT_EQ(Missing.Err.rfind("EFOpenError: Cannot open file", 0), 0u) << Missing.Err;
+}
+
+TEST_F(CliTest, ExportWritesOneLinePerRecordAndRefusesMessagesTheImportWouldChange) {
+  std::string File = Dir.File("demo.dat");
+  ASSERT_EQ(Run({"demo", "--records", "50", File}).Status, 0);
+  TRunResult ToStdout = Run({"export", File});
+  ASSERT_EQ(ToStdout.Status, 0) << ToStdout.Err;
+  EXPECT_EQ(std::count(ToStdout.Out.begin(), ToStdout.Out.end(), '\n'), 51);
+  ASSERT_EQ(Run({"export", File, "-o", Dir.File("out.tsv")}).Status, 0);
+  EXPECT_EQ(test::ReadFileBytes(Dir.File("out.tsv")), ToStdout.Out);
+
+  // One record: ID 9, AuxInt 0, the message "a<TAB>b", group 0, colour and AuxByte 0, two empty
+  // texts, the block, two empty texts.
+  std::string Tabbed = test::Bytes({1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 4, 'a', '\t', 'b', 0}) +
+                       std::string(4, '\0') + std::string(4, '\0') + test::Bytes({0, 0}) +
+                       std::string(20, '\0') + test::Bytes({0, 0});
+  test::WriteFileBytes(Dir.File("tab.dat"), Tabbed);
+  ASSERT_EQ(Run({"check", Dir.File("tab.dat")}).Status, 0) << "the fixture must decode";
+  TRunResult Refused = Run({"export", Dir.File("tab.dat"), "-o", Dir.File("tab.tsv")});
+  EXPECT_EQ(Refused.Status, 1);
+  EXPECT_EQ(Refused.Err.rfind("EExportError: Cannot export: the messages of IDs 9 ", 0), 0u)
+      << Refused.Err;
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("tab.tsv")));
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {

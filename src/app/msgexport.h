@@ -1,0 +1,37 @@
+// The message export: tab-separated text with a header line, then one line per record. The
+// import reads field 0 (the ID), field 2 (the message) and fields 4, 5 and 6 (blue, green and
+// red as hexadecimal digits); this writer also puts the group in field 1 and the colour text in
+// field 3 for the reader's sake.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/msgfile.h"
+#include "rtl/exception.h"
+#include "rtl/memorystream.h"
+
+namespace vellum {
+
+VELLUM_EXCEPTION_CLASS(EExportError, Exception);
+
+namespace msgexport {
+inline constexpr int IdField = 0;
+inline constexpr int MessageField = 2;
+inline constexpr int BlueField = 4;
+inline constexpr int GreenField = 5;
+inline constexpr int RedField = 6;
+inline constexpr char Separator = '\t';
+inline constexpr const char* Header = "id\tgroup\tmessage\tcolor\tb\tg\tr";
+}  // namespace msgexport
+
+// True when a line can carry Message through the import unchanged: no tab or line break, and
+// nothing the import trims (spaces and control characters) at either end.
+bool SurvivesImport(std::string_view Message) noexcept;
+
+// Writes the export of Msgs, in file order, with each record's unedited row values. When any
+// message would not survive the import, writes nothing and throws EExportError naming the IDs.
+void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs);
+
+}  // namespace vellum

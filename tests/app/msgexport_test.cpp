@@ -1,0 +1,70 @@
+#include "app/msgexport.h"
+
+#include <gtest/gtest.h>
+
+namespace vellum {
+namespace {
+
+std::string ExportOf(const std::vector<TMsg>& Msgs) {
+  TMemoryStream Out;
+  WriteMsgExport(Out, Msgs);
+  return std::string(reinterpret_cast<const char*>(Out.Memory()), static_cast<size_t>(Out.Size()));
+}
+
+TMsg Record(int32_t Id, std::string Message, int32_t Group = 3, uint32_t ColorBytes = 0x332211) {
+  TMsg Msg;
+  Msg.ID = Id;
+  Msg.Message = std::move(Message);
+  Msg.Group = Group;
+  Msg.ColorBytes = ColorBytes;
+  return Msg;
+}
+
+TEST(MsgExportTest, LinesCarryIdMessageAndColourBytesInTheImportedFields) {
+  std::vector<TMsg> Msgs;
+  Msgs.push_back(Record(7, "Hello there."));
+  Msgs.push_back(Record(-2, "", 0, 0x0000FF));
+  EXPECT_EQ(ExportOf(Msgs),
+            "id\tgroup\tmessage\tcolor\tb\tg\tr\r\n"
+            "7\t3\tHello there.\t#112233\t11\t22\t33\r\n"
+            "-2\t0\t\t#FF0000\tFF\t00\t00\r\n");
+}
+
+TEST(MsgExportTest, ExportsTheTextTheTableHolds) {
+  std::vector<TMsg> Msgs;
+  Msgs.push_back(Record(1, std::string(1500, 'x')));
+  Msgs.push_back(Record(2, std::string("cut\0here", 8)));
+  std::string Text = ExportOf(Msgs);
+  EXPECT_NE(Text.find("\t" + std::string(1024, 'x') + "\t"), std::string::npos);
+  EXPECT_EQ(Text.find(std::string(1025, 'x')), std::string::npos);
+  EXPECT_NE(Text.find("\tcut\t"), std::string::npos);
+}
+
+TEST(MsgExportTest, MessagesTheImportWouldChangeAreRefusedByID) {
+  const struct {
+    const char* Message;
+    bool Survives;
+  } Cases[] = {
+      {"", true},          {"a b", true},        {"tab\there", false}, {"line\nbreak", false},
+      {"cr\rhere", false}, {" leading", false},  {"trailing ", false},  {"\x01" "ctl", false},
+      {"\xE9t\xE9", true},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(SurvivesImport(Case.Message), Case.Survives) << Case.Message;
+
+  std::vector<TMsg> Msgs;
+  Msgs.push_back(Record(10, "fine"));
+  Msgs.push_back(Record(11, "bad\t"));
+  Msgs.push_back(Record(12, " bad"));
+  TMemoryStream Out;
+  try {
+    WriteMsgExport(Out, Msgs);
+    FAIL() << "the export must refuse";
+  } catch (const EExportError& E) {
+    EXPECT_NE(E.Message().find("IDs 11, 12 "), std::string::npos) << E.Message();
+  }
+  EXPECT_EQ(Out.Size(), 0) << "nothing is written when refused";
+}
+
+}  // namespace
+}  // namespace vellum
