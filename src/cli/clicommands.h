@@ -18,4 +18,8 @@ void RunDemo(const std::string& OutFile, int32_t Records, uint64_t Seed);
 // Writes the tab-separated export of FileName to OutFile, or to Out when OutFile is empty.
 void RunExport(const std::string& FileName, const std::string& OutFile, std::ostream& Out);
 
+// Compiles and runs Expression (UTF-8) with no identifiers or named parameters and prints
+// "KIND<TAB>VALUE": KIND one of null, string, boolean, integer, int64, float.
+void RunEval(const std::string& Expression, std::ostream& Out);
+
 }  // namespace vellum::cli

@@ -39,6 +39,12 @@ int Run(int argc, char** argv) {
   Export->add_option("FILE", File, "message file")->required();
   Export->add_option("-o,--output", ExportOut, "file to write (default: standard output)");
 
+  std::string Expression;
+  auto* Eval = App.add_subcommand(
+      "eval", "Compile and run EXPRESSION (no names) and print its kind and value");
+  Eval->add_option("EXPRESSION", Expression, "expression text (put -- before a leading -)")
+      ->required();
+
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& E) {
@@ -49,6 +55,7 @@ int Run(int argc, char** argv) {
   if (*Check) vellum::cli::RunCheck(File, std::cout);
   if (*Demo) vellum::cli::RunDemo(Out, Records, Seed);
   if (*Export) vellum::cli::RunExport(File, ExportOut, std::cout);
+  if (*Eval) vellum::cli::RunEval(Expression, std::cout);
   return 0;
 }
 

@@ -1,0 +1,176 @@
+// The operators' handlers: arithmetic, concatenation, comparisons, LIKE, BETWEEN, the null
+// tests and NOT. Each pops its operands (the right one first) and pushes one result.
+#include "evalexpr/operators.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "evalexpr/evalerrors.h"
+#include "evalexpr/program.h"
+
+namespace vellum {
+
+double CheckFloat(double Result, double A, double B) {
+  if (std::isnan(Result)) throw EInvalidOp(SInvalidOp);
+  if (std::isinf(Result) && std::isfinite(A) && std::isfinite(B)) throw EOverflow(SOverflow);
+  return Result;
+}
+
+double CheckFloat(double Result, double A) { return CheckFloat(Result, A, 0.0); }
+
+bool LikeMatch(const char* Text, size_t TextLength, const char* Pattern, size_t PatternLength) {
+  // Greedy matching that returns to the last "%" on a mismatch. Backtracking to any earlier
+  // "%" can never succeed where this fails, so the answer equals the full backtracking's.
+  size_t T = 0, P = 0;
+  size_t StarP = SIZE_MAX, StarT = 0;
+  while (T < TextLength) {
+    if (P < PatternLength && Pattern[P] == '%') {
+      while (P < PatternLength && Pattern[P] == '%') ++P;
+      if (P == PatternLength) return true;
+      StarP = P;
+      StarT = T;
+    } else if (P < PatternLength && (Pattern[P] == '_' || Pattern[P] == Text[T])) {
+      ++P;
+      ++T;
+    } else if (StarP != SIZE_MAX) {
+      P = StarP;
+      T = ++StarT;
+    } else {
+      return false;
+    }
+  }
+  while (P < PatternLength && Pattern[P] == '%') ++P;
+  return P == PatternLength;
+}
+
+namespace {
+
+enum class TArith { Add, Sub, Mul, Div, Mod };
+
+template <class TInt, class TUnsigned>
+TInt IntArith(TArith Op, TInt A, TInt B) {
+  switch (Op) {
+    // Two's-complement wrapping, done in unsigned arithmetic where it is defined.
+    case TArith::Add: return static_cast<TInt>(static_cast<TUnsigned>(A) + static_cast<TUnsigned>(B));
+    case TArith::Sub: return static_cast<TInt>(static_cast<TUnsigned>(A) - static_cast<TUnsigned>(B));
+    case TArith::Mul: return static_cast<TInt>(static_cast<TUnsigned>(A) * static_cast<TUnsigned>(B));
+    default:
+      if (B == 0) throw EDivByZero(SDivByZero);
+      if (B == -1 && A == std::numeric_limits<TInt>::min()) throw EIntOverflow(SIntOverflow);
+      return Op == TArith::Div ? A / B : A % B;
+  }
+}
+
+double FloatArith(TArith Op, double A, double B) {
+  switch (Op) {
+    case TArith::Add: return CheckFloat(A + B, A, B);
+    case TArith::Sub: return CheckFloat(A - B, A, B);
+    case TArith::Mul: return CheckFloat(A * B, A, B);
+    case TArith::Div:
+      if (B == 0.0) {
+        if (A == 0.0 || std::isnan(A)) throw EInvalidOp(SInvalidOp);
+        throw EZeroDivide(SZeroDivide);
+      }
+      return CheckFloat(A / B, A, B);
+    default: throw EEvalError(SUnableToCoerce);
+  }
+}
+
+void Arith(TExecutionStack& Stack, TArith Op) {
+  TStackValue Right = Stack.Pop();
+  TStackValue Left = Stack.Pop();
+  CoercePair(Left, Right);
+  switch (Left.Kind) {
+    case vkInteger:
+      Stack.PushInteger(IntArith<int32_t, uint32_t>(Op, static_cast<int32_t>(Left.Int),
+                                                    static_cast<int32_t>(Right.Int)));
+      break;
+    case vkInt64: Stack.PushInt64(IntArith<int64_t, uint64_t>(Op, Left.Int, Right.Int)); break;
+    case vkFloat: Stack.PushFloat(FloatArith(Op, Left.Float, Right.Float)); break;
+    default: throw EEvalError(SUnableToCoerce);
+  }
+}
+
+enum class TOrder { Lt, Gt, Le, Ge };
+
+void Order(TExecutionStack& Stack, TOrder Op) {
+  TStackValue Right = Stack.Pop();
+  TStackValue Left = Stack.Pop();
+  if (Left.Kind == vkNull || Right.Kind == vkNull) {
+    Stack.PushFalse();
+    return;
+  }
+  CoercePair(Left, Right);
+  int C = CompareValues(Left, Right);
+  switch (Op) {
+    case TOrder::Lt: Stack.PushBoolean(C < 0); break;
+    case TOrder::Gt: Stack.PushBoolean(C > 0); break;
+    case TOrder::Le: Stack.PushBoolean(C <= 0); break;
+    case TOrder::Ge: Stack.PushBoolean(C >= 0); break;
+  }
+}
+
+bool PopEquality(TExecutionStack& Stack) {
+  TStackValue Right = Stack.Pop();
+  TStackValue Left = Stack.Pop();
+  return ValuesEqual(Left, Right);
+}
+
+}  // namespace
+
+void opAdd(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Add); }
+void opSub(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Sub); }
+void opMul(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Mul); }
+void opDiv(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Div); }
+void opMod(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Mod); }
+
+void opConcat(TExecutionStack& Stack, const uint8_t*&) {
+  const char* Right = Stack.PopText();
+  const char* Left = Stack.PopText();
+  size_t LeftLength = std::strlen(Left), RightLength = std::strlen(Right);
+  char* Joined = Stack.AllocText(LeftLength + RightLength);
+  std::memcpy(Joined, Left, LeftLength);
+  std::memcpy(Joined + LeftLength, Right, RightLength);
+  Stack.PushTextRef(Joined);
+}
+
+void opEq(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(PopEquality(Stack)); }
+void opNe(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(!PopEquality(Stack)); }
+void opLt(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Lt); }
+void opGt(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Gt); }
+void opLe(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Le); }
+void opGe(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Ge); }
+
+void opTextEq(TExecutionStack& Stack, const uint8_t*&) {
+  const char* Right = Stack.PopText();
+  const char* Left = Stack.PopText();
+  Stack.PushBoolean(CompareTextNoCase(Left, Right) == 0);
+}
+
+void opLike(TExecutionStack& Stack, const uint8_t*&) {
+  const char* Pattern = Stack.PopText();
+  const char* Text = Stack.PopText();
+  Stack.PushBoolean(LikeMatch(Text, std::strlen(Text), Pattern, std::strlen(Pattern)));
+}
+
+void opBetween(TExecutionStack& Stack, const uint8_t*&) {
+  TStackValue High = Stack.Pop();
+  TStackValue Low = Stack.Pop();
+  TStackValue Value = Stack.Pop();
+  if (Value.Kind == vkNull || Low.Kind == vkNull || High.Kind == vkNull) {
+    Stack.PushFalse();
+    return;
+  }
+  CoerceTriple(Value, Low, High);
+  Stack.PushBoolean(CompareValues(Low, Value) <= 0 && CompareValues(Value, High) <= 0);
+}
+
+void opIsNull(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(Stack.PopIsNull()); }
+void opIsNotNull(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushBoolean(!Stack.PopIsNull());
+}
+void opNot(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(!Stack.PopBoolean()); }
+
+}  // namespace vellum
