@@ -47,11 +47,12 @@ inline constexpr const char* SBadSyncKind = "unsuppoted sync param/ret combinati
 inline constexpr const char* SSyncTimerFailed =
     "Unable to set timer for deferred run. GetLastError=";
 
-// The record of one call. The accepted kinds and the calls they make:
-//   0 Func(Data)                  4 IntValue := Func(Data)            12 StrValue := Func(Data)
-//   1 Func(Data, IntValue)        5 IntValue := Func(Data, IntValue)  13 StrValue := Func(Data,
-//   IntValue) 3 Func(Data, StrValue)        7 IntValue := Func(Data, StrValue)  15 StrValue :=
-//   Func(Data, StrValue)
+// The record of one call. Kind = parameter code + 4 * result code; the nine accepted kinds:
+//   0 Func(Data)                      1 Func(Data, IntValue)             3 Func(Data, StrValue)
+//   4 IntValue := Func(Data)          5 IntValue := Func(Data, IntValue)
+//   7 IntValue := Func(Data, StrValue)
+//  12 StrValue := Func(Data)         13 StrValue := Func(Data, IntValue)
+//  15 StrValue := Func(Data, StrValue)
 // A subclass may carry more of the call's context; owned records are released through the
 // virtual destructor.
 struct TSyncRec {
@@ -96,6 +97,16 @@ void StartSyncRun();
 // released); a sender still waiting returns false. The facility may be started again.
 void StopSyncRun();
 bool SyncRunActive() noexcept;
+
+// Starts the facility for the lifetime of the scope: in main(), after the QApplication and before
+// the main window, so that it stops after the window and before the application.
+class TSyncRunScope {
+ public:
+  TSyncRunScope() { StartSyncRun(); }
+  ~TSyncRunScope() { StopSyncRun(); }
+  TSyncRunScope(const TSyncRunScope&) = delete;
+  TSyncRunScope& operator=(const TSyncRunScope&) = delete;
+};
 
 // The three entry points, callable from any thread.
 // Runs R on the main thread when its event loop next gets to it, owning it. False when the

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -55,9 +56,6 @@ struct TProbeRec : TSyncRec {
 
 class SyncRunTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartSyncRun(); }
-  void TearDown() override { StopSyncRun(); }
-
   std::unique_ptr<TProbeRec> Probe(const std::string& Tag, int32_t Id = 0) {
     auto P = std::make_unique<TProbeRec>(Log, Tag);
     P->Id = Id;
@@ -84,6 +82,8 @@ class SyncRunTest : public ::testing::Test {
   TErrorDisplayScope Display{[this](const std::exception& E) {
     Log.push_back(std::string("shown ") + ExceptionClassName(E) + ": " + E.what());
   }};
+  // Stopped first, before what its records write to goes.
+  TSyncRunScope SyncRun;
 };
 
 TEST_F(SyncRunTest, CancelledOwnedRecordIsReleasedUnrunAndALaterOneWithItsIdRuns) {
