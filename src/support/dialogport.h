@@ -100,7 +100,9 @@ class TDialogPort {
   // What a dialog border with a caption adds to a client area (outer size - client size).
   virtual TSize FrameExtent() = 0;
   // Shows Dlg modally and answers its modal result: ButtonResultBase + i for button i,
-  // anything below ButtonResultBase when it ended without a button.
+  // anything below ButtonResultBase when it ended without a button. The dialog stays on top,
+  // has a dialog border without border icons, is not scaled, and holds the controls "Image"
+  // (the icon, when there is one), "Message" (a word-wrapping label) and "btn0", "btn1", ...
   virtual int32_t ShowModal(const TMessageDlg& Dlg) = 0;
 };
 

@@ -99,8 +99,8 @@ struct TSendWait {
 enum class TSyncMode { Owned, Kept, Deferred };
 
 struct TPendingCall {
-  TSyncMode Mode;
-  TSyncRec* Rec;  // owned by the facility unless Mode is Kept
+  TSyncMode Mode = TSyncMode::Owned;
+  TSyncRec* Rec = nullptr;  // owned by the facility unless Mode is Kept
   int32_t DelayMs = 0;
   std::shared_ptr<TSendWait> Wait;  // Kept only
 };
