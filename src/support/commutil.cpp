@@ -1,24 +1,13 @@
 #include "support/commutil.h"
 
+#include "rtl/convert.h"
 #include "rtl/exception.h"
 #include "support/custdlg.h"
 
 namespace vellum {
 
-namespace {
-
-// Spaces and control characters: the bytes 0 to 32.
-std::string_view TrimBlanks(std::string_view Text) {
-  size_t First = 0, Last = Text.size();
-  while (First < Last && static_cast<unsigned char>(Text[First]) <= ' ') ++First;
-  while (Last > First && static_cast<unsigned char>(Text[Last - 1]) <= ' ') --Last;
-  return Text.substr(First, Last - First);
-}
-
-}  // namespace
-
 std::string TidyDialogText(std::string_view Text) {
-  std::string Result(TrimBlanks(Text));
+  std::string Result = Trim(Text);
   if (!Result.empty()) {
     char Last = Result.back();
     if (Last != '.' && Last != '!' && Last != '?') Result += '.';
@@ -52,11 +41,11 @@ void SplitText(std::vector<std::string>& List, std::string_view Text, std::strin
                bool TrimParts) {
   size_t Written = 0;
   auto AddPart = [&](std::string_view Part) {
-    if (TrimParts) Part = TrimBlanks(Part);
+    std::string Entry = TrimParts ? Trim(Part) : std::string(Part);
     if (Written < List.size())
-      List[Written].assign(Part);
+      List[Written] = std::move(Entry);
     else
-      List.emplace_back(Part);
+      List.push_back(std::move(Entry));
     ++Written;
   };
   std::string_view Rest = Text;
