@@ -92,9 +92,10 @@ void CallSyncRec(TSyncRec& R);
 // call, and an empty cancellation set. Call it once the QCoreApplication exists, before the main
 // window; a second call while running does nothing.
 void StartSyncRun();
-// Shut-down, on the thread that started the facility, before the QCoreApplication goes: the
-// hidden object goes, with its pending calls and timers (their records are neither run nor
-// released); a sender still waiting returns false. The facility may be started again.
+// Shut-down, on the thread that started the facility (not from inside one of its calls), before
+// the QCoreApplication goes: the hidden object goes, with its pending calls and timers (their
+// records are neither run nor released); a sender still waiting returns false. The facility may
+// be started again.
 void StopSyncRun();
 bool SyncRunActive() noexcept;
 
