@@ -1,0 +1,40 @@
+#include "rtl/stringlist.h"
+
+#include "rtl/exception.h"
+#include "rtl/memorystream.h"
+
+namespace vellum {
+
+const std::string& TStringList::Strings(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw ERangeError("List index out of bounds (" + std::to_string(Index) + ")");
+  return FStrings[static_cast<size_t>(Index)];
+}
+
+std::string& TStringList::Strings(int Index) {
+  return const_cast<std::string&>(static_cast<const TStringList&>(*this).Strings(Index));
+}
+
+void TStringList::SetText(std::string_view Text) {
+  FStrings.clear();
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t Break = Text.find_first_of("\r\n", Start);
+    if (Break == std::string_view::npos) {
+      FStrings.emplace_back(Text.substr(Start));
+      break;
+    }
+    FStrings.emplace_back(Text.substr(Start, Break - Start));
+    Start = Break + 1;
+    if (Text[Break] == '\r' && Start < Text.size() && Text[Start] == '\n') ++Start;
+  }
+}
+
+void TStringList::LoadFromFile(const std::string& FileName) {
+  TMemoryStream S;
+  S.LoadFromFile(FileName);
+  SetText(std::string_view(reinterpret_cast<const char*>(S.Memory()),
+                           static_cast<size_t>(S.Size())));
+}
+
+}  // namespace vellum
