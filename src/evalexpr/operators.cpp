@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "evalexpr/evalerrors.h"
 #include "evalexpr/program.h"
@@ -20,29 +21,60 @@ double CheckFloat(double Result, double A, double B) {
 
 double CheckFloat(double Result, double A) { return CheckFloat(Result, A, 0.0); }
 
-bool LikeMatch(const char* Text, size_t TextLength, const char* Pattern, size_t PatternLength) {
-  // Greedy matching that returns to the last "%" on a mismatch. Backtracking to any earlier
-  // "%" can never succeed where this fails, so the answer equals the full backtracking's.
-  size_t T = 0, P = 0;
-  size_t StarP = SIZE_MAX, StarT = 0;
-  while (T < TextLength) {
-    if (P < PatternLength && Pattern[P] == '%') {
-      while (P < PatternLength && Pattern[P] == '%') ++P;
-      if (P == PatternLength) return true;
-      StarP = P;
-      StarT = T;
-    } else if (P < PatternLength && (Pattern[P] == '_' || Pattern[P] == Text[T])) {
-      ++P;
-      ++T;
-    } else if (StarP != SIZE_MAX) {
-      P = StarP;
-      T = ++StarT;
-    } else {
-      return false;
-    }
+namespace {
+
+// Whether Segment (no "%" in it) matches Text at its start; "_" matches any byte.
+bool SegmentAt(const char* Text, const char* Segment, size_t Length) {
+  for (size_t I = 0; I < Length; ++I)
+    if (Segment[I] != '_' && Segment[I] != Text[I]) return false;
+  return true;
+}
+
+// The leftmost position from From on where Segment lies wholly within Text[0, End), or npos.
+size_t FindSegment(const char* Text, size_t End, size_t From, const char* Segment,
+                   size_t Length) {
+  if (From > End || Length > End - From) return std::string::npos;
+  if (!std::memchr(Segment, '_', Length)) {
+    const void* Found = ::memmem(Text + From, End - From, Segment, Length);
+    return Found ? static_cast<size_t>(static_cast<const char*>(Found) - Text) : std::string::npos;
   }
-  while (P < PatternLength && Pattern[P] == '%') ++P;
-  return P == PatternLength;
+  for (size_t I = From; I + Length <= End; ++I)
+    if (SegmentAt(Text + I, Segment, Length)) return I;
+  return std::string::npos;
+}
+
+}  // namespace
+
+bool LikeMatch(const char* Text, size_t TextLength, const char* Pattern, size_t PatternLength) {
+  // The pattern is its "%"-separated segments: the first is anchored at the start of the text,
+  // the last at its end, and each one between is taken at its leftmost place after the one
+  // before. Taking a middle segment further right can only leave less room for the rest, so
+  // this answers as the full backtracking does, without its exponential time.
+  const char* FirstPercent = static_cast<const char*>(std::memchr(Pattern, '%', PatternLength));
+  if (!FirstPercent)
+    return TextLength == PatternLength && SegmentAt(Text, Pattern, PatternLength);
+  size_t FirstLength = static_cast<size_t>(FirstPercent - Pattern);
+  size_t LastStart = PatternLength;
+  while (Pattern[LastStart - 1] != '%') --LastStart;
+  size_t LastLength = PatternLength - LastStart;
+  if (TextLength < FirstLength + LastLength) return false;
+  if (!SegmentAt(Text, Pattern, FirstLength)) return false;
+  size_t TailStart = TextLength - LastLength;
+  if (!SegmentAt(Text + TailStart, Pattern + LastStart, LastLength)) return false;
+  size_t Cursor = FirstLength;
+  for (size_t P = FirstLength; P < LastStart;) {
+    if (Pattern[P] == '%') {
+      ++P;
+      continue;
+    }
+    size_t SegmentEnd = P;
+    while (Pattern[SegmentEnd] != '%') ++SegmentEnd;
+    size_t Found = FindSegment(Text, TailStart, Cursor, Pattern + P, SegmentEnd - P);
+    if (Found == std::string::npos) return false;
+    Cursor = Found + (SegmentEnd - P);
+    P = SegmentEnd;
+  }
+  return true;
 }
 
 namespace {

@@ -8,7 +8,7 @@ namespace vellum {
 
 // Whether the whole Text matches the whole Pattern: "%" any run of characters (none included),
 // "_" exactly one character, any other byte itself (case-sensitive, no escape). Gives the
-// results of a left-to-right backtracking match in time O(text length x pattern length).
+// results of a left-to-right backtracking match, in at most O(text length x pattern length).
 bool LikeMatch(const char* Text, size_t TextLength, const char* Pattern, size_t PatternLength);
 
 // Checks a float result: a NaN raises EInvalidOp; an infinity from finite operands EOverflow.

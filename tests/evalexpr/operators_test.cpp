@@ -271,7 +271,7 @@ bool Backtrack(const char* T, const char* P) {
 }
 
 TEST(LikeMatchTest, AgreesWithBacktrackingOnEveryShortTextAndPattern) {
-  // Every text over {a, b} up to 5 characters against every pattern over {a, b, %, _} up to 4.
+  // Every text over {a, b} up to 6 characters against every pattern over {a, b, %, _} up to 5.
   auto Words = [](const std::string& Alphabet, size_t MaxLength) {
     std::vector<std::string> Result{""};
     for (size_t Begin = 0, Length = 1; Length <= MaxLength; ++Length) {
@@ -283,8 +283,8 @@ TEST(LikeMatchTest, AgreesWithBacktrackingOnEveryShortTextAndPattern) {
     return Result;
   };
   int Mismatches = 0;
-  for (const std::string& T : Words("ab", 5))
-    for (const std::string& P : Words("ab%_", 4))
+  for (const std::string& T : Words("ab", 6))
+    for (const std::string& P : Words("ab%_", 5))
       if (LikeMatch(T.data(), T.size(), P.data(), P.size()) != Backtrack(T.c_str(), P.c_str())) {
         ADD_FAILURE() << "'" << T << "' LIKE '" << P << "'";
         if (++Mismatches > 10) return;
