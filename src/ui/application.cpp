@@ -1,0 +1,42 @@
+#include "ui/application.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "rtl/errordisplay.h"
+#include "rtl/exception.h"
+#include "ui/qtconvert.h"
+
+namespace vellum {
+
+TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
+  setApplicationName(QString::fromLatin1(ApplicationTitle));
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+  try {
+    return QApplication::notify(Receiver, Event);
+  } catch (const std::exception& E) {
+    ShowException(E);
+  } catch (...) {
+    ShowException(Exception("Unknown exception in an event handler"));
+  }
+  return false;
+}
+
+void ShowErrorBox(const std::exception& E) {
+  QMessageBox Box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                  ToQString(E.what()), QMessageBox::Ok, QApplication::activeWindow());
+  Box.setObjectName(QString::fromLatin1(ErrorBoxName));
+  Box.setTextFormat(Qt::PlainText);
+  Box.exec();
+}
+
+void Halt(int ExitCode) {
+  std::fflush(nullptr);
+  std::_Exit(ExitCode);
+}
+
+}  // namespace vellum

@@ -1,0 +1,60 @@
+// The platform's common dialogs on Qt: open file, save file, colour, and the simple message
+// box. Each is a plain value holder around one modal run, so that the editor's own component
+// interfaces can wrap them without knowing Qt. Texts are UTF-8; file names are the local
+// file system's bytes. Every dialog is modal over the active window and runs on the GUI thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "support/dialogport.h"
+
+namespace vellum {
+
+// Chooses an existing file to read.
+class TOpenDialog {
+ public:
+  std::string Title;
+  // The folder the dialog opens in; empty for Qt's choice.
+  std::string InitialDir;
+  // A file to preselect; after a confirmed Execute, the chosen file's full name.
+  std::string FileName;
+
+  // Runs the dialog; true when the user confirmed a file, false (FileName unchanged) when he
+  // cancelled.
+  bool Execute();
+};
+
+// Chooses a file to write. An existing file is taken without an overwrite question.
+class TSaveDialog {
+ public:
+  std::string Title;
+  std::string InitialDir;
+  // Preset file name (its folder is where the dialog opens when it has one); after a
+  // confirmed Execute, the chosen file's full name.
+  std::string FileName;
+
+  bool Execute();
+};
+
+// Chooses a colour, starting from Color, with the custom-colour part always shown.
+class TColorDialog {
+ public:
+  // The preset colour, and after a confirmed Execute the chosen one, red in the low byte.
+  // System colours preset the colour they stand for.
+  TColor Color = 0;
+
+  bool Execute();
+};
+
+// The simple message box: Text with one OK button, the application's title as caption, no
+// icon. Text is shown as it is, without a full stop added.
+void ShowMessage(std::string_view Text);
+
+// Object names of the dialogs, by which the desktop's tests find them.
+inline constexpr const char* OpenDialogName = "OpenDialog";
+inline constexpr const char* SaveDialogName = "SaveDialog";
+inline constexpr const char* ColorDialogName = "ColorDialog";
+inline constexpr const char* MessageBoxName = "MessageBox";
+
+}  // namespace vellum

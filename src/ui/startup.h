@@ -1,0 +1,51 @@
+// The desktop program's start and exit. The units start in this order once the application
+// object exists: the standard error box becomes the error display, the Qt dialog port is
+// installed (CustomDlg reads the work area then), and the deferred-call facility starts. Then
+// the main window is created; its creation loads the message file, so the file is loaded before
+// the window first shows. The event loop runs until the window closes; at exit the window goes
+// first, then the deferred calls stop, then the port and the error display are removed.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "rtl/errordisplay.h"
+#include "support/custdlg.h"
+#include "syncrun/syncrun.h"
+#include "ui/qtdialogport.h"
+
+namespace vellum {
+
+// The units' start-up for the lifetime of the object, their shut-down in reverse order when it
+// goes. Construct it after the TApplication and destroy it after the main window.
+class TUnitsStartup {
+ public:
+  TUnitsStartup();
+  TUnitsStartup(const TUnitsStartup&) = delete;
+  TUnitsStartup& operator=(const TUnitsStartup&) = delete;
+
+  TQtDialogPort& Port() noexcept { return FPort; }
+
+ private:
+  // Members start in declaration order and stop in reverse.
+  TErrorDisplayScope FErrorDisplay;
+  TQtDialogPort FPort;
+  TDialogPortScope FPortScope;
+  TSyncRunScope FSyncRun;
+  // Units that land later start after these, in this order: the group set of the main
+  // window's unit, the grid's default style option, the object map.
+};
+
+// Creates the main window, which loads the message file as it is created. It may end the
+// program with Halt (a missing message file) or throw. The main window's unit supplies it.
+using TMainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
+
+// The whole life of the desktop program, for main(): the application object, the units'
+// start-up, the main window from CreateMainWindow, shown; the event loop until the last window
+// closes; then the exit order above. Returns the event loop's exit code, or 1 when the main
+// window could not be created (the error has been shown by then).
+int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow);
+
+}  // namespace vellum
