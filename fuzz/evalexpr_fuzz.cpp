@@ -52,11 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   } catch (const Exception&) {
     return 0;
   }
-  std::string Listing = Disassemble(Expression);
-  if (Listing.find("unknown instruction") != std::string::npos ||
-      Listing.find("truncated instruction") != std::string::npos ||
-      Listing.find("-> byte") != std::string::npos)
-    std::abort();
+  bool Complete = false;
+  Disassemble(Expression.Program(), static_cast<size_t>(Expression.ProgramSize()), &Complete);
+  if (!Complete) std::abort();
   for (int Run = 0; Run < 2; ++Run) {
     try {
       Expression.Execute();

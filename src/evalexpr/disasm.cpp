@@ -35,7 +35,8 @@ std::string DoubleText(double Value) {
 
 }  // namespace
 
-std::string Disassemble(const uint8_t* Code, size_t Size) {
+std::string Disassemble(const uint8_t* Code, size_t Size, bool* Complete) {
+  bool Whole = true;
   std::vector<TDecoded> Decoded;
   std::map<size_t, size_t> Numbers;  // instruction position -> instruction number
   std::string Tail;
@@ -85,13 +86,16 @@ std::string Disassemble(const uint8_t* Code, size_t Size) {
           Out += " -> end";
         else if (Found != Numbers.end())
           Out += " -> " + std::to_string(Found->second);
-        else
+        else {
           Out += " -> byte " + std::to_string(Target);
+          Whole = false;
+        }
         break;
       }
     }
     Out += "\n";
   }
+  if (Complete) *Complete = Whole && Tail.empty();
   return Out + Tail;
 }
 

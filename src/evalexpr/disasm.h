@@ -11,8 +11,9 @@ namespace vellum {
 
 class TEvaluableExpression;
 
-// Lines end in "\n". Bytes that do not decode end the listing with a line saying so.
-std::string Disassemble(const uint8_t* Code, size_t Size);
+// Lines end in "\n". Bytes that do not decode end the listing with a line saying so. Complete,
+// when given, tells whether every byte decoded and every jump lands on an instruction or the end.
+std::string Disassemble(const uint8_t* Code, size_t Size, bool* Complete = nullptr);
 std::string Disassemble(const TEvaluableExpression& Expression);
 
 }  // namespace vellum

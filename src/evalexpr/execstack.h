@@ -46,7 +46,10 @@ class TExecutionStack {
   void Run(const uint8_t* Code, size_t Size);
 
   // Pushes.
-  void PushNull() { PushKind(vkNull, nullptr, 0); }
+  void PushNull() {
+    EnsureRoom();
+    FBuffer[FTop++] = vkNull;
+  }
   void PushBoolean(bool Flag) {
     uint8_t B = Flag ? 1 : 0;
     PushKind(vkBoolean, &B, 1);

@@ -51,15 +51,24 @@ bool TExpressionLexer::Peek(TTokenKind Kind) {
   } Guard(FPeekDepth);
   if (FPeekDepth > MaxPeekDepth)
     throw EParseError("expression nested too deeply: more than 256 names or keywords in a row");
-  TTokenKind SavedKind = FTokenKind;
-  std::string SavedText = std::move(FTokenText);
-  FTokenText = SavedText;
-  const char* SavedPos = FPos;
-  NextToken();
-  bool Match = FTokenKind == Kind;
-  FTokenKind = SavedKind;
-  FTokenText = std::move(SavedText);
-  if (!Match) FPos = SavedPos;
+  const char* Start = FPos;
+  auto Known = FPeeked.find(Start);
+  if (Known == FPeeked.end()) {
+    TTokenKind SavedKind = FTokenKind;
+    std::string SavedText = FTokenText;
+    const TFuncDef* SavedRow = FFunctionRow;
+    NextToken();
+    Known = FPeeked
+                .emplace(Start, TPeeked{FTokenKind, FPos,
+                                        FFunctionRow != SavedRow ? FFunctionRow : nullptr})
+                .first;
+    FTokenKind = SavedKind;
+    FTokenText = std::move(SavedText);
+  } else if (Known->second.Row) {
+    FFunctionRow = Known->second.Row;
+  }
+  bool Match = Known->second.Kind == Kind;
+  FPos = Match ? Known->second.End : Start;
   return Match;
 }
 

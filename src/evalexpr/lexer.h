@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "evalexpr/functions.h"
 
@@ -88,6 +89,16 @@ class TExpressionLexer {
   void ReadNumber();
   void ReadNamedParam();
   void ReadOperator();
+
+  // What reading a token from a position gave: a token's look-aheads make it depend on nothing
+  // else. Remembered so that repeated look-aheads (IS peeks twice, and the token it peeks at
+  // may be another IS) read each position once instead of exponentially often.
+  struct TPeeked {
+    TTokenKind Kind;
+    const char* End;
+    const TFuncDef* Row;  // the function row the read left, null when it left it unchanged
+  };
+  std::unordered_map<const char*, TPeeked> FPeeked;
 
   std::string FTokenText;
   TTokenKind FTokenKind = tkEnd;

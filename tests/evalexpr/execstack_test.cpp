@@ -50,7 +50,9 @@ TEST_F(ExecStackTest, EveryKindRoundTripsThroughTheBuffer) {
   for (int I = 5; I >= 0; --I) {
     TStackValue Got = S.Pop();
     EXPECT_EQ(test::Describe(Got), test::Describe(Values[I]));
-    if (Got.Kind == vkString) EXPECT_EQ(Got.Str, Text);  // a reference, not a copy
+    if (Got.Kind == vkString) {
+      EXPECT_EQ(Got.Str, Text);  // a reference, not a copy
+    }
   }
   EXPECT_TRUE(S.Empty());
 }

@@ -158,5 +158,18 @@ TEST(LexerPeekTest, LongChainsOfLookAheadsAreRefusedNotOverflowed) {
   EXPECT_EQ(ShortLexer.TokenKind(), tkIdent);
 }
 
+TEST(LexerPeekTest, RepeatedLookAheadsReadEachPositionOnce) {
+  // Regression: each IS looks ahead twice and the token it reads may be another IS, which
+  // took time exponential in their number.
+  std::string Text;
+  for (int I = 0; I < 200; ++I) Text += "IS ";
+  TExpressionLexer Lexer(Text.c_str());
+  Lexer.NextToken();
+  EXPECT_EQ(Lexer.TokenKind(), tkIdent);
+  int Tokens = 1;
+  while (Lexer.NextToken(), Lexer.TokenKind() != tkEnd) ++Tokens;
+  EXPECT_EQ(Tokens, 200);
+}
+
 }  // namespace
 }  // namespace vellum
