@@ -30,8 +30,9 @@ bool TQtDialogPort::RightToLeft() {
 }
 
 TSize TQtDialogPort::TextExtent(const TDialogFont& Font, std::string_view Text) {
-  const QFontMetrics Metrics(ToQFont(Font));
-  return {Metrics.horizontalAdvance(ToQString(Text)), Metrics.height()};
+  // Laid out as the wrapped extent lays out one line, so that the two agree on a short text.
+  const QSize Size = QFontMetrics(ToQFont(Font)).size(Qt::TextSingleLine, ToQString(Text));
+  return {Size.width(), Size.height()};
 }
 
 TSize TQtDialogPort::WrappedTextExtent(const TDialogFont& Font, std::string_view Text,

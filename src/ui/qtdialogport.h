@@ -16,7 +16,7 @@ class TQtDialogPort : public TDialogPort {
   // The geometry of the active window's screen, or of the first screen without one.
   TRect ReferenceMonitor() override;
   bool RightToLeft() override;
-  // Advance width and line height of Text on one line.
+  // Width and line height of Text laid out on one line.
   TSize TextExtent(const TDialogFont& Font, std::string_view Text) override;
   // The bounding size of Text wrapped at word breaks to Width pixels with tabs expanded, as
   // TMessageLabel draws it; a word longer than Width makes it wider.
