@@ -601,9 +601,9 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
 }
 
 void TDataSet::NotifySources(TDataEvent Event, intptr_t Info) {
-  for (TDataSource* Source : std::vector<TDataSource*>(FDataSources))
-    if (std::find(FDataSources.begin(), FDataSources.end(), Source) != FDataSources.end())
-      Source->DataEvent(Event, Info);
+  // By index, without a copy: this runs for every step of the cursor. A source that detaches
+  // while it is told only shortens the list.
+  for (size_t I = 0; I < FDataSources.size(); ++I) FDataSources[I]->DataEvent(Event, Info);
 }
 
 bool TDataSet::IsLinkedTo(const TDataSource* DataSource) const {

@@ -76,10 +76,9 @@ void TDataSource::DataEvent(TDataEvent Event, intptr_t Info) {
 }
 
 void TDataSource::NotifyLinks(TDataEvent Event, intptr_t Info) {
-  // A link may detach while it is told; work on a copy.
-  for (TDataLink* Link : std::vector<TDataLink*>(FDataLinks))
-    if (std::find(FDataLinks.begin(), FDataLinks.end(), Link) != FDataLinks.end())
-      Link->DataEvent(Event, Info);
+  // By index, without a copy (this runs for every step of the cursor); a link that detaches
+  // while it is told only shortens the list.
+  for (size_t I = 0; I < FDataLinks.size(); ++I) FDataLinks[I]->DataEvent(Event, Info);
 }
 
 void TDataSource::AddDataLink(TDataLink* Link) {

@@ -106,6 +106,20 @@ class TArrayDataSet : public TDataSet {
   bool BookmarkValid(const TBookmarkStr& B) override {
     return B.size() == 4 && IndexOfId(Id(B.data())) >= 0;
   }
+  // A plain scan from the first row; the cursor comes back to where it was.
+  Variant Lookup(std::string_view KeyFields, const Variant& KeyValues,
+                 std::string_view ResultFields) override {
+    TDisableControlsGuard Guard(*this);
+    const TBookmarkStr Saved = GetBookmarkStr();
+    Variant Result = Variant::Null();
+    for (First(); !Eof(); Next())
+      if (VarEquals(GetFieldValue(KeyFields), KeyValues)) {
+        Result = GetFieldValue(ResultFields);
+        break;
+      }
+    SetBookmarkStr(Saved);
+    return Result;
+  }
   int CompareBookmarks(const TBookmarkStr& A, const TBookmarkStr& B) override {
     if (A.empty() || B.empty()) return int(!A.empty()) - int(!B.empty());
     return (Id(A.data()) > Id(B.data())) - (Id(A.data()) < Id(B.data()));

@@ -355,6 +355,31 @@ TEST_F(DataSetTest, CalculatedFieldsFollowTheRowAndTheEdit) {
   EXPECT_EQ(FTwice->AsInteger(), 8);
 }
 
+TEST_F(DataSetTest, LookupFieldsReadTheOtherDataset) {
+  TArrayDataSet Groups;
+  Groups.CreateField<TIntegerField>("Code");
+  Groups.CreateField<TStringField>("Title", fkData, 10);
+  Groups.Open();
+  Groups.AppendRecord({Variant(2), Variant("two")});
+  Groups.AppendRecord({Variant(3), Variant("three")});
+  DS.Close();
+  auto* Title = DS.CreateField<TStringField>("GroupTitle", fkLookup, 10);
+  Title->SetLookupDataSet(&Groups);
+  Title->KeyFields = "ID";
+  Title->LookupKeyFields = "Code";
+  Title->LookupResultField = "Title";
+  OpenWith({3, 1, 2});
+  EXPECT_EQ(Title->FieldNo(), -1);
+  EXPECT_EQ(Title->Offset(), 5);  // after the calculated field's flag and value
+  std::vector<std::string> Titles;
+  for (DS.First(); !DS.Eof(); DS.Next()) Titles.push_back(Title->IsNull() ? "-" : Title->AsString());
+  EXPECT_EQ(Titles, (std::vector<std::string>{"three", "-", "two"}));
+  DS.Close();
+  Title->LookupResultField.clear();
+  DS.Open();
+  EXPECT_THROW(DS.AppendRecord({Variant(1)}), EDatabaseError);
+}
+
 TEST_F(DataSetTest, TempStateSwitchesWithoutNotifyingControls) {
   TDataSource Source;
   TRecordingLink Link;
