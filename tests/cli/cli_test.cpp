@@ -122,6 +122,45 @@ TEST_F(CliTest, ExportWritesOneLinePerRecordAndRefusesMessagesTheImportWouldChan
   EXPECT_FALSE(std::filesystem::exists(Dir.File("tab.tsv")));
 }
 
+TEST_F(CliTest, EvalPrintsTheKindAndValueOfTheResult) {
+  struct TCase {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Out;
+    const char* Err;
+  } Cases[] = {
+      {{"eval", "1 + 2 * 3"}, 0, "integer\t7\n", ""},
+      {{"eval", "2147483648 + 1"}, 0, "int64\t2147483649\n", ""},
+      {{"eval", "7.0 / 2"}, 0, "float\t3.5\n", ""},
+      {{"eval", "1.0 / 3"}, 0, "float\t0.333333333333333\n", ""},
+      {{"eval", "'it''s' || 5"}, 0, "string\tit's5\n", ""},
+      {{"eval", "UPPER('\xc3\xa9t\xc3\xa9')"}, 0, "string\t\xc3\x89T\xc3\x89\n", ""},
+      {{"eval", "'abc' LIKE 'a%' AND NOT FALSE"}, 0, "boolean\tTRUE\n", ""},
+      {{"eval", "NULL IN (NULL)"}, 0, "boolean\tFALSE\n", ""},
+      {{"eval", "COALESCE(NULL, NULL)"}, 0, "null\t\n", ""},
+      {{"eval", "--", "-5"}, 0, "integer\t-5\n", ""},
+      {{"eval", "x BETWEEN 1 OR 2"}, 1, "", "EParseError: unknown identifier: x\n"},
+      {{"eval", "1 BETWEEN 1 OR 2"}, 1, "", "EParseError: \"AND\" expected\n"},
+      {{"eval", "1 / 0"}, 1, "", "EDivByZero: Division by zero\n"},
+      {{"eval", "NULL OR TRUE"}, 1, "", "EEvalError: unable to coerce values\n"},
+      {{"eval", "?"}, 1, "", "EEvalError: unnamed parameters not set\n"},
+      {{"eval", ""}, 1, "", "EParseError: misplaced \"\"\n"},
+      {{"eval", "'\xd0\x96'"}, 1, "",
+       "EConvertError: the expression has characters outside the code page\n"},
+      {{"eval"}, 2, "", nullptr},
+      {{"eval", "1", "2"}, 2, "", nullptr},
+  };
+  for (const TCase& C : Cases) {
+    TRunResult R = Run(C.Args);
+    std::string Shown = C.Args.size() > 1 ? C.Args.back() : "";
+    EXPECT_EQ(R.Status, C.Status) << Shown << ": " << R.Err;
+    EXPECT_EQ(R.Out, C.Out) << Shown;
+    if (C.Err) {
+      EXPECT_EQ(R.Err, C.Err) << Shown;
+    }
+  }
+}
+
 TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
   EXPECT_EQ(Run({}).Status, 2);
   EXPECT_EQ(Run({"frobnicate"}).Status, 2);
