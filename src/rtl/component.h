@@ -10,6 +10,8 @@
 
 namespace vellum {
 
+class TFiler;
+
 enum TOperation { opInsert, opRemove };
 
 class TComponent {
@@ -40,6 +42,10 @@ class TComponent {
       FListeningTo.push_back(Component);
     }
   }
+  // Streaming: defines the component's binary properties on Filer (none by default). A
+  // subclass defines its base's properties first.
+  virtual void DefineProperties(TFiler& Filer) {}
+
   void RemoveFreeNotification(TComponent* Component) {
     if (!Component) return;
     RemoveFrom(Component->FFreeNotifies, this);
