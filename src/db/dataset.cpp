@@ -103,8 +103,17 @@ void TDataSet::OpenCursor(bool InfoQuery) {
   FBOF = true;
 }
 
+void TDataSet::FreeFieldBuffers() {
+  for (TField* Field : FieldList())
+    if (auto* Blob = dynamic_cast<TBlobField*>(Field); Blob && Blob->Modified()) {
+      CloseBlob(Blob);
+      Blob->SetModified(false);
+    }
+}
+
 void TDataSet::CloseCursor() {
   FInternalOpenComplete = false;
+  FreeFieldBuffers();
   ClearBuffers();
   SetBufListSize(0);
   FBufferCount = 0;
@@ -169,7 +178,8 @@ void TDataSet::SetBufferCount(int Value) {
   }
   SetBufListSize(Value + 1);
   FBufferCount = Value;
-  GetNextRecords();
+  // A new row's buffer has no row after it to read; the next resync fills the window.
+  if (FRecordCount == 0 || GetBookmarkFlag(ActiveBuffer()) == bfCurrent) GetNextRecords();
 }
 
 int TDataSet::SetActiveRecord(int Index) {
@@ -407,6 +417,7 @@ void TDataSet::EndInsertAppend() {
     DoOnNewRecord();
   } catch (...) {
     UpdateCursorPos();
+    FreeFieldBuffers();
     SetState(dsBrowse);
     Resync(0);
     throw;
@@ -478,10 +489,12 @@ void TDataSet::AddRecord(std::initializer_list<Variant> Values, bool Append) {
     InternalAddRecord(ActiveBuffer(), Append);
   } catch (...) {
     UpdateCursorPos();
+    FreeFieldBuffers();
     SetState(dsBrowse);
     Resync(0);
     throw;
   }
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterPost();
@@ -518,6 +531,7 @@ void TDataSet::Post() {
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
   CheckOperation(&TDataSet::DoInternalPost, OnPostError);
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterPost();
@@ -531,6 +545,7 @@ void TDataSet::Cancel() {
   if (ScrollEvents) DoBeforeScroll();
   UpdateCursorPos();
   InternalCancel();
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterCancel();
@@ -548,6 +563,7 @@ void TDataSet::Delete() {
   DoBeforeDelete();
   DoBeforeScroll();
   CheckOperation(&TDataSet::DoInternalDelete, OnDeleteError);
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterDelete();

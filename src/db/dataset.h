@@ -351,6 +351,8 @@ class TDataSet : public TComponent {
   void SetBufListSize(int Value);
   void SetBufferCount(int Value);
   void NotifySources(TDataEvent Event, intptr_t Info);
+  // Drops the pending changes of modified blob fields (CloseBlob) once a row is done with.
+  void FreeFieldBuffers();
   void RebuildFieldList();
 
   TDataSetState FState = dsInactive;

@@ -724,6 +724,7 @@ void TBlobField::SetAsStringValue(const std::string& Value) {
   if (!Stream) DatabaseErrorFmt(SFieldReadOnly, DisplayName());
   Stream->SetSize(0);
   Stream->WriteBuffer(Value.data(), static_cast<int64_t>(Value.size()));
+  FModified = true;
 }
 
 Variant TBlobField::GetAsVariant() const {

@@ -416,12 +416,19 @@ class TBlobField : public TField {
   explicit TBlobField(TFieldType DataType = ftBlob) : TField(DataType, 0) {}
   bool IsNull() const override;
   int64_t BlobSize() const;
+  // Whether the value was written since the row was last posted or cancelled; a dataset's blob
+  // stream sets it on writing, and the dataset drops the change (CloseBlob) when it is set.
+  bool Modified() const noexcept { return FModified; }
+  void SetModified(bool Value) noexcept { FModified = Value; }
 
  protected:
   std::string GetAsString() const override;
   void SetAsStringValue(const std::string& Value) override;
   Variant GetAsVariant() const override;
   void GetText(std::string& Text, bool DisplayText) const override;
+
+ private:
+  bool FModified = false;
 };
 
 class TMemoField : public TBlobField {

@@ -58,6 +58,8 @@ class TArrayDataSet : public TDataSet {
   int Cursor() const { return FCursor; }
   // How often the framework asked to align the cursor (InternalSetToRecord).
   int SetToRecordCalls = 0;
+  // The blob fields whose changes the framework dropped (CloseBlob), in order.
+  std::vector<std::string> ClosedBlobs;
   // While above zero, each post fails with an EDatabaseError and counts down.
   int FailingPosts = 0;
 
@@ -147,6 +149,7 @@ class TArrayDataSet : public TDataSet {
     FBufferSize = FBookmarkOffset + 5;
     FCursor = -1;
   }
+  void CloseBlob(TField* Field) override { ClosedBlobs.push_back(Field->FieldName()); }
   void InternalClose() override {
     FRows.clear();
     BindFields(false);

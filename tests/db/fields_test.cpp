@@ -221,6 +221,25 @@ TEST_F(FieldsTest, NamesAndChangeEvents) {
   EXPECT_TRUE(DS.Modified());
 }
 
+TEST_F(FieldsTest, ChangedBlobsAreClosedWhenTheRowIsDoneWith) {
+  Int->SetAsInteger(1);
+  DS.Post();
+  EXPECT_TRUE(DS.ClosedBlobs.empty());
+  DS.Edit();
+  Memo->SetAsString("draft");
+  EXPECT_TRUE(static_cast<TBlobField*>(Memo)->Modified());
+  DS.Cancel();
+  EXPECT_EQ(DS.ClosedBlobs, (std::vector<std::string>{"Memo"}));
+  EXPECT_FALSE(static_cast<TBlobField*>(Memo)->Modified());
+  DS.Edit();
+  Memo->SetAsString("final");
+  DS.Post();
+  DS.Edit();
+  Int->SetAsInteger(2);
+  DS.Post();
+  EXPECT_EQ(DS.ClosedBlobs, (std::vector<std::string>{"Memo", "Memo"}));
+}
+
 TEST(ObjectFieldTest, ChildrenHaveFullNamesDefinitionsAndValues) {
   TArrayDataSet DS;
   DS.CreateField<TIntegerField>("ID");
