@@ -71,8 +71,8 @@ bool TColorDialog::Execute() {
 }
 
 void ShowMessage(std::string_view Text) {
-  QMessageBox Box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
-                  ToQString(Text), QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox Box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), ToQString(Text),
+                  QMessageBox::Ok, QApplication::activeWindow());
   Box.setObjectName(QString::fromLatin1(MessageBoxName));
   Box.setTextFormat(Qt::PlainText);
   Box.exec();

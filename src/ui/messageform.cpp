@@ -36,9 +36,8 @@ void TMessageLabel::paintEvent(QPaintEvent*) {
 }
 
 TMessageForm::TMessageForm(const TMessageDlg& Dlg, QWidget* Parent)
-    : QDialog(Parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       FRequireButton(Dlg.RequireButton) {
   setObjectName(QStringLiteral("MessageForm"));
   setWindowTitle(ToQString(Dlg.Caption));

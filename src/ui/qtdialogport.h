@@ -20,8 +20,7 @@ class TQtDialogPort : public TDialogPort {
   TSize TextExtent(const TDialogFont& Font, std::string_view Text) override;
   // The bounding size of Text wrapped at word breaks to Width pixels with tabs expanded, as
   // TMessageLabel draws it; a word longer than Width makes it wider.
-  TSize WrappedTextExtent(const TDialogFont& Font, std::string_view Text,
-                          int32_t Width) override;
+  TSize WrappedTextExtent(const TDialogFont& Font, std::string_view Text, int32_t Width) override;
   // The frame of the last dialog shown; before the first one, an estimate from the style.
   TSize FrameExtent() override;
   // Shows a TMessageForm for Dlg without a parent, and frees it in every case.

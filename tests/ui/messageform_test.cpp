@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,8 @@ TEST_F(MessageFormTest, StaysOnTopWithoutBorderIconsInItsFontAndColours) {
 }
 
 TEST_F(MessageFormTest, TheKindsShowTheirStandardIconsAndNoneShowsNoImage) {
-  for (TDialogIcon Icon : {TDialogIcon::Exclamation, TDialogIcon::Hand, TDialogIcon::Asterisk,
-                           TDialogIcon::Question})
+  for (TDialogIcon Icon :
+       {TDialogIcon::Exclamation, TDialogIcon::Hand, TDialogIcon::Asterisk, TDialogIcon::Question})
     EXPECT_FALSE(TMessageForm::StandardIcon(Icon).isNull());
   EXPECT_TRUE(TMessageForm::StandardIcon(TDialogIcon::None).isNull());
 
@@ -147,6 +148,9 @@ struct TEnterCase {
   int DefaultIndex;
   int FocusIndex;
   int Expected;  // the modal result Enter gives
+  friend void PrintTo(const TEnterCase& C, std::ostream* Os) {
+    *Os << "default " << C.DefaultIndex;
+  }
 };
 
 class MessageFormEnterTest : public MessageFormTest,

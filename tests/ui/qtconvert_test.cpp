@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPalette>
 
+#include <ostream>
 #include <string>
 
 namespace vellum {
@@ -16,6 +17,7 @@ namespace {
 struct TColorCase {
   TColor Color;
   QColor Expected;
+  friend void PrintTo(const TColorCase& C, std::ostream* Os) { *Os << std::hex << C.Color; }
 };
 
 class QtConvertColorTest : public ::testing::TestWithParam<TColorCase> {};

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,9 @@ struct TClickCase {
   std::vector<std::string> Buttons;
   int32_t DefaultIndex;
   int Click;
+  friend void PrintTo(const TClickCase& C, std::ostream* Os) {
+    *Os << C.Buttons.size() << " buttons, click " << C.Click;
+  }
 };
 
 class QtDialogPortClickTest : public QtDialogPortTest,
@@ -205,6 +209,10 @@ struct TConfirmCase {
   bool UseEnter;  // Enter on the default button; else a click on Click
   int Click;
   bool Expected;
+  friend void PrintTo(const TConfirmCase& C, std::ostream* Os) {
+    *Os << (C.DefaultNo ? "default no, " : "default yes, ")
+        << (C.UseEnter ? "Enter" : "click " + std::to_string(C.Click));
+  }
 };
 
 class QtDialogPortConfirmTest : public QtDialogPortTest,

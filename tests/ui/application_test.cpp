@@ -1,0 +1,154 @@
+#include "ui/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "modaldriver.h"
+#include "rtl/errordisplay.h"
+#include "rtl/exception.h"
+
+namespace vellum {
+namespace {
+
+using test::TModalDriver;
+
+const QEvent::Type ThrowEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// An object whose handler of ThrowEvent runs Throw.
+class TThrowingObject : public QObject {
+ public:
+  std::function<void()> Throw;
+  bool event(QEvent* Event) override {
+    if (Event->type() == ThrowEvent) {
+      Throw();
+      return true;
+    }
+    return QObject::event(Event);
+  }
+};
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  // What reached the error display: class name and message.
+  std::vector<std::string> Shown;
+  TErrorDisplayScope Recorder{[this](const std::exception& E) {
+    Shown.push_back(std::string(ExceptionClassName(E)) + ": " + E.what());
+  }};
+  TThrowingObject Target;
+};
+
+struct TThrowCase {
+  const char* Name;
+  std::function<void()> Throw;
+  std::vector<std::string> Expected;
+  friend void PrintTo(const TThrowCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+class ApplicationThrowTest : public ApplicationTest,
+                             public ::testing::WithParamInterface<TThrowCase> {};
+
+TEST_P(ApplicationThrowTest, AnExceptionInAHandlerReachesTheDisplayAndNotTheCaller) {
+  Target.Throw = GetParam().Throw;
+  QEvent Event(ThrowEvent);
+  bool Handled = true;
+  EXPECT_NO_THROW(Handled = QCoreApplication::sendEvent(&Target, &Event));
+  EXPECT_FALSE(Handled);
+  EXPECT_EQ(Shown, GetParam().Expected);
+}
+
+TEST_P(ApplicationThrowTest, APostedEventThatThrowsLeavesTheLoopRunning) {
+  Target.Throw = GetParam().Throw;
+  QCoreApplication::postEvent(&Target, new QEvent(ThrowEvent));
+  QCoreApplication::postEvent(&Target, new QEvent(ThrowEvent));
+  EXPECT_NO_THROW(QCoreApplication::processEvents());
+  std::vector<std::string> Twice = GetParam().Expected;
+  Twice.insert(Twice.end(), GetParam().Expected.begin(), GetParam().Expected.end());
+  EXPECT_EQ(Shown, Twice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ApplicationThrowTest,
+    ::testing::Values(
+        TThrowCase{"Ours",
+                   [] { throw EConvertError("'x' is not a valid integer value"); },
+                   {"EConvertError: 'x' is not a valid integer value"}},
+        TThrowCase{"Standard", [] { throw std::runtime_error("bad"); }, {"Exception: bad"}},
+        TThrowCase{"Other", [] { throw 42; }, {"Exception: Unknown exception in an event handler"}},
+        TThrowCase{"SilentAbort", [] { Abort(); }, {}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ApplicationTest, AClickHandlerThatThrowsIsReportedAndTheButtonStaysUsable) {
+  QPushButton Button("Update");
+  int Clicks = 0;
+  QObject::connect(&Button, &QPushButton::clicked, [&] {
+    ++Clicks;
+    throw EWriteError(SWriteError);
+  });
+  Button.show();
+  EXPECT_NO_THROW(QTest::mouseClick(&Button, Qt::LeftButton));
+  EXPECT_NO_THROW(QTest::mouseClick(&Button, Qt::LeftButton));
+  EXPECT_EQ(Clicks, 2);
+  EXPECT_EQ(Shown, (std::vector<std::string>{"EWriteError: Stream write error",
+                                             "EWriteError: Stream write error"}));
+}
+
+TEST_F(ApplicationTest, TheStandardErrorBoxIsACriticalBoxWithTheMessage) {
+  TErrorDisplayScope ErrorBox(ShowErrorBox);
+  Target.Throw = [] { throw EReadError("Stream read error at offset 12"); };
+  QString Title, Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  int Buttons = 0;
+  TModalDriver Driver;
+  Driver.Then([&](QWidget* W) {
+    auto* Box = qobject_cast<QMessageBox*>(W);
+    ASSERT_NE(Box, nullptr);
+    Title = Box->windowTitle();
+    Text = Box->text();
+    Icon = Box->icon();
+    Buttons = static_cast<int>(Box->buttons().size());
+    Box->button(QMessageBox::Ok)->click();
+  });
+  QEvent Event(ThrowEvent);
+  EXPECT_NO_THROW(QCoreApplication::sendEvent(&Target, &Event));
+  EXPECT_EQ(Driver.Seen(), std::vector<std::string>{ErrorBoxName});
+  EXPECT_EQ(Title, ApplicationTitle);
+  EXPECT_EQ(Text, "Stream read error at offset 12");
+  EXPECT_EQ(Icon, QMessageBox::Critical);
+  EXPECT_EQ(Buttons, 1);
+}
+
+TEST_F(ApplicationTest, TheSilentAbortShowsNoBox) {
+  TErrorDisplayScope ErrorBox(ShowErrorBox);
+  Target.Throw = [] { Abort(); };
+  // The driver fails the test if any modal window shows.
+  TModalDriver Driver;
+  QEvent Event(ThrowEvent);
+  EXPECT_NO_THROW(QCoreApplication::sendEvent(&Target, &Event));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Driver.Seen().empty());
+}
+
+TEST(ApplicationHaltTest, HaltEndsTheProcessAtOnceWithItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::fputs("before halt\n", stderr);
+        Halt(3);
+      },
+      ::testing::ExitedWithCode(3), "before halt");
+  EXPECT_EXIT(Halt(0), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vellum
