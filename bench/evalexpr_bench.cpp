@@ -32,15 +32,21 @@ void* operator new(std::size_t Size) {
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P) noexcept {
+  std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+  std::free(P);
+}
 
 namespace {
 
 using namespace vellum;
 using TClock = std::chrono::steady_clock;
 
-double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
+double Seconds(TClock::duration D) {
+  return std::chrono::duration<double>(D).count();
+}
 
 struct TRow {
   int32_t Group;
@@ -50,8 +56,8 @@ struct TRow {
 // Invented messages, one in eight about an attack, groups 0 to 9.
 const std::vector<TRow>& Rows() {
   static const std::vector<TRow> Made = [] {
-    const char* Words[] = {"the", "party", "leader", "has", "left", "your", "clan",
-                           "target", "is", "out", "of", "range", "cannot", "use", "skill"};
+    const char* Words[] = {"the", "party", "leader", "has",   "left",   "your", "clan", "target",
+                           "is",  "out",   "of",     "range", "cannot", "use",  "skill"};
     std::vector<TRow> R;
     uint32_t Seed = 12345;
     for (int I = 0; I < 1000; ++I) {
@@ -100,7 +106,8 @@ struct TSqlite {
     // The same expression with the two names as bound parameters.
     std::string Sql = "SELECT " + Expression;
     for (auto [Name, Param] : {std::pair{"Group", "?1"}, std::pair{"Message", "?2"}})
-      for (size_t At; (At = Sql.find(Name)) != std::string::npos;) Sql.replace(At, std::strlen(Name), Param);
+      for (size_t At; (At = Sql.find(Name)) != std::string::npos;)
+        Sql.replace(At, std::strlen(Name), Param);
     if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &Stmt, nullptr) != SQLITE_OK)
       throw std::runtime_error(sqlite3_errmsg(Db));
   }

@@ -32,11 +32,16 @@ class TFuzzExpression : public TEvaluableExpression {
   }
   static Variant Value(int32_t Index) {
     switch (Index) {
-      case 1: return Variant(int32_t{42});
-      case 2: return Variant("attack");
-      case 3: return Variant(2.5);
-      case 4: return Variant(true);
-      default: return Variant::Null();
+      case 1:
+        return Variant(int32_t{42});
+      case 2:
+        return Variant("attack");
+      case 3:
+        return Variant(2.5);
+      case 4:
+        return Variant(true);
+      default:
+        return Variant::Null();
     }
   }
 };

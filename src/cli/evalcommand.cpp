@@ -26,11 +26,18 @@ void RunEval(const std::string& ExpressionText, std::ostream& Out) {
 
   std::string Value;
   switch (Result.Kind) {
-    case vkNull: break;
-    case vkString: Value = AnsiToUtf8(Result.Str); break;
-    case vkBoolean: Value = BoolText[Result.Bool != 0]; break;
+    case vkNull:
+      break;
+    case vkString:
+      Value = AnsiToUtf8(Result.Str);
+      break;
+    case vkBoolean:
+      Value = BoolText[Result.Bool != 0];
+      break;
     case vkInteger:
-    case vkInt64: Value = IntToStr(Result.Int); break;
+    case vkInt64:
+      Value = IntToStr(Result.Int);
+      break;
     case vkFloat: {
       TFormatSettings Settings = FormatSettings();
       Settings.DecimalSeparator = '.';

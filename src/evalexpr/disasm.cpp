@@ -73,14 +73,26 @@ std::string Disassemble(const uint8_t* Code, size_t Size, bool* Complete) {
     const uint8_t* Operand = Code + D.Position + HandlerSize;
     Out += std::to_string(I) + " " + D.Name;
     switch (D.Operand) {
-      case TOperandKind::None: break;
-      case TOperandKind::Index: Out += " " + std::to_string(*Operand); break;
-      case TOperandKind::Int32: Out += " " + std::to_string(PeekOperand<int32_t>(Operand)); break;
-      case TOperandKind::Int64: Out += " " + std::to_string(PeekOperand<int64_t>(Operand)); break;
-      case TOperandKind::Double: Out += " " + DoubleText(PeekOperand<double>(Operand)); break;
-      case TOperandKind::Text: Out += " " + Quoted(PeekOperand<const char*>(Operand)); break;
+      case TOperandKind::None:
+        break;
+      case TOperandKind::Index:
+        Out += " " + std::to_string(*Operand);
+        break;
+      case TOperandKind::Int32:
+        Out += " " + std::to_string(PeekOperand<int32_t>(Operand));
+        break;
+      case TOperandKind::Int64:
+        Out += " " + std::to_string(PeekOperand<int64_t>(Operand));
+        break;
+      case TOperandKind::Double:
+        Out += " " + DoubleText(PeekOperand<double>(Operand));
+        break;
+      case TOperandKind::Text:
+        Out += " " + Quoted(PeekOperand<const char*>(Operand));
+        break;
       case TOperandKind::Jump: {
-        int64_t Target = static_cast<int64_t>(D.Position + JumpSize) + PeekOperand<int32_t>(Operand);
+        int64_t Target =
+            static_cast<int64_t>(D.Position + JumpSize) + PeekOperand<int32_t>(Operand);
         auto Found = Numbers.find(static_cast<size_t>(Target));
         if (Target == static_cast<int64_t>(Size))
           Out += " -> end";

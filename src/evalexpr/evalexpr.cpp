@@ -63,13 +63,21 @@ void TEvaluableExpression::PushIdentValue(int32_t Index) {
   FStack->PushVariant(GetIdentValue(Index));
 }
 
-Variant TEvaluableExpression::GetIdentValue(int32_t) { return Variant::Null(); }
+Variant TEvaluableExpression::GetIdentValue(int32_t) {
+  return Variant::Null();
+}
 
-int32_t TEvaluableExpression::GetParamIndex(const std::string&) { return -1; }
+int32_t TEvaluableExpression::GetParamIndex(const std::string&) {
+  return -1;
+}
 
-void TEvaluableExpression::PushParamValue(int32_t) { FStack->PushNull(); }
+void TEvaluableExpression::PushParamValue(int32_t) {
+  FStack->PushNull();
+}
 
-bool TEvaluableExpression::IsParamNull(int32_t) { return true; }
+bool TEvaluableExpression::IsParamNull(int32_t) {
+  return true;
+}
 
 bool TEvaluableExpression::EvaluateAsBoolean() {
   Execute();

@@ -48,21 +48,36 @@ void TExecutionStack::Grow() {
 
 void TExecutionStack::PushValue(const TStackValue& Value) {
   switch (Value.Kind) {
-    case vkNull: PushNull(); break;
-    case vkString: PushTextRef(Value.Str); break;
-    case vkBoolean: PushBoolean(Value.Bool != 0); break;
-    case vkInteger: PushInteger(static_cast<int32_t>(Value.Int)); break;
-    case vkInt64: PushInt64(Value.Int); break;
-    case vkFloat: PushFloat(Value.Float); break;
+    case vkNull:
+      PushNull();
+      break;
+    case vkString:
+      PushTextRef(Value.Str);
+      break;
+    case vkBoolean:
+      PushBoolean(Value.Bool != 0);
+      break;
+    case vkInteger:
+      PushInteger(static_cast<int32_t>(Value.Int));
+      break;
+    case vkInt64:
+      PushInt64(Value.Int);
+      break;
+    case vkFloat:
+      PushFloat(Value.Float);
+      break;
   }
 }
 
-void TExecutionStack::Underflow() { throw EEvalError(SStackUnderflow); }
+void TExecutionStack::Underflow() {
+  throw EEvalError(SStackUnderflow);
+}
 
 TValueKind TExecutionStack::CheckedTopKind() const {
   if (FTop == 0) Underflow();
   uint8_t Kind = FBuffer[FTop - 1];
-  if (Kind >= ValueKindCount || size_t{PayloadSize[Kind]} + 1 > FTop) throw EEvalError(SBadStackValue);
+  if (Kind >= ValueKindCount || size_t{PayloadSize[Kind]} + 1 > FTop)
+    throw EEvalError(SBadStackValue);
   return static_cast<TValueKind>(Kind);
 }
 
@@ -71,12 +86,23 @@ TStackValue TExecutionStack::PeekTop() const {
   V.Kind = CheckedTopKind();
   const uint8_t* Payload = FBuffer.get() + FTop - 1 - PayloadSize[V.Kind];
   switch (V.Kind) {
-    case vkNull: break;
-    case vkString: std::memcpy(&V.Str, Payload, sizeof V.Str); break;
-    case vkBoolean: V.Bool = *Payload; break;
-    case vkInteger: V.Int = PeekOperand<int32_t>(Payload); break;
-    case vkInt64: V.Int = PeekOperand<int64_t>(Payload); break;
-    case vkFloat: V.Float = PeekOperand<double>(Payload); break;
+    case vkNull:
+      break;
+    case vkString:
+      std::memcpy(&V.Str, Payload, sizeof V.Str);
+      break;
+    case vkBoolean:
+      V.Bool = *Payload;
+      break;
+    case vkInteger:
+      V.Int = PeekOperand<int32_t>(Payload);
+      break;
+    case vkInt64:
+      V.Int = PeekOperand<int64_t>(Payload);
+      break;
+    case vkFloat:
+      V.Float = PeekOperand<double>(Payload);
+      break;
   }
   return V;
 }
@@ -91,73 +117,102 @@ void TExecutionStack::Drop(int Count) {
   for (int I = 0; I < Count; ++I) FTop -= PayloadSize[CheckedTopKind()] + 1;
 }
 
-TValueKind TExecutionStack::TopKind() const { return CheckedTopKind(); }
+TValueKind TExecutionStack::TopKind() const {
+  return CheckedTopKind();
+}
 
 bool TExecutionStack::PopBoolean() {
   TStackValue V = Pop();
   switch (V.Kind) {
-    case vkString: return TextIsTrue(V.Str);
-    case vkBoolean: return V.Bool != 0;
+    case vkString:
+      return TextIsTrue(V.Str);
+    case vkBoolean:
+      return V.Bool != 0;
     case vkInteger:
-    case vkInt64: return V.Int != 0;
-    case vkFloat: return V.Float != 0.0;
-    default: throw EEvalError(SUnableToCoerce);
+    case vkInt64:
+      return V.Int != 0;
+    case vkFloat:
+      return V.Float != 0.0;
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
 int32_t TExecutionStack::PopInteger() {
   TStackValue V = Pop();
   switch (V.Kind) {
-    case vkString: return TextToInteger(V.Str);
+    case vkString:
+      return TextToInteger(V.Str);
     case vkInteger:
-    case vkInt64: return static_cast<int32_t>(static_cast<uint32_t>(V.Int));
-    case vkFloat: return static_cast<int32_t>(static_cast<uint32_t>(TruncToInt64(V.Float)));
-    default: throw EEvalError(SUnableToCoerce);
+    case vkInt64:
+      return static_cast<int32_t>(static_cast<uint32_t>(V.Int));
+    case vkFloat:
+      return static_cast<int32_t>(static_cast<uint32_t>(TruncToInt64(V.Float)));
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
 int64_t TExecutionStack::PopInt64() {
   TStackValue V = Pop();
   switch (V.Kind) {
-    case vkString: return TextToInt64(V.Str);
+    case vkString:
+      return TextToInt64(V.Str);
     case vkInteger:
-    case vkInt64: return V.Int;
-    case vkFloat: return TruncToInt64(V.Float);
-    default: throw EEvalError(SUnableToCoerce);
+    case vkInt64:
+      return V.Int;
+    case vkFloat:
+      return TruncToInt64(V.Float);
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
 double TExecutionStack::PopFloat() {
   TStackValue V = Pop();
   switch (V.Kind) {
-    case vkString: return TextToFloat(V.Str);
+    case vkString:
+      return TextToFloat(V.Str);
     case vkInteger:
-    case vkInt64: return static_cast<double>(V.Int);
-    case vkFloat: return V.Float;
-    default: throw EEvalError(SUnableToCoerce);
+    case vkInt64:
+      return static_cast<double>(V.Int);
+    case vkFloat:
+      return V.Float;
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
 double TExecutionStack::PopDateTime() {
   TStackValue V = Pop();
   switch (V.Kind) {
-    case vkString: return TextToDateTime(V.Str);
+    case vkString:
+      return TextToDateTime(V.Str);
     case vkInteger:
-    case vkInt64: return static_cast<double>(V.Int);
-    case vkFloat: return V.Float;
-    default: throw EEvalError(SUnableToCoerce);
+    case vkInt64:
+      return static_cast<double>(V.Int);
+    case vkFloat:
+      return V.Float;
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
-bool TExecutionStack::PopIsNull() { return Pop().Kind == vkNull; }
+bool TExecutionStack::PopIsNull() {
+  return Pop().Kind == vkNull;
+}
 
 const char* TExecutionStack::PopText() {
   TStackValue V = Pop();
   switch (V.Kind) {
-    case vkNull: throw EEvalError(SUnableToCoerce);
-    case vkString: return V.Str;
-    case vkBoolean: return BoolText[V.Bool != 0];
-    default: return CopyText(ValueText(V));
+    case vkNull:
+      throw EEvalError(SUnableToCoerce);
+    case vkString:
+      return V.Str;
+    case vkBoolean:
+      return BoolText[V.Bool != 0];
+    default:
+      return CopyText(ValueText(V));
   }
 }
 
@@ -198,54 +253,95 @@ size_t TExecutionStack::PoolCapacity() const noexcept {
 // The conversions between stack values and the run-time layer's variants and constant-array
 // elements, through which outside values enter the stack.
 
-
 Variant TExecutionStack::ValueToVariant(const TStackValue& V) {
   switch (V.Kind) {
-    case vkNull: return Variant::Null();
-    case vkString: return Variant(std::string(V.Str));
-    case vkBoolean: return Variant(V.Bool != 0);
-    case vkInteger: return Variant(static_cast<int32_t>(V.Int));
-    case vkInt64: return Variant(IntegerText(V.Int));
-    case vkFloat: return Variant(V.Float);
+    case vkNull:
+      return Variant::Null();
+    case vkString:
+      return Variant(std::string(V.Str));
+    case vkBoolean:
+      return Variant(V.Bool != 0);
+    case vkInteger:
+      return Variant(static_cast<int32_t>(V.Int));
+    case vkInt64:
+      return Variant(IntegerText(V.Int));
+    case vkFloat:
+      return Variant(V.Float);
   }
   return Variant::Null();
 }
 
-Variant TExecutionStack::PopVariant() { return ValueToVariant(Pop()); }
+Variant TExecutionStack::PopVariant() {
+  return ValueToVariant(Pop());
+}
 
 void TExecutionStack::PushVariant(const Variant& Value) {
   switch (VarType(Value)) {
-    case varNull: PushNull(); break;
+    case varNull:
+      PushNull();
+      break;
     case varSmallint:
     case varInteger:
-    case varByte: PushInteger(static_cast<int32_t>(Value.IntValue())); break;
+    case varByte:
+      PushInteger(static_cast<int32_t>(Value.IntValue()));
+      break;
     case varSingle:
     case varDouble:
-    case varDate: PushFloat(Value.FloatValue()); break;
-    case varCurrency: PushFloat(static_cast<double>(Value.IntValue()) / 10000.0); break;
-    case varOleStr: PushText(WideToAnsi(Value.WideValue())); break;
-    case varString: PushText(Value.StrValue()); break;
-    case varBoolean: PushBoolean(Value.IntValue() != 0); break;
-    default: throw EEvalError(SUnsupportedVariantType);
+    case varDate:
+      PushFloat(Value.FloatValue());
+      break;
+    case varCurrency:
+      PushFloat(static_cast<double>(Value.IntValue()) / 10000.0);
+      break;
+    case varOleStr:
+      PushText(WideToAnsi(Value.WideValue()));
+      break;
+    case varString:
+      PushText(Value.StrValue());
+      break;
+    case varBoolean:
+      PushBoolean(Value.IntValue() != 0);
+      break;
+    default:
+      throw EEvalError(SUnsupportedVariantType);
   }
 }
 
 void TExecutionStack::PushVarRec(const TVarRec& Value) {
   switch (Value.VType) {
-    case vtInteger: PushInteger(Value.VInteger); break;
-    case vtBoolean: PushBoolean(Value.VBoolean); break;
-    case vtChar: PushText(std::string_view(&Value.VChar, 1)); break;
-    case vtExtended: PushFloat(Value.VExtended); break;
-    case vtString: PushText(Value.VString ? *Value.VString : std::string()); break;
-    case vtAnsiString: PushText(Value.VAnsiString ? *Value.VAnsiString : std::string()); break;
-    case vtPChar: PushText(Value.VPChar ? Value.VPChar : ""); break;
-    case vtCurrency: PushFloat(static_cast<double>(Value.VCurrency) / 10000.0); break;
+    case vtInteger:
+      PushInteger(Value.VInteger);
+      break;
+    case vtBoolean:
+      PushBoolean(Value.VBoolean);
+      break;
+    case vtChar:
+      PushText(std::string_view(&Value.VChar, 1));
+      break;
+    case vtExtended:
+      PushFloat(Value.VExtended);
+      break;
+    case vtString:
+      PushText(Value.VString ? *Value.VString : std::string());
+      break;
+    case vtAnsiString:
+      PushText(Value.VAnsiString ? *Value.VAnsiString : std::string());
+      break;
+    case vtPChar:
+      PushText(Value.VPChar ? Value.VPChar : "");
+      break;
+    case vtCurrency:
+      PushFloat(static_cast<double>(Value.VCurrency) / 10000.0);
+      break;
     case vtVariant:
       if (!Value.VVariant) throw EEvalError(SUnsupportedVariantType);
       PushVariant(*Value.VVariant);
       break;
-    case vtInt64: PushInt64(Value.VInt64); break;
-    default: throw EEvalError(SUnsupportedVrecType);
+    case vtInt64:
+      PushInt64(Value.VInt64);
+      break;
+    default:
+      throw EEvalError(SUnsupportedVrecType);
   }
 }
 

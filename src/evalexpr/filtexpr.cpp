@@ -6,7 +6,9 @@
 
 namespace vellum {
 
-void TdsFilterExpression::SetActive(bool Flag) { TEvaluableExpression::SetActive(Flag); }
+void TdsFilterExpression::SetActive(bool Flag) {
+  TEvaluableExpression::SetActive(Flag);
+}
 
 int32_t TdsFilterExpression::GetIdentIndex(const std::string& Name) {
   return FDataSet->FieldByName(Name)->Index();
@@ -26,20 +28,33 @@ void TdsFilterExpression::PushIdentValue(int32_t Index) {
   switch (Field->DataType()) {
     case ftString:
     case ftFixedChar:
-    case ftBlob: Stack.PushText(Field->AsString()); break;
+    case ftBlob:
+      Stack.PushText(Field->AsString());
+      break;
     case ftSmallint:
     case ftInteger:
     case ftWord:
-    case ftAutoInc: Stack.PushInteger(Field->AsInteger()); break;
-    case ftBoolean: Stack.PushBoolean(Field->AsBoolean()); break;
+    case ftAutoInc:
+      Stack.PushInteger(Field->AsInteger());
+      break;
+    case ftBoolean:
+      Stack.PushBoolean(Field->AsBoolean());
+      break;
     case ftFloat:
     case ftCurrency:
-    case ftBCD: Stack.PushFloat(Field->AsFloat()); break;
+    case ftBCD:
+      Stack.PushFloat(Field->AsFloat());
+      break;
     case ftDate:
     case ftTime:
-    case ftDateTime: Stack.PushDateTime(Field->AsDateTime()); break;
-    case ftLargeint: Stack.PushInt64(Field->AsLargeInt()); break;
-    default: throw EEvalError(SUnsupportedFieldType);
+    case ftDateTime:
+      Stack.PushDateTime(Field->AsDateTime());
+      break;
+    case ftLargeint:
+      Stack.PushInt64(Field->AsLargeInt());
+      break;
+    default:
+      throw EEvalError(SUnsupportedFieldType);
   }
 }
 

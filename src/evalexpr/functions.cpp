@@ -37,21 +37,31 @@ long double RoundHalfAway(long double X) {
   return X >= 0 ? std::trunc(X + 0.5L) : std::trunc(X - 0.5L);
 }
 
-bool IsCtl(char C) { return static_cast<unsigned char>(C) >= 1 && static_cast<unsigned char>(C) <= 32; }
+bool IsCtl(char C) {
+  return static_cast<unsigned char>(C) >= 1 && static_cast<unsigned char>(C) <= 32;
+}
 
 void PushTextPart(TStack& S, const char* Text, size_t Begin, size_t End) {
   S.PushText(std::string_view(Text + Begin, End - Begin));
 }
 
-void FnCurrentDate(TStack& S, TPos) { S.PushFloat(std::trunc(Now())); }
+void FnCurrentDate(TStack& S, TPos) {
+  S.PushFloat(std::trunc(Now()));
+}
 void FnCurrentTime(TStack& S, TPos) {
   TDateTime N = Now();
   S.PushFloat(N - std::trunc(N));
 }
-void FnNow(TStack& S, TPos) { S.PushFloat(Now()); }
+void FnNow(TStack& S, TPos) {
+  S.PushFloat(Now());
+}
 
-void FnUpper(TStack& S, TPos) { S.PushText(AnsiUpperCase(S.PopText())); }
-void FnLower(TStack& S, TPos) { S.PushText(AnsiLowerCase(S.PopText())); }
+void FnUpper(TStack& S, TPos) {
+  S.PushText(AnsiUpperCase(S.PopText()));
+}
+void FnLower(TStack& S, TPos) {
+  S.PushText(AnsiLowerCase(S.PopText()));
+}
 
 void FnTrim(TStack& S, TPos) {
   const char* T = S.PopText();
@@ -89,14 +99,30 @@ TParts PopParts(TStack& S) {
   DecodeDateTime(S.PopDateTime(), P.Year, P.Month, P.Day, P.Hour, P.Min, P.Sec, P.MSec);
   return P;
 }
-void FnYear(TStack& S, TPos) { S.PushInteger(PopParts(S).Year); }
-void FnMonth(TStack& S, TPos) { S.PushInteger(PopParts(S).Month); }
-void FnDay(TStack& S, TPos) { S.PushInteger(PopParts(S).Day); }
-void FnQuarter(TStack& S, TPos) { S.PushInteger((PopParts(S).Month - 1) / 3 + 1); }
-void FnHour(TStack& S, TPos) { S.PushInteger(PopParts(S).Hour); }
-void FnMinute(TStack& S, TPos) { S.PushInteger(PopParts(S).Min); }
-void FnSecond(TStack& S, TPos) { S.PushInteger(PopParts(S).Sec); }
-void FnMillisecond(TStack& S, TPos) { S.PushInteger(PopParts(S).MSec); }
+void FnYear(TStack& S, TPos) {
+  S.PushInteger(PopParts(S).Year);
+}
+void FnMonth(TStack& S, TPos) {
+  S.PushInteger(PopParts(S).Month);
+}
+void FnDay(TStack& S, TPos) {
+  S.PushInteger(PopParts(S).Day);
+}
+void FnQuarter(TStack& S, TPos) {
+  S.PushInteger((PopParts(S).Month - 1) / 3 + 1);
+}
+void FnHour(TStack& S, TPos) {
+  S.PushInteger(PopParts(S).Hour);
+}
+void FnMinute(TStack& S, TPos) {
+  S.PushInteger(PopParts(S).Min);
+}
+void FnSecond(TStack& S, TPos) {
+  S.PushInteger(PopParts(S).Sec);
+}
+void FnMillisecond(TStack& S, TPos) {
+  S.PushInteger(PopParts(S).MSec);
+}
 
 void FnSubstr(TStack& S, TPos) {
   int64_t Count = S.PopInteger();
@@ -128,17 +154,28 @@ void FnAbs(TStack& S, TPos) {
     case vkFloat:
       if (V.Float < 0.0) V.Float = -V.Float;
       break;
-    default: throw EEvalError(SUnableToCoerce);
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
   S.PushValue(V);
 }
 
-void FnTrunc(TStack& S, TPos) { PushWhole(S, std::trunc(static_cast<long double>(S.PopFloat()))); }
+void FnTrunc(TStack& S, TPos) {
+  PushWhole(S, std::trunc(static_cast<long double>(S.PopFloat())));
+}
 // nearbyint rounds halves to the even neighbour in the default rounding mode.
-void FnRound(TStack& S, TPos) { PushWhole(S, std::nearbyint(static_cast<long double>(S.PopFloat()))); }
-void FnMRound(TStack& S, TPos) { PushWhole(S, RoundHalfAway(S.PopFloat())); }
-void FnFloor(TStack& S, TPos) { PushWhole(S, std::floor(static_cast<long double>(S.PopFloat()))); }
-void FnCeil(TStack& S, TPos) { PushWhole(S, std::ceil(static_cast<long double>(S.PopFloat()))); }
+void FnRound(TStack& S, TPos) {
+  PushWhole(S, std::nearbyint(static_cast<long double>(S.PopFloat())));
+}
+void FnMRound(TStack& S, TPos) {
+  PushWhole(S, RoundHalfAway(S.PopFloat()));
+}
+void FnFloor(TStack& S, TPos) {
+  PushWhole(S, std::floor(static_cast<long double>(S.PopFloat())));
+}
+void FnCeil(TStack& S, TPos) {
+  PushWhole(S, std::ceil(static_cast<long double>(S.PopFloat())));
+}
 void FnFrac(TStack& S, TPos) {
   double X = S.PopFloat();
   S.PushFloat(X - std::trunc(X));
@@ -165,10 +202,18 @@ void FnString(TStack& S, TPos) {
     S.PushText(ValueText(V));
 }
 
-void FnDateToString(TStack& S, TPos) { S.PushText(DateToStr(S.PopDateTime())); }
-void FnTimeToString(TStack& S, TPos) { S.PushText(TimeToStr(S.PopDateTime())); }
-void FnTimestampToString(TStack& S, TPos) { S.PushText(DateTimeToStr(S.PopDateTime())); }
-void FnTimestamp(TStack& S, TPos) { S.PushDateTime(S.PopDateTime()); }
+void FnDateToString(TStack& S, TPos) {
+  S.PushText(DateToStr(S.PopDateTime()));
+}
+void FnTimeToString(TStack& S, TPos) {
+  S.PushText(TimeToStr(S.PopDateTime()));
+}
+void FnTimestampToString(TStack& S, TPos) {
+  S.PushText(DateTimeToStr(S.PopDateTime()));
+}
+void FnTimestamp(TStack& S, TPos) {
+  S.PushDateTime(S.PopDateTime());
+}
 
 // 10 to the power Digits as a 64-bit integer; from 19 digits on it does not fit.
 int64_t DecimalScale(int32_t Digits) {
@@ -221,12 +266,17 @@ void MaxMin(TStack& S, bool Max) {
   else
     S.PushVariant(Less ? A : B);
 }
-void FnMax(TStack& S, TPos) { MaxMin(S, true); }
-void FnMin(TStack& S, TPos) { MaxMin(S, false); }
+void FnMax(TStack& S, TPos) {
+  MaxMin(S, true);
+}
+void FnMin(TStack& S, TPos) {
+  MaxMin(S, false);
+}
 
 double IntPower(double Base, int64_t Exponent) {
   long double Result = 1.0L, Factor = Base;
-  uint64_t N = Exponent < 0 ? 0ull - static_cast<uint64_t>(Exponent) : static_cast<uint64_t>(Exponent);
+  uint64_t N =
+      Exponent < 0 ? 0ull - static_cast<uint64_t>(Exponent) : static_cast<uint64_t>(Exponent);
   while (N != 0) {
     if (N & 1) Result *= Factor;
     Factor *= Factor;

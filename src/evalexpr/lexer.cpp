@@ -10,9 +10,15 @@ bool IsBlank(char C) {
   unsigned char U = static_cast<unsigned char>(C);
   return U >= 1 && U <= 32;
 }
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
-bool IsNameChar(char C) { return IsLetter(C) || IsDigit(C) || C == '"' || C == '$'; }
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+bool IsLetter(char C) {
+  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+}
+bool IsNameChar(char C) {
+  return IsLetter(C) || IsDigit(C) || C == '"' || C == '$';
+}
 
 std::string AsciiUpper(const std::string& Text) {
   std::string Upper = Text;
@@ -194,8 +200,7 @@ void TExpressionLexer::ReadNumber() {
     ++FPos;
     while (IsDigit(*FPos)) ++FPos;
   }
-  if ((*FPos == 'E' || *FPos == 'e') &&
-      (FPos[1] == '+' || FPos[1] == '-' || IsDigit(FPos[1]))) {
+  if ((*FPos == 'E' || *FPos == 'e') && (FPos[1] == '+' || FPos[1] == '-' || IsDigit(FPos[1]))) {
     FPos += 2;
     while (IsDigit(*FPos)) ++FPos;
   }
@@ -224,15 +229,33 @@ void TExpressionLexer::ReadOperator() {
   char Next = *FPos;
   FTokenText.assign(1, C);
   switch (C) {
-    case '%': FTokenKind = tkMod; break;
-    case '(': FTokenKind = tkLParen; break;
-    case ')': FTokenKind = tkRParen; break;
-    case '*': FTokenKind = tkMul; break;
-    case '+': FTokenKind = tkPlus; break;
-    case ',': FTokenKind = tkComma; break;
-    case '-': FTokenKind = tkMinus; break;
-    case '/': FTokenKind = tkDiv; break;
-    case '?': FTokenKind = tkUnnamedParam; break;
+    case '%':
+      FTokenKind = tkMod;
+      break;
+    case '(':
+      FTokenKind = tkLParen;
+      break;
+    case ')':
+      FTokenKind = tkRParen;
+      break;
+    case '*':
+      FTokenKind = tkMul;
+      break;
+    case '+':
+      FTokenKind = tkPlus;
+      break;
+    case ',':
+      FTokenKind = tkComma;
+      break;
+    case '-':
+      FTokenKind = tkMinus;
+      break;
+    case '/':
+      FTokenKind = tkDiv;
+      break;
+    case '?':
+      FTokenKind = tkUnnamedParam;
+      break;
     case '<':
       if (Next == '=') {
         FTokenKind = tkLe;
@@ -265,7 +288,8 @@ void TExpressionLexer::ReadOperator() {
       FTokenKind = tkConcat;
       ++FPos;
       break;
-    default: throw EParseError(std::string("invalid character encountered: ") + C);
+    default:
+      throw EParseError(std::string("invalid character encountered: ") + C);
   }
 }
 

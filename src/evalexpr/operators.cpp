@@ -19,7 +19,9 @@ double CheckFloat(double Result, double A, double B) {
   return Result;
 }
 
-double CheckFloat(double Result, double A) { return CheckFloat(Result, A, 0.0); }
+double CheckFloat(double Result, double A) {
+  return CheckFloat(Result, A, 0.0);
+}
 
 namespace {
 
@@ -31,8 +33,7 @@ bool SegmentAt(const char* Text, const char* Segment, size_t Length) {
 }
 
 // The leftmost position from From on where Segment lies wholly within Text[0, End), or npos.
-size_t FindSegment(const char* Text, size_t End, size_t From, const char* Segment,
-                   size_t Length) {
+size_t FindSegment(const char* Text, size_t End, size_t From, const char* Segment, size_t Length) {
   if (From > End || Length > End - From) return std::string::npos;
   if (!std::memchr(Segment, '_', Length)) {
     const void* Found = ::memmem(Text + From, End - From, Segment, Length);
@@ -51,8 +52,7 @@ bool LikeMatch(const char* Text, size_t TextLength, const char* Pattern, size_t 
   // before. Taking a middle segment further right can only leave less room for the rest, so
   // this answers as the full backtracking does, without its exponential time.
   const char* FirstPercent = static_cast<const char*>(std::memchr(Pattern, '%', PatternLength));
-  if (!FirstPercent)
-    return TextLength == PatternLength && SegmentAt(Text, Pattern, PatternLength);
+  if (!FirstPercent) return TextLength == PatternLength && SegmentAt(Text, Pattern, PatternLength);
   size_t FirstLength = static_cast<size_t>(FirstPercent - Pattern);
   size_t LastStart = PatternLength;
   while (Pattern[LastStart - 1] != '%') --LastStart;
@@ -85,9 +85,12 @@ template <class TInt, class TUnsigned>
 TInt IntArith(TArith Op, TInt A, TInt B) {
   switch (Op) {
     // Two's-complement wrapping, done in unsigned arithmetic where it is defined.
-    case TArith::Add: return static_cast<TInt>(static_cast<TUnsigned>(A) + static_cast<TUnsigned>(B));
-    case TArith::Sub: return static_cast<TInt>(static_cast<TUnsigned>(A) - static_cast<TUnsigned>(B));
-    case TArith::Mul: return static_cast<TInt>(static_cast<TUnsigned>(A) * static_cast<TUnsigned>(B));
+    case TArith::Add:
+      return static_cast<TInt>(static_cast<TUnsigned>(A) + static_cast<TUnsigned>(B));
+    case TArith::Sub:
+      return static_cast<TInt>(static_cast<TUnsigned>(A) - static_cast<TUnsigned>(B));
+    case TArith::Mul:
+      return static_cast<TInt>(static_cast<TUnsigned>(A) * static_cast<TUnsigned>(B));
     default:
       if (B == 0) throw EDivByZero(SDivByZero);
       if (B == -1 && A == std::numeric_limits<TInt>::min()) throw EIntOverflow(SIntOverflow);
@@ -97,16 +100,20 @@ TInt IntArith(TArith Op, TInt A, TInt B) {
 
 double FloatArith(TArith Op, double A, double B) {
   switch (Op) {
-    case TArith::Add: return CheckFloat(A + B, A, B);
-    case TArith::Sub: return CheckFloat(A - B, A, B);
-    case TArith::Mul: return CheckFloat(A * B, A, B);
+    case TArith::Add:
+      return CheckFloat(A + B, A, B);
+    case TArith::Sub:
+      return CheckFloat(A - B, A, B);
+    case TArith::Mul:
+      return CheckFloat(A * B, A, B);
     case TArith::Div:
       if (B == 0.0) {
         if (A == 0.0 || std::isnan(A)) throw EInvalidOp(SInvalidOp);
         throw EZeroDivide(SZeroDivide);
       }
       return CheckFloat(A / B, A, B);
-    default: throw EEvalError(SUnableToCoerce);
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
@@ -119,9 +126,14 @@ void Arith(TExecutionStack& Stack, TArith Op) {
       Stack.PushInteger(IntArith<int32_t, uint32_t>(Op, static_cast<int32_t>(Left.Int),
                                                     static_cast<int32_t>(Right.Int)));
       break;
-    case vkInt64: Stack.PushInt64(IntArith<int64_t, uint64_t>(Op, Left.Int, Right.Int)); break;
-    case vkFloat: Stack.PushFloat(FloatArith(Op, Left.Float, Right.Float)); break;
-    default: throw EEvalError(SUnableToCoerce);
+    case vkInt64:
+      Stack.PushInt64(IntArith<int64_t, uint64_t>(Op, Left.Int, Right.Int));
+      break;
+    case vkFloat:
+      Stack.PushFloat(FloatArith(Op, Left.Float, Right.Float));
+      break;
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
@@ -137,10 +149,18 @@ void Order(TExecutionStack& Stack, TOrder Op) {
   CoercePair(Left, Right);
   int C = CompareValues(Left, Right);
   switch (Op) {
-    case TOrder::Lt: Stack.PushBoolean(C < 0); break;
-    case TOrder::Gt: Stack.PushBoolean(C > 0); break;
-    case TOrder::Le: Stack.PushBoolean(C <= 0); break;
-    case TOrder::Ge: Stack.PushBoolean(C >= 0); break;
+    case TOrder::Lt:
+      Stack.PushBoolean(C < 0);
+      break;
+    case TOrder::Gt:
+      Stack.PushBoolean(C > 0);
+      break;
+    case TOrder::Le:
+      Stack.PushBoolean(C <= 0);
+      break;
+    case TOrder::Ge:
+      Stack.PushBoolean(C >= 0);
+      break;
   }
 }
 
@@ -152,11 +172,21 @@ bool PopEquality(TExecutionStack& Stack) {
 
 }  // namespace
 
-void opAdd(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Add); }
-void opSub(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Sub); }
-void opMul(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Mul); }
-void opDiv(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Div); }
-void opMod(TExecutionStack& Stack, const uint8_t*&) { Arith(Stack, TArith::Mod); }
+void opAdd(TExecutionStack& Stack, const uint8_t*&) {
+  Arith(Stack, TArith::Add);
+}
+void opSub(TExecutionStack& Stack, const uint8_t*&) {
+  Arith(Stack, TArith::Sub);
+}
+void opMul(TExecutionStack& Stack, const uint8_t*&) {
+  Arith(Stack, TArith::Mul);
+}
+void opDiv(TExecutionStack& Stack, const uint8_t*&) {
+  Arith(Stack, TArith::Div);
+}
+void opMod(TExecutionStack& Stack, const uint8_t*&) {
+  Arith(Stack, TArith::Mod);
+}
 
 void opConcat(TExecutionStack& Stack, const uint8_t*&) {
   const char* Right = Stack.PopText();
@@ -168,12 +198,24 @@ void opConcat(TExecutionStack& Stack, const uint8_t*&) {
   Stack.PushTextRef(Joined);
 }
 
-void opEq(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(PopEquality(Stack)); }
-void opNe(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(!PopEquality(Stack)); }
-void opLt(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Lt); }
-void opGt(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Gt); }
-void opLe(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Le); }
-void opGe(TExecutionStack& Stack, const uint8_t*&) { Order(Stack, TOrder::Ge); }
+void opEq(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushBoolean(PopEquality(Stack));
+}
+void opNe(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushBoolean(!PopEquality(Stack));
+}
+void opLt(TExecutionStack& Stack, const uint8_t*&) {
+  Order(Stack, TOrder::Lt);
+}
+void opGt(TExecutionStack& Stack, const uint8_t*&) {
+  Order(Stack, TOrder::Gt);
+}
+void opLe(TExecutionStack& Stack, const uint8_t*&) {
+  Order(Stack, TOrder::Le);
+}
+void opGe(TExecutionStack& Stack, const uint8_t*&) {
+  Order(Stack, TOrder::Ge);
+}
 
 void opTextEq(TExecutionStack& Stack, const uint8_t*&) {
   const char* Right = Stack.PopText();
@@ -199,10 +241,14 @@ void opBetween(TExecutionStack& Stack, const uint8_t*&) {
   Stack.PushBoolean(CompareValues(Low, Value) <= 0 && CompareValues(Value, High) <= 0);
 }
 
-void opIsNull(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(Stack.PopIsNull()); }
+void opIsNull(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushBoolean(Stack.PopIsNull());
+}
 void opIsNotNull(TExecutionStack& Stack, const uint8_t*&) {
   Stack.PushBoolean(!Stack.PopIsNull());
 }
-void opNot(TExecutionStack& Stack, const uint8_t*&) { Stack.PushBoolean(!Stack.PopBoolean()); }
+void opNot(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushBoolean(!Stack.PopBoolean());
+}
 
 }  // namespace vellum

@@ -176,14 +176,30 @@ void TExpressionParser::ParseComparison() {
   ParseSum();
   THandler Op = nullptr;
   switch (TokenKind()) {
-    case tkEq: Op = opEq; break;
-    case tkNe: Op = opNe; break;
-    case tkLt: Op = opLt; break;
-    case tkGt: Op = opGt; break;
-    case tkLe: Op = opLe; break;
-    case tkGe: Op = opGe; break;
-    case tkTextEq: Op = opTextEq; break;
-    case tkLike: Op = opLike; break;
+    case tkEq:
+      Op = opEq;
+      break;
+    case tkNe:
+      Op = opNe;
+      break;
+    case tkLt:
+      Op = opLt;
+      break;
+    case tkGt:
+      Op = opGt;
+      break;
+    case tkLe:
+      Op = opLe;
+      break;
+    case tkGe:
+      Op = opGe;
+      break;
+    case tkTextEq:
+      Op = opTextEq;
+      break;
+    case tkLike:
+      Op = opLike;
+      break;
     case tkIsNull:
     case tkIsNotNull: {
       bool IsNull = TokenKind() == tkIsNull;
@@ -211,8 +227,11 @@ void TExpressionParser::ParseComparison() {
       EmitHandler(opBetween);
       return;
     case tkIn:
-    case tkNotIn: ParseInList(TokenKind() == tkNotIn); return;
-    default: return;
+    case tkNotIn:
+      ParseInList(TokenKind() == tkNotIn);
+      return;
+    default:
+      return;
   }
   NextToken();
   ParseSum();
@@ -246,10 +265,17 @@ void TExpressionParser::ParseSum() {
   for (;;) {
     THandler Op;
     switch (TokenKind()) {
-      case tkPlus: Op = opAdd; break;
-      case tkMinus: Op = opSub; break;
-      case tkConcat: Op = opConcat; break;
-      default: return;
+      case tkPlus:
+        Op = opAdd;
+        break;
+      case tkMinus:
+        Op = opSub;
+        break;
+      case tkConcat:
+        Op = opConcat;
+        break;
+      default:
+        return;
     }
     NextToken();
     ParseProduct();
@@ -262,10 +288,17 @@ void TExpressionParser::ParseProduct() {
   for (;;) {
     THandler Op;
     switch (TokenKind()) {
-      case tkMul: Op = opMul; break;
-      case tkDiv: Op = opDiv; break;
-      case tkMod: Op = opMod; break;
-      default: return;
+      case tkMul:
+        Op = opMul;
+        break;
+      case tkDiv:
+        Op = opDiv;
+        break;
+      case tkMod:
+        Op = opMod;
+        break;
+      default:
+        return;
     }
     NextToken();
     ParseOperand();
@@ -309,7 +342,9 @@ void TExpressionParser::ParseOperand() {
       ParseNumber(true);
       return;
     case tkInteger:
-    case tkFloat: ParseNumber(false); return;
+    case tkFloat:
+      ParseNumber(false);
+      return;
     case tkLParen:
       NextToken();
       ParseExpression();
@@ -357,10 +392,17 @@ void TExpressionParser::ParseOperand() {
       EmitHandler(opPushNull);
       NextToken();
       return;
-    case tkCoalesce: ParseCoalesce(); return;
-    case tkNvl: ParseNvl(); return;
-    case tkFunction: ParseFunction(); return;
-    default: throw EParseError("misplaced \"" + TokenText() + "\"");
+    case tkCoalesce:
+      ParseCoalesce();
+      return;
+    case tkNvl:
+      ParseNvl();
+      return;
+    case tkFunction:
+      ParseFunction();
+      return;
+    default:
+      throw EParseError("misplaced \"" + TokenText() + "\"");
   }
 }
 
@@ -435,8 +477,8 @@ void TExpressionParser::ThreadJumps() {
     THandler Kind = HandlerAt(Jump);
     // The jump that follows must certainly be taken again with the value this one leaves.
     THandler Follows = (Kind == opJumpIfFalse || Kind == opNotInElement) ? opJumpIfFalse
-                       : (Kind == opJumpIfTrue || Kind == opInElement) ? opJumpIfTrue
-                                                                        : nullptr;
+                       : (Kind == opJumpIfTrue || Kind == opInElement)   ? opJumpIfTrue
+                                                                         : nullptr;
     int32_t Base = Jump + static_cast<int32_t>(JumpSize);
     int32_t Offset = OffsetAt(Jump);
     int32_t Threaded = Offset;

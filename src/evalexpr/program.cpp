@@ -9,7 +9,8 @@
 namespace vellum {
 
 #define VELLUM_INSTRUCTION_ROW(Name, Operand, Doc) {"op" #Name, &op##Name, TOperandKind::Operand},
-const TInstructionDef Instructions[InstructionCount] = {VELLUM_INSTRUCTIONS(VELLUM_INSTRUCTION_ROW)};
+const TInstructionDef Instructions[InstructionCount] = {
+    VELLUM_INSTRUCTIONS(VELLUM_INSTRUCTION_ROW)};
 #undef VELLUM_INSTRUCTION_ROW
 static_assert(InstructionCount == 39);
 
@@ -21,13 +22,20 @@ const TInstructionDef* FindInstruction(THandler Handler) {
 
 size_t OperandSize(TOperandKind Kind) {
   switch (Kind) {
-    case TOperandKind::None: return 0;
-    case TOperandKind::Index: return 1;
-    case TOperandKind::Int32: return 4;
-    case TOperandKind::Int64: return 8;
-    case TOperandKind::Double: return 8;
-    case TOperandKind::Text: return sizeof(const char*);
-    case TOperandKind::Jump: return 4;
+    case TOperandKind::None:
+      return 0;
+    case TOperandKind::Index:
+      return 1;
+    case TOperandKind::Int32:
+      return 4;
+    case TOperandKind::Int64:
+      return 8;
+    case TOperandKind::Double:
+      return 8;
+    case TOperandKind::Text:
+      return sizeof(const char*);
+    case TOperandKind::Jump:
+      return 4;
   }
   return 0;
 }
@@ -41,7 +49,9 @@ TEvaluableExpression& OwnerOf(TExecutionStack& Stack) {
 }
 
 // Reads a jump's offset; Pos is then the base the offset counts from.
-int32_t JumpOffset(const uint8_t*& Pos) { return ReadOperand<int32_t>(Pos); }
+int32_t JumpOffset(const uint8_t*& Pos) {
+  return ReadOperand<int32_t>(Pos);
+}
 
 bool TopBooleanForJump(TExecutionStack& Stack) {
   TStackValue Top = Stack.PeekTop();
@@ -63,9 +73,15 @@ void opPushString(TExecutionStack& Stack, const uint8_t*& Pos) {
 void opPushFloat(TExecutionStack& Stack, const uint8_t*& Pos) {
   Stack.PushFloat(ReadOperand<double>(Pos));
 }
-void opPushTrue(TExecutionStack& Stack, const uint8_t*&) { Stack.PushTrue(); }
-void opPushFalse(TExecutionStack& Stack, const uint8_t*&) { Stack.PushFalse(); }
-void opPushNull(TExecutionStack& Stack, const uint8_t*&) { Stack.PushNull(); }
+void opPushTrue(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushTrue();
+}
+void opPushFalse(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushFalse();
+}
+void opPushNull(TExecutionStack& Stack, const uint8_t*&) {
+  Stack.PushNull();
+}
 
 void opPushIdent(TExecutionStack& Stack, const uint8_t*& Pos) {
   OwnerOf(Stack).PushIdentValue(*Pos++);
@@ -135,9 +151,17 @@ void InEnd(TExecutionStack& Stack, bool Result) {
 
 }  // namespace
 
-void opInElement(TExecutionStack& Stack, const uint8_t*& Pos) { InElement(Stack, Pos, true); }
-void opNotInElement(TExecutionStack& Stack, const uint8_t*& Pos) { InElement(Stack, Pos, false); }
-void opInEnd(TExecutionStack& Stack, const uint8_t*&) { InEnd(Stack, false); }
-void opNotInEnd(TExecutionStack& Stack, const uint8_t*&) { InEnd(Stack, true); }
+void opInElement(TExecutionStack& Stack, const uint8_t*& Pos) {
+  InElement(Stack, Pos, true);
+}
+void opNotInElement(TExecutionStack& Stack, const uint8_t*& Pos) {
+  InElement(Stack, Pos, false);
+}
+void opInEnd(TExecutionStack& Stack, const uint8_t*&) {
+  InEnd(Stack, false);
+}
+void opNotInEnd(TExecutionStack& Stack, const uint8_t*&) {
+  InEnd(Stack, true);
+}
 
 }  // namespace vellum

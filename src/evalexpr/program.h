@@ -24,6 +24,7 @@ enum class TOperandKind : uint8_t {
 
 // The instructions, once: X(name, operand kind, stack effect and meaning). The built-in
 // functions are instructions too; their handlers live in the function table (functions.h).
+// clang-format off
 #define VELLUM_INSTRUCTIONS(X)                                                                 \
   X(PushInteger, Int32, "0 -> 1: the operand as vkInteger")                                   \
   X(PushInt64, Int64, "0 -> 1: the operand as vkInt64")                                       \
@@ -64,6 +65,7 @@ enum class TOperandKind : uint8_t {
   X(NotInElement, Jump, "2 -> 1|2: element equal to tested value: FALSE replaces it, jump")   \
   X(InEnd, None, "1 -> 1: no element matched: FALSE replaces the tested value")               \
   X(NotInEnd, None, "1 -> 1: no element matched: TRUE replaces the tested value")
+// clang-format on
 
 #define VELLUM_DECLARE_HANDLER(Name, Operand, Doc) \
   void op##Name(TExecutionStack& Stack, const uint8_t*& Pos);

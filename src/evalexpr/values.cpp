@@ -10,29 +10,52 @@
 
 namespace vellum {
 
-std::string IntegerText(int64_t Value) { return IntToStr(Value); }
+std::string IntegerText(int64_t Value) {
+  return IntToStr(Value);
+}
 
-std::string FloatText(double Value) { return FloatToStr(Value); }
+std::string FloatText(double Value) {
+  return FloatToStr(Value);
+}
 
 std::string ValueText(const TStackValue& Value) {
   switch (Value.Kind) {
-    case vkString: return Value.Str;
-    case vkBoolean: return BoolText[Value.Bool != 0];
+    case vkString:
+      return Value.Str;
+    case vkBoolean:
+      return BoolText[Value.Bool != 0];
     case vkInteger:
-    case vkInt64: return IntegerText(Value.Int);
-    case vkFloat: return FloatText(Value.Float);
-    default: throw EEvalError(SUnableToCoerce);
+    case vkInt64:
+      return IntegerText(Value.Int);
+    case vkFloat:
+      return FloatText(Value.Float);
+    default:
+      throw EEvalError(SUnableToCoerce);
   }
 }
 
-bool TextIsTrue(const char* Text) { return AnsiSameText(Text, BoolText[1]); }
+bool TextIsTrue(const char* Text) {
+  return AnsiSameText(Text, BoolText[1]);
+}
 
-int32_t TextToInteger(const char* Text) { return StrToInt(Text); }
-int64_t TextToInt64(const char* Text) { return StrToInt64(Text); }
-double TextToFloat(const char* Text) { return StrToFloat(Text); }
-double TextToDateTime(const char* Text) { return StrToDateTime(Text); }
-int CompareTextCase(const char* A, const char* B) { return AnsiCompareStr(A, B); }
-int CompareTextNoCase(const char* A, const char* B) { return AnsiCompareText(A, B); }
+int32_t TextToInteger(const char* Text) {
+  return StrToInt(Text);
+}
+int64_t TextToInt64(const char* Text) {
+  return StrToInt64(Text);
+}
+double TextToFloat(const char* Text) {
+  return StrToFloat(Text);
+}
+double TextToDateTime(const char* Text) {
+  return StrToDateTime(Text);
+}
+int CompareTextCase(const char* A, const char* B) {
+  return AnsiCompareStr(A, B);
+}
+int CompareTextNoCase(const char* A, const char* B) {
+  return AnsiCompareText(A, B);
+}
 
 int64_t TruncToInt64(double Value) {
   // The range test is written so that a NaN fails it too.
@@ -94,9 +117,13 @@ void CoerceTriple(TStackValue& A, TStackValue& B, TStackValue& C) {
 
 namespace {
 
-bool IsInt(TValueKind Kind) { return Kind == vkInteger || Kind == vkInt64; }
+bool IsInt(TValueKind Kind) {
+  return Kind == vkInteger || Kind == vkInt64;
+}
 
-bool SameTextAs(const std::string& A, const char* B) { return CompareTextNoCase(A.c_str(), B) == 0; }
+bool SameTextAs(const std::string& A, const char* B) {
+  return CompareTextNoCase(A.c_str(), B) == 0;
+}
 
 }  // namespace
 
@@ -106,42 +133,62 @@ bool ValuesEqual(const TStackValue& A, const TStackValue& B) {
   switch (A.Kind) {
     case vkString:
       switch (B.Kind) {
-        case vkString: return CompareTextCase(A.Str, B.Str) == 0;
-        case vkBoolean: return CompareTextNoCase(A.Str, BoolText[B.Bool != 0]) == 0;
-        case vkFloat: return SameTextAs(FloatText(B.Float), A.Str);
-        default: return IntegerText(B.Int) == A.Str;
+        case vkString:
+          return CompareTextCase(A.Str, B.Str) == 0;
+        case vkBoolean:
+          return CompareTextNoCase(A.Str, BoolText[B.Bool != 0]) == 0;
+        case vkFloat:
+          return SameTextAs(FloatText(B.Float), A.Str);
+        default:
+          return IntegerText(B.Int) == A.Str;
       }
     case vkBoolean:
       switch (B.Kind) {
-        case vkString: return CompareTextNoCase(BoolText[A.Bool != 0], B.Str) == 0;
-        case vkBoolean: return (A.Bool != 0) == (B.Bool != 0);
-        case vkFloat: return (A.Bool != 0) == (B.Float != 0.0);
-        default: return (A.Bool != 0) == (B.Int != 0);
+        case vkString:
+          return CompareTextNoCase(BoolText[A.Bool != 0], B.Str) == 0;
+        case vkBoolean:
+          return (A.Bool != 0) == (B.Bool != 0);
+        case vkFloat:
+          return (A.Bool != 0) == (B.Float != 0.0);
+        default:
+          return (A.Bool != 0) == (B.Int != 0);
       }
     case vkFloat:
       switch (B.Kind) {
-        case vkString: return SameTextAs(FloatText(A.Float), B.Str);
-        case vkBoolean: return (A.Float != 0.0) == (B.Bool != 0);
-        case vkFloat: return A.Float == B.Float;
-        default: return A.Float == static_cast<double>(B.Int);
+        case vkString:
+          return SameTextAs(FloatText(A.Float), B.Str);
+        case vkBoolean:
+          return (A.Float != 0.0) == (B.Bool != 0);
+        case vkFloat:
+          return A.Float == B.Float;
+        default:
+          return A.Float == static_cast<double>(B.Int);
       }
     default:  // an integer of either width against a non-integer
       switch (B.Kind) {
-        case vkString: return SameTextAs(IntegerText(A.Int), B.Str);
-        case vkBoolean: return (A.Int != 0) == (B.Bool != 0);
-        default: return static_cast<double>(A.Int) == B.Float;
+        case vkString:
+          return SameTextAs(IntegerText(A.Int), B.Str);
+        case vkBoolean:
+          return (A.Int != 0) == (B.Bool != 0);
+        default:
+          return static_cast<double>(A.Int) == B.Float;
       }
   }
 }
 
 int CompareValues(const TStackValue& A, const TStackValue& B) {
   switch (A.Kind) {
-    case vkString: return CompareTextNoCase(A.Str, B.Str);
-    case vkBoolean: return int(A.Bool != 0) - int(B.Bool != 0);
+    case vkString:
+      return CompareTextNoCase(A.Str, B.Str);
+    case vkBoolean:
+      return int(A.Bool != 0) - int(B.Bool != 0);
     case vkInteger:
-    case vkInt64: return A.Int < B.Int ? -1 : A.Int > B.Int ? 1 : 0;
-    case vkFloat: return A.Float < B.Float ? -1 : A.Float > B.Float ? 1 : 0;
-    default: return 0;
+    case vkInt64:
+      return A.Int < B.Int ? -1 : A.Int > B.Int ? 1 : 0;
+    case vkFloat:
+      return A.Float < B.Float ? -1 : A.Float > B.Float ? 1 : 0;
+    default:
+      return 0;
   }
 }
 

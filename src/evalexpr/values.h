@@ -32,11 +32,36 @@ struct TStackValue {
   TStackValue() : Int(0) {}
 
   static TStackValue OfNull() { return TStackValue(); }
-  static TStackValue OfString(const char* S) { TStackValue V; V.Kind = vkString; V.Str = S; return V; }
-  static TStackValue OfBoolean(bool B) { TStackValue V; V.Kind = vkBoolean; V.Bool = B; return V; }
-  static TStackValue OfInteger(int32_t I) { TStackValue V; V.Kind = vkInteger; V.Int = I; return V; }
-  static TStackValue OfInt64(int64_t I) { TStackValue V; V.Kind = vkInt64; V.Int = I; return V; }
-  static TStackValue OfFloat(double F) { TStackValue V; V.Kind = vkFloat; V.Float = F; return V; }
+  static TStackValue OfString(const char* S) {
+    TStackValue V;
+    V.Kind = vkString;
+    V.Str = S;
+    return V;
+  }
+  static TStackValue OfBoolean(bool B) {
+    TStackValue V;
+    V.Kind = vkBoolean;
+    V.Bool = B;
+    return V;
+  }
+  static TStackValue OfInteger(int32_t I) {
+    TStackValue V;
+    V.Kind = vkInteger;
+    V.Int = I;
+    return V;
+  }
+  static TStackValue OfInt64(int64_t I) {
+    TStackValue V;
+    V.Kind = vkInt64;
+    V.Int = I;
+    return V;
+  }
+  static TStackValue OfFloat(double F) {
+    TStackValue V;
+    V.Kind = vkFloat;
+    V.Float = F;
+    return V;
+  }
 };
 
 // The boolean texts, indexed by the boolean.

@@ -89,9 +89,14 @@ TEST_F(EvalExprTest, EvaluateAsBooleanTakesTheResultAsABoolean) {
     const char* Text;
     const char* Expected;
   } Cases[] = {
-      {"Group", "TRUE"},           {"Group - 2", "FALSE"},   {"'True'", "TRUE"},
-      {"'yes'", "FALSE"},          {"0.5", "TRUE"},          {"5000000000", "TRUE"},
-      {"Group = 2", "TRUE"},       {"Group IN (1, 3)", "FALSE"},
+      {"Group", "TRUE"},
+      {"Group - 2", "FALSE"},
+      {"'True'", "TRUE"},
+      {"'yes'", "FALSE"},
+      {"0.5", "TRUE"},
+      {"5000000000", "TRUE"},
+      {"Group = 2", "TRUE"},
+      {"Group IN (1, 3)", "FALSE"},
       {"NULL", "EEvalError: unable to coerce values"},
       {"", "EParseError: misplaced \"\""},
   };
@@ -107,8 +112,12 @@ TEST_F(EvalExprTest, EvaluateAsBooleanTakesTheResultAsABoolean) {
   }
 }
 
-int32_t IndexOfName(const std::string& Name) { return Name == "k" ? 7 : -1; }
-bool SevenIsNull(int32_t Index) { return Index == 7; }
+int32_t IndexOfName(const std::string& Name) {
+  return Name == "k" ? 7 : -1;
+}
+bool SevenIsNull(int32_t Index) {
+  return Index == 7;
+}
 
 TEST(EvalExprBaseTest, TheBaseKnowsNoNamesUnlessHooksAreInstalled) {
   TEvaluableExpression E;

@@ -110,6 +110,8 @@ struct TEvalCase {
   const char* Expected;
 };
 
-inline void PrintTo(const TEvalCase& Case, std::ostream* Os) { *Os << Case.Text; }
+inline void PrintTo(const TEvalCase& Case, std::ostream* Os) {
+  *Os << Case.Text;
+}
 
 }  // namespace vellum::test

@@ -41,8 +41,8 @@ class ExecStackTest : public ::testing::Test {
 
 TEST_F(ExecStackTest, EveryKindRoundTripsThroughTheBuffer) {
   static const char Text[] = "text";
-  TStackValue Values[] = {TStackValue::OfNull(),         TStackValue::OfString(Text),
-                          TStackValue::OfBoolean(true),  TStackValue::OfInteger(-2147483647 - 1),
+  TStackValue Values[] = {TStackValue::OfNull(),           TStackValue::OfString(Text),
+                          TStackValue::OfBoolean(true),    TStackValue::OfInteger(-2147483647 - 1),
                           TStackValue::OfInt64(INT64_MIN), TStackValue::OfFloat(-0.5)};
   for (const TStackValue& V : Values) S.PushValue(V);
   EXPECT_EQ(S.BytesInUse(), 0 + 1 + sizeof(const char*) + 1 + 2 + 5 + 9 + 9);
@@ -77,7 +77,9 @@ TEST_F(ExecStackTest, ReadingBelowTheStartIsRefused) {
   EXPECT_EQ(RunCode(), std::string("EEvalError: ") + SStackUnderflow);
 }
 
-TEST_F(ExecStackTest, AnEmptyProgramLeavesOneNull) { EXPECT_EQ(RunCode(), "null"); }
+TEST_F(ExecStackTest, AnEmptyProgramLeavesOneNull) {
+  EXPECT_EQ(RunCode(), "null");
+}
 
 TEST_F(ExecStackTest, GrowsByDoublingAndKeepsTheValues) {
   EXPECT_EQ(S.BufferSize(), 256u);

@@ -18,7 +18,9 @@ class FunctionsTest : public ::testing::TestWithParam<TEvalCase> {
   test::TTestExpression E;
 };
 
-TEST_P(FunctionsTest, Evaluates) { EXPECT_EQ(test::Run(E, GetParam().Text), GetParam().Expected); }
+TEST_P(FunctionsTest, Evaluates) {
+  EXPECT_EQ(test::Run(E, GetParam().Text), GetParam().Expected);
+}
 
 const TEvalCase TextCases[] = {
     {"UPPER('abc')", "string ABC"},

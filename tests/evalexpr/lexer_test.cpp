@@ -17,7 +17,9 @@ struct TLexCase {
   char Separator = '.';
 };
 
-void PrintTo(const TLexCase& Case, std::ostream* Os) { *Os << Case.Text; }
+void PrintTo(const TLexCase& Case, std::ostream* Os) {
+  *Os << Case.Text;
+}
 
 class LexerTest : public ::testing::TestWithParam<TLexCase> {
  protected:
@@ -57,7 +59,8 @@ const TLexCase LexCases[] = {
     {"[x]", "EParseError: invalid character encountered: ["},
     {"\xe9", "EParseError: invalid character encountered: \xe9"},
     // Keywords and compound keywords, in any case.
-    {"and Or NOT between IN null True FALSE like", "15:and 16:Or 17:NOT 23:between 36:IN 26:null 24:True 25:FALSE 38:like"},
+    {"and Or NOT between IN null True FALSE like",
+     "15:and 16:Or 17:NOT 23:between 36:IN 26:null 24:True 25:FALSE 38:like"},
     {"x NOT IN (1)", "1:x 37:NOT 27:( 5:1 28:)"},
     {"not in", "37:not"},
     {"x IS NULL", "1:x 21:IS"},

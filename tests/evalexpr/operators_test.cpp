@@ -25,7 +25,9 @@ class OperatorsTest : public ::testing::TestWithParam<TEvalCase> {
   test::TTestExpression E;
 };
 
-TEST_P(OperatorsTest, Evaluates) { EXPECT_EQ(test::Run(E, GetParam().Text), GetParam().Expected); }
+TEST_P(OperatorsTest, Evaluates) {
+  EXPECT_EQ(test::Run(E, GetParam().Text), GetParam().Expected);
+}
 
 const TEvalCase ArithmeticCases[] = {
     {"1 + 2", "integer 3"},
@@ -52,7 +54,8 @@ const TEvalCase ArithmeticCases[] = {
     {"'1.5' + 1", "EConvertError: '1.5' не является допустимым значением целого числа"},
     {"'1.5' + 1.0", "float 2.5"},
     {"1.0 + '1.5'", "float 2.5"},
-    {"'5000000000' + 1", "EConvertError: '5000000000' не является допустимым значением целого числа"},
+    {"'5000000000' + 1",
+     "EConvertError: '5000000000' не является допустимым значением целого числа"},
     {"'5000000000' + 5000000000", "int64 10000000000"},
     {"'5a' + 1", "EConvertError: '5a' не является допустимым значением целого числа"},
     {"TRUE + 1", "integer 2"},

@@ -26,15 +26,14 @@ class ParserTest : public ::testing::TestWithParam<TEvalCase> {
   test::TTestExpression E;
 };
 
-TEST_P(ParserTest, Emits) { EXPECT_EQ(test::Listing(E, GetParam().Text), GetParam().Expected); }
+TEST_P(ParserTest, Emits) {
+  EXPECT_EQ(test::Listing(E, GetParam().Text), GetParam().Expected);
+}
 
 const TEvalCase ProgramCases[] = {
-    {"1 + 2 * 3",
-     "0 opPushInteger 1\n1 opPushInteger 2\n2 opPushInteger 3\n3 opMul\n4 opAdd\n"},
-    {"(1 + 2) * 3",
-     "0 opPushInteger 1\n1 opPushInteger 2\n2 opAdd\n3 opPushInteger 3\n4 opMul\n"},
-    {"1 - 2 - 3",
-     "0 opPushInteger 1\n1 opPushInteger 2\n2 opSub\n3 opPushInteger 3\n4 opSub\n"},
+    {"1 + 2 * 3", "0 opPushInteger 1\n1 opPushInteger 2\n2 opPushInteger 3\n3 opMul\n4 opAdd\n"},
+    {"(1 + 2) * 3", "0 opPushInteger 1\n1 opPushInteger 2\n2 opAdd\n3 opPushInteger 3\n4 opMul\n"},
+    {"1 - 2 - 3", "0 opPushInteger 1\n1 opPushInteger 2\n2 opSub\n3 opPushInteger 3\n4 opSub\n"},
     {"'a' || \"my field\" % 2",
      "0 opPushString 'a'\n1 opPushIdent 5\n2 opPushInteger 2\n3 opMod\n4 opConcat\n"},
     {"2*-3", "0 opPushInteger 2\n1 opPushInteger -3\n2 opMul\n"},
@@ -52,8 +51,7 @@ const TEvalCase ProgramCases[] = {
     {"'it''s'", "0 opPushString 'it''s'\n"},
     {"a =~ b", "0 opPushIdent 0\n1 opPushIdent 1\n2 opTextEq\n"},
     {"a LIKE 'x%'", "0 opPushIdent 0\n1 opPushString 'x%'\n2 opLike\n"},
-    {"x BETWEEN 1 AND 2",
-     "0 opPushIdent 4\n1 opPushInteger 1\n2 opPushInteger 2\n3 opBetween\n"},
+    {"x BETWEEN 1 AND 2", "0 opPushIdent 4\n1 opPushInteger 1\n2 opPushInteger 2\n3 opBetween\n"},
     {"NOT NOT a", "0 opPushIdent 0\n1 opNot\n2 opNot\n"},
     // A further NOT after a complete NOT-term compiles another term above the first.
     {"NOT a NOT b", "0 opPushIdent 0\n1 opNot\n2 opPushIdent 1\n3 opNot\n"},
@@ -177,8 +175,8 @@ TEST_F(ParserTest, LiteralsLiveInTheTargetsTableAndTheProgramIsTrimmed) {
   E.Prepare();
   ASSERT_EQ(E.Literals().size(), 3u);
   EXPECT_EQ(E.Literals()[1], "two");
-  EXPECT_EQ(E.ProgramSize(), static_cast<int32_t>(3 * (HandlerSize + sizeof(const char*)) +
-                                                   2 * HandlerSize));
+  EXPECT_EQ(E.ProgramSize(),
+            static_cast<int32_t>(3 * (HandlerSize + sizeof(const char*)) + 2 * HandlerSize));
   EXPECT_EQ(test::Run(E), "string onetwoone");
 }
 
@@ -218,7 +216,8 @@ TEST_F(ParserLimitTest, NestingDeeperThan256LevelsIsRefused) {
   std::string Deep = std::string(255, '(') + "1" + std::string(255, ')');
   EXPECT_EQ(test::Run(E, Deep), "integer 1");
   std::string Deeper = std::string(256, '(') + "1" + std::string(256, ')');
-  EXPECT_EQ(test::Run(E, Deeper), "EParseError: expression nested too deeply: more than 256 levels");
+  EXPECT_EQ(test::Run(E, Deeper),
+            "EParseError: expression nested too deeply: more than 256 levels");
   EXPECT_EQ(test::Run(E, Repeat("UPPER(", 300, "") + "'x'" + std::string(300, ')')),
             "EParseError: expression nested too deeply: more than 256 levels");
   EXPECT_EQ(test::Run(E, Repeat("NOT", 240, " ") + " TRUE"), "boolean TRUE");
@@ -251,8 +250,7 @@ TEST_F(ParserLimitTest, IndexesAbove255AreRefused) {
   E.SetExpression(Repeat("?", 256, " + "));
   EXPECT_NO_THROW(E.Prepare());
   EXPECT_EQ(E.UnnamedParamCount(), 256);
-  EXPECT_EQ(test::Run(E, Repeat("?", 257, " + ")),
-            "EParseError: more than 256 \"?\" parameters");
+  EXPECT_EQ(test::Run(E, Repeat("?", 257, " + ")), "EParseError: more than 256 \"?\" parameters");
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(ValuesTest, ValuesEqualFollowsTheTableInBothOrders) {
       {V::OfNull(), V::OfInteger(0), false},
   };
   for (const TCase& C : Cases)
-    EXPECT_EQ(ValuesEqual(C.A, C.B), C.Equal) << test::Describe(C.A) << " = " << test::Describe(C.B);
+    EXPECT_EQ(ValuesEqual(C.A, C.B), C.Equal)
+        << test::Describe(C.A) << " = " << test::Describe(C.B);
 }
 
 TEST_F(ValuesTest, OrderingIgnoresCaseForTextsOnly) {
