@@ -1,0 +1,39 @@
+// TBlockPool: equal-sized blocks carved from large slabs, for the data areas of a table's rows
+// (one heap block per row would cost a header and rounding on every row). Freed blocks are
+// reused; when the last live block is released the slabs go back to the heap. The pool owns
+// its slabs: every block dies with the pool, so whoever holds one must give it back first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vellum {
+
+class TBlockPool {
+ public:
+  explicit TBlockPool(size_t BlockSize = 0) { Reset(BlockSize); }
+  TBlockPool(const TBlockPool&) = delete;
+  TBlockPool& operator=(const TBlockPool&) = delete;
+
+  size_t BlockSize() const noexcept { return FBlockSize; }
+  size_t Live() const noexcept { return FLive; }
+  // Changes the block size; only while no block is live.
+  void Reset(size_t BlockSize);
+  // A block of BlockSize bytes, content undefined.
+  uint8_t* Allocate();
+  void Release(uint8_t* Block) noexcept;
+
+ private:
+  size_t FBlockSize = 0;     // at least a pointer, for the free list
+  size_t FRequested = 0;     // what the caller asked for
+  size_t FSlabBlocks = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> FSlabs;
+  uint8_t* FFree = nullptr;  // free list threaded through released blocks
+  uint8_t* FNext = nullptr;  // unused room in the newest slab
+  uint8_t* FEnd = nullptr;
+  size_t FLive = 0;
+};
+
+}  // namespace vellum

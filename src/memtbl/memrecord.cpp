@@ -1,0 +1,431 @@
+// TMemTable, first stage: rows and record IDs, the row layout, record buffers and field values.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "memtbl/memtbl.h"
+#include "rtl/convert.h"
+
+namespace vellum {
+
+namespace {
+
+// Texts in slots larger than this are copied only up to their terminating zero.
+constexpr int LongTextSlot = 8192;
+constexpr int BookmarkInfoSize = 5;  // record ID and flag
+
+bool IsTextType(TFieldType T) noexcept {
+  return T == ftString || T == ftFixedChar || T == ftWideString;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ TMemoryRecord
+
+TMemoryRecord::TMemoryRecord(TMemTable* Table, bool Attach) { AttachTo(Table, Attach); }
+
+TMemoryRecord::~TMemoryRecord() { AttachTo(nullptr); }
+
+std::vector<std::string>& TMemoryRecord::BlobValues() {
+  static thread_local std::vector<std::string> None;
+  None.clear();
+  if (!FTable) return None;
+  auto It = FTable->FBlobValues.find(this);
+  return It == FTable->FBlobValues.end() ? None : It->second;
+}
+
+int TMemoryRecord::Position() const noexcept {
+  return FTable ? FTable->FRows.IndexOf(this) : -1;
+}
+
+void TMemoryRecord::MoveTo(int Index) {
+  const int Current = Position();
+  if (Current < 0 || Current == Index) return;
+  if (Index < 0 || Index >= FTable->FRows.Count())
+    throw EListError(FormatMessage(SListIndexError, Index));
+  FTable->FRows.Remove(Current);
+  FTable->FRows.Insert(Index, this);
+}
+
+void TMemoryRecord::AttachTo(TMemTable* NewTable, bool Attach) {
+  if (NewTable == FTable) return;
+  if (FTable) FTable->DetachRow(this);
+  if (NewTable) NewTable->AttachRow(this, Attach);
+}
+
+// ------------------------------------------------------------------------------ rows
+
+void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
+  SetRowLayout(Active() ? FDataAreaSize : ComputeDataAreaSize());
+  Row->FData = FDataPool.Allocate();
+  Row->FTable = this;
+  Row->FListSlot = TMemoryRecord::NotListed;
+  if (BlobFieldCount() > 0) FBlobValues[Row].assign(static_cast<size_t>(BlobFieldCount()), {});
+  FUnlistedRows.push_back(Row);
+  if (Attach) {
+    try {
+      PlaceRow(Row, -1, true);
+    } catch (...) {
+      DetachRow(Row);
+      throw;
+    }
+  }
+}
+
+void TMemTable::DetachRow(TMemoryRecord* Row) noexcept {
+  if (Row->FListSlot != TMemoryRecord::NotListed) {
+    const int Index = FRows.IndexOf(Row);
+    if (Index >= 0) FRows.Remove(Index);
+  } else {
+    auto It = std::find(FUnlistedRows.begin(), FUnlistedRows.end(), Row);
+    if (It != FUnlistedRows.end()) FUnlistedRows.erase(It);
+  }
+  if (!FBlobValues.empty()) FBlobValues.erase(Row);
+  FDataPool.Release(Row->FData);
+  Row->FData = nullptr;
+  Row->FTable = nullptr;
+}
+
+void TMemTable::SetRowLayout(int DataAreaSize) {
+  if (DataAreaSize == FRowDataSize && FDataPool.BlockSize() >= static_cast<size_t>(DataAreaSize))
+    return;
+  // Only rows attached while the table was closed can hold areas of another size; their
+  // content is undefined anyway, so they get fresh areas of the new size.
+  std::vector<TMemoryRecord*> Rows = FRows.ToVector();
+  Rows.insert(Rows.end(), FUnlistedRows.begin(), FUnlistedRows.end());
+  for (TMemoryRecord* R : Rows) FDataPool.Release(R->FData);
+  if (FDataPool.Live() == 0) FDataPool.Reset(static_cast<size_t>(DataAreaSize));
+  for (TMemoryRecord* R : Rows) R->FData = FDataPool.Allocate();
+  FRowDataSize = DataAreaSize;
+}
+
+int TMemTable::ComputeDataAreaSize() {
+  int64_t Size = 0;
+  for (const TFieldDef* Def : FieldDefList())
+    if (IsStoredType(Def->DataType())) Size += SlotSize(Def->DataType(), Def->Size()) + 1;
+  if (Size > UINT16_MAX) DatabaseErrorFmt(SMemDataAreaTooLarge, IntToStr(Size));
+  return static_cast<int>(Size);
+}
+
+int32_t TMemTable::IssueRecordId() noexcept {
+  // Wraps instead of overflowing; four billion rows later IDs repeat.
+  FLastRecordId = static_cast<int32_t>(static_cast<uint32_t>(FLastRecordId) + 1u);
+  return FLastRecordId;
+}
+
+void TMemTable::PlaceRow(TMemoryRecord* Row, int Index, bool IssueId) {
+  if (IssueId) Row->FRecordId = IssueRecordId();
+  if (Index < 0 || Index >= FRows.Count())
+    FRows.Add(Row);
+  else
+    FRows.Insert(Index, Row);
+  if (!FUnlistedRows.empty()) {
+    auto It = std::find(FUnlistedRows.begin(), FUnlistedRows.end(), Row);
+    if (It != FUnlistedRows.end()) FUnlistedRows.erase(It);
+  }
+}
+
+TMemoryRecord* TMemTable::AppendRow() { return new TMemoryRecord(this); }
+
+TMemoryRecord* TMemTable::InsertRow(int Index) {
+  TMemoryRecord* Row = AppendRow();
+  Row->MoveTo(Index);
+  return Row;
+}
+
+void TMemTable::DropAllRows() {
+  // Last to first, as destroying them one by one would, without searching for each.
+  std::vector<TMemoryRecord*> Rows = FRows.ToVector();
+  FRows.Clear();
+  for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) delete *It;
+  FLastRecordId = INT32_MIN;
+  FCursorIndex = -1;
+}
+
+TMemoryRecord* TMemTable::FindRowById(int32_t Id) const noexcept { return FRows.FindById(Id); }
+
+// ------------------------------------------------------------------------------ layout
+
+bool TMemTable::IsStoredType(TFieldType T) noexcept {
+  return (T >= ftString && T <= ftAutoInc) || (T >= ftFixedChar && T <= ftADT);
+}
+
+int TMemTable::SlotSize(TFieldType T, int Size) noexcept {
+  switch (T) {
+    case ftString:
+    case ftFixedChar:
+      return Size + 1;
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean:
+      return 2;
+    case ftInteger:
+    case ftDate:
+    case ftTime:
+    case ftAutoInc:
+      return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftLargeint:
+      return 8;
+    case ftBCD:
+      return 34;
+    case ftBytes:
+      return Size;
+    case ftVarBytes:
+      return Size + 2;
+    case ftWideString:
+      return (Size + 1) * 2;
+    default:
+      return 0;
+  }
+}
+
+void TMemTable::BuildSlotInfo() {
+  FSlots.clear();
+  const std::vector<TFieldDef*>& Defs = FieldDefList();
+  for (TField* F : FieldList()) {
+    if (F->FieldNo() <= 0) continue;
+    const size_t No = static_cast<size_t>(F->FieldNo());
+    if (FSlots.size() <= No) FSlots.resize(No + 1);
+    TSlotInfo& S = FSlots[No];
+    S = TSlotInfo{F, -1, ftUnknown, 0};
+    const std::string Name = F->FullName();
+    for (size_t I = 0; I < Defs.size(); ++I) {
+      if (!SameFieldName(Defs[I]->FullName(), Name)) continue;
+      if (IsStoredType(Defs[I]->DataType()) && I < FFieldSlotOffsets.size()) {
+        S.Offset = FFieldSlotOffsets[I];
+        S.DataType = Defs[I]->DataType();
+        S.Size = Defs[I]->Size();
+      }
+      break;
+    }
+  }
+}
+
+const TMemTable::TSlotInfo* TMemTable::SlotInfo(const TField* Field) {
+  const size_t No = static_cast<size_t>(std::max(Field->FieldNo(), 0));
+  if (No < FSlots.size() && FSlots[No].Field == Field)
+    return FSlots[No].Offset >= 0 ? &FSlots[No] : nullptr;
+  return nullptr;
+}
+
+uint8_t* TMemTable::FieldSlot(uint8_t* Buffer, const TField* Field) {
+  if (!Buffer || !Field) return nullptr;
+  const TSlotInfo* S = SlotInfo(Field);
+  return S ? Buffer + S->Offset : nullptr;
+}
+
+// ------------------------------------------------------------------------------ record buffers
+
+std::string& TMemTable::BlobSlot(TRecordBuffer Buffer, int BlobIndex) const {
+  return reinterpret_cast<std::string*>(Buffer + FBlobSlotsOffset)[BlobIndex];
+}
+
+TRecordBuffer TMemTable::AllocRecordBuffer() {
+  auto* Buffer = static_cast<uint8_t*>(
+      ::operator new(static_cast<size_t>(FBufferSize), std::align_val_t(alignof(std::string))));
+  std::memset(Buffer, 0, static_cast<size_t>(FBlobSlotsOffset));
+  for (int I = 0; I < BlobFieldCount(); ++I) new (&BlobSlot(Buffer, I)) std::string();
+  return Buffer;
+}
+
+void TMemTable::FreeRecordBuffer(TRecordBuffer& Buffer) {
+  if (!Buffer) return;
+  for (int I = 0; I < BlobFieldCount(); ++I) BlobSlot(Buffer, I).~basic_string();
+  ::operator delete(Buffer, std::align_val_t(alignof(std::string)));
+  Buffer = nullptr;
+}
+
+void TMemTable::InternalInitRecord(TRecordBuffer Buffer) {
+  std::memset(Buffer, 0, static_cast<size_t>(FBookmarkInfoOffset + BookmarkInfoSize));
+  for (int I = 0; I < BlobFieldCount(); ++I) BlobSlot(Buffer, I).clear();
+  FillAutoIncFields(Buffer);
+}
+
+void TMemTable::InitRecord(TRecordBuffer Buffer) {
+  TDataSet::InitRecord(Buffer);
+  const int32_t NoRow = INT32_MIN;
+  SetBookmarkData(Buffer, &NoRow);
+  SetBookmarkFlag(Buffer, bfInserted);
+}
+
+void TMemTable::ClearCalcFields(TRecordBuffer Buffer) {
+  std::memset(Buffer + FDataAreaSize, 0, static_cast<size_t>(CalcFieldsSize()));
+}
+
+uint16_t TMemTable::GetRecordSize() { return static_cast<uint16_t>(FDataAreaSize); }
+
+void TMemTable::FillAutoIncFields(TRecordBuffer Buffer) {
+  bool Filled = false;
+  for (TField* F : FieldList()) {
+    if (F->FieldKind() != fkData || F->DataType() != ftAutoInc) continue;
+    uint8_t* Slot = FieldSlot(Buffer, F);
+    if (!Slot) continue;
+    Slot[0] = 1;
+    std::memcpy(Slot + 1, &FNextAutoInc, sizeof FNextAutoInc);
+    Filled = true;
+  }
+  if (Filled) ++FNextAutoInc;
+}
+
+void TMemTable::GetBookmarkData(TRecordBuffer Buffer, void* Data) {
+  std::memcpy(Data, Buffer + FBookmarkInfoOffset, 4);
+}
+
+void TMemTable::SetBookmarkData(TRecordBuffer Buffer, const void* Data) {
+  std::memcpy(Buffer + FBookmarkInfoOffset, Data, 4);
+}
+
+TBookmarkFlag TMemTable::GetBookmarkFlag(TRecordBuffer Buffer) {
+  return static_cast<TBookmarkFlag>(Buffer[FBookmarkInfoOffset + 4]);
+}
+
+void TMemTable::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
+  Buffer[FBookmarkInfoOffset + 4] = Value;
+}
+
+void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
+  std::memcpy(Buffer, Row->Data(), static_cast<size_t>(FDataAreaSize));
+  const int32_t Id = Row->RecordId();
+  SetBookmarkData(Buffer, &Id);
+  SetBookmarkFlag(Buffer, bfCurrent);
+  if (BlobFieldCount() > 0) {
+    std::vector<std::string>& Blobs = Row->BlobValues();
+    for (int I = 0; I < BlobFieldCount(); ++I)
+      BlobSlot(Buffer, I) = static_cast<size_t>(I) < Blobs.size() ? Blobs[static_cast<size_t>(I)] : std::string();
+  }
+  GetCalcFields(Buffer);
+}
+
+void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
+  std::memcpy(Row->Data(), Buffer, static_cast<size_t>(FDataAreaSize));
+  if (BlobFieldCount() > 0) {
+    std::vector<std::string>& Blobs = Row->BlobValues();
+    Blobs.resize(static_cast<size_t>(BlobFieldCount()));
+    for (int I = 0; I < BlobFieldCount(); ++I) Blobs[static_cast<size_t>(I)] = BlobSlot(Buffer, I);
+  }
+}
+
+void TMemTable::StoreBuffer(TRecordBuffer Buffer, int Index) {
+  if (State() == dsFilter) DatabaseError(SMemNotEditing);
+  CopyBufferToRow(FRows.At(Index), Buffer);
+}
+
+// ------------------------------------------------------------------------------ field values
+
+bool TMemTable::GetActiveRecordBuffer(uint8_t*& Buffer) {
+  Buffer = nullptr;
+  if (FDirectRecNo != 0) {
+    Buffer = FRows.At(FDirectRecNo - 1)->Data();
+    return Buffer != nullptr;
+  }
+  switch (State()) {
+    case dsBrowse:
+      if (FScanBuffer)
+        Buffer = FScanBuffer;
+      else if (!IsEmpty())
+        Buffer = ActiveBuffer();
+      break;
+    case dsEdit:
+    case dsInsert:
+      Buffer = ActiveBuffer();
+      break;
+    case dsSetKey:
+    case dsFilter:
+      Buffer = TempBuffer();
+      break;
+    case dsCalcFields:
+      Buffer = CalcBuffer();
+      break;
+    default:
+      break;
+  }
+  return Buffer != nullptr;
+}
+
+bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
+  uint8_t* Record;
+  if (!GetActiveRecordBuffer(Record)) return false;
+  if (Field->FieldNo() > 0) {
+    const TSlotInfo* S = SlotInfo(Field);
+    if (!S) return false;
+    const uint8_t* Slot = Record + S->Offset;
+    if (Slot[0] == 0) return false;
+    if (IsTextType(S->DataType) && Slot[1] == 0) return false;
+    if (Buffer) {
+      // Never more than the field's own buffer holds, whatever the definition says.
+      const int Size = std::min(SlotSize(S->DataType, S->Size), Field->DataSize());
+      if (S->DataType == ftString && Size > LongTextSlot) {
+        const void* Zero = std::memchr(Slot + 1, 0, static_cast<size_t>(Size));
+        const size_t N = Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1
+                              : static_cast<size_t>(Size);
+        std::memcpy(Buffer, Slot + 1, N);
+      } else {
+        std::memcpy(Buffer, Slot + 1, static_cast<size_t>(Size));
+      }
+    }
+    return true;
+  }
+  // A stored row read by record number, or a row under a scan, has no calculated area.
+  if (FDirectRecNo != 0 || (FScanBuffer && FScanIsRowData && Record == FScanBuffer)) return false;
+  const TDataSetState St = State();
+  if (St != dsBrowse && St != dsEdit && St != dsInsert && St != dsCalcFields) return false;
+  if (Field->Offset() < 0 || Field->Offset() + Field->DataSize() + 1 > CalcFieldsSize()) return false;
+  const uint8_t* Slot = Record + FDataAreaSize + Field->Offset();
+  if (Slot[0] == 0) return false;
+  if (Buffer) {
+    const int Size = Field->DataSize();
+    if (Field->DataType() == ftString && Size >= LongTextSlot) {
+      const void* Zero = std::memchr(Slot + 1, 0, static_cast<size_t>(Size));
+      std::memcpy(Buffer, Slot + 1,
+                  Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1
+                       : static_cast<size_t>(Size));
+    } else {
+      std::memcpy(Buffer, Slot + 1, static_cast<size_t>(Size));
+    }
+  }
+  return true;
+}
+
+void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
+  const TDataSetState St = State();
+  if (FDirectRecNo == 0 && St != dsEdit && St != dsInsert && St != dsSetKey &&
+      St != dsCalcFields && St != dsFilter && St != dsNewValue && St != dsInternalCalc)
+    DatabaseError(SMemNotEditing);
+  uint8_t* Record;
+  // No buffer to write to (a state that has none): refused like a write outside editing.
+  if (!GetActiveRecordBuffer(Record)) DatabaseError(SMemNotEditing);
+  if (Field->FieldNo() <= 0) {
+    if (FDirectRecNo != 0) return;
+    if (Field->Offset() < 0 || Field->Offset() + Field->DataSize() + 1 > CalcFieldsSize()) return;
+    uint8_t* Slot = Record + FDataAreaSize + Field->Offset();
+    Slot[0] = Buffer ? 1 : 0;
+    if (Buffer) std::memcpy(Slot + 1, Buffer, static_cast<size_t>(Field->DataSize()));
+  } else {
+    if (FDirectRecNo == 0) {
+      if (St == dsCalcFields || St == dsFilter) DatabaseError(SMemNotEditing);
+      if (Field->ReadOnly() && St != dsSetKey) DatabaseErrorFmt(SMemFieldReadOnly, Field->DisplayName());
+    }
+    Field->Validate(Buffer);
+    if (Field->FieldKind() != fkInternalCalc) {
+      if (const TSlotInfo* S = SlotInfo(Field)) {
+        uint8_t* Slot = Record + S->Offset;
+        const int Size = SlotSize(S->DataType, S->Size);
+        Slot[0] = Buffer ? 1 : 0;
+        if (Buffer) {
+          const int N = std::min(Size, Field->DataSize());
+          std::memcpy(Slot + 1, Buffer, static_cast<size_t>(N));
+          if (N < Size) std::memset(Slot + 1 + N, 0, static_cast<size_t>(Size - N));
+        } else {
+          std::memset(Slot + 1, 0, static_cast<size_t>(Size));
+        }
+      }
+    }
+  }
+  if (FDirectRecNo == 0 && St != dsCalcFields && St != dsFilter && St != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+}
+
+}  // namespace vellum

@@ -1,0 +1,366 @@
+// TMemTable: a dataset whose rows live only in memory, and TMemoryRecord, one row.
+//
+// The table fills the hooks of TDataSet over RowList, an ordered list of rows that the table
+// owns. A row exists from the moment it is posted until it is deleted, the table is emptied
+// (ClearAllRows, OpenEmpty), closed or destroyed. With IndexFieldNames set the rows follow the
+// order of those fields as they are posted; otherwise they stay where they were inserted.
+//
+// Row layout. A row's data area holds, for each entry of the flat field definition list whose
+// type is stored there (ftString..ftAutoInc and ftFixedChar..ftADT, blobs excluded), one flag
+// byte (1 = a value, 0 = null) followed by a value slot of SlotSize bytes holding the value in
+// the field's native form (see db/fields.h). A record buffer holds the data area, the
+// calculated area, the bookmark info (record ID int32 and a TBookmarkFlag byte) and one blob
+// slot (a byte string) per blob field, in that order. The data area stays below 65536 bytes.
+//
+// Record IDs are the bookmarks: each row entering the table gets LastRecordId + 1, starting at
+// -2147483647 after a reset (dropping all rows, or deleting the last one).
+//
+// Operation rights: Append/Insert need opInsert (Edit on an empty table too), Delete opDelete
+// and Edit opEdit; a missing right aborts silently (EAbort). OpenEmpty, ClearAllRows and
+// InternalAddRecord ignore them.
+//
+// Locate fires BeforeScroll, and when it finds a row a dataset change and AfterScroll; the
+// scan itself moves no buffers and fires nothing. Lookup fires no scroll events at all. Both
+// find the first row in table order that matches; on an unfiltered table ordered by an integer
+// key they binary-search for it instead of scanning, with the same answer.
+//
+// Reads by record number (GetRecordValue and the column operations) never move the cursor:
+// while they run DirectRecNo points the field objects straight at one stored row.
+//
+// Extension points for later parts: IsFiltering/AcceptsCurrentRow and the rebuild hooks
+// (filtering and the master link), LoadPendingRecords (stored records), LockAccess/UnlockAccess
+// (the optional lock), CreateBlobStream/CloseBlob with BlobSlot (blob streams).
+//
+// Single-threaded: everything runs on the thread that owns the table.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/dataset.h"
+#include "memtbl/blockpool.h"
+#include "memtbl/rowlist.h"
+
+namespace vellum {
+
+class TMemTable;
+
+// The table's own message texts.
+inline constexpr const char* SMemNotEditing =
+    "Таблица не находится в режиме редактирования или вставки";
+inline constexpr const char* SMemFieldReadOnly = "Поле '%s' не может быть изменено";
+inline constexpr const char* SMemIndexFieldCalculated = "Поле %s не должно быть вычисляемым";
+inline constexpr const char* SMemCalcFieldValue =
+    "Невозможно получить значение калькулируемого или lookup-поля";
+inline constexpr const char* SMemSumTypeUnsupported =
+    "Нельзя провести рассчёт суммы по столбцу с индексом %d: для типа данных столбца рассчёт не "
+    "реализован";
+inline constexpr const char* SMemSumNotData =
+    "Нельзя провести рассчёт суммы по столбцу с индексом %d: в столбце есть не-fkData поле";
+inline constexpr const char* SMemExtremeNotData =
+    "Нельзя найти минимум или максимум по столбцу с индексом %d: в столбце есть не-fkData поле";
+inline constexpr const char* SMemUnknownFieldType = "Field '%s' is of an unknown type";
+inline constexpr const char* SMemNoDataFound = "No data found";
+inline constexpr const char* SMemDataAreaTooLarge =
+    "The fields need %s bytes per row; a row holds at most 65535";
+
+// The operations a TMemTable allows. Scoped because TOperation (rtl/component.h) already has
+// an opInsert.
+enum class TAllowedOperation : uint8_t { opInsert = 1, opDelete = 2, opEdit = 4 };
+
+// A set of TAllowedOperation kept in one byte (bits 1, 2 and 4).
+class TAllowedOperations {
+ public:
+  constexpr TAllowedOperations() noexcept = default;
+  constexpr TAllowedOperations(std::initializer_list<TAllowedOperation> Ops) noexcept {
+    for (TAllowedOperation Op : Ops) FBits |= static_cast<uint8_t>(Op);
+  }
+  static constexpr TAllowedOperations FromBits(uint8_t Bits) noexcept {
+    TAllowedOperations S;
+    S.FBits = Bits & 7;
+    return S;
+  }
+  static constexpr TAllowedOperations All() noexcept { return FromBits(7); }
+  constexpr uint8_t Bits() const noexcept { return FBits; }
+  constexpr bool Contains(TAllowedOperation Op) const noexcept {
+    return (FBits & static_cast<uint8_t>(Op)) != 0;
+  }
+  constexpr void Include(TAllowedOperation Op) noexcept { FBits |= static_cast<uint8_t>(Op); }
+  constexpr void Exclude(TAllowedOperation Op) noexcept {
+    FBits &= static_cast<uint8_t>(~static_cast<uint8_t>(Op));
+  }
+  friend constexpr bool operator==(TAllowedOperations, TAllowedOperations) noexcept = default;
+
+ private:
+  uint8_t FBits = 0;
+};
+
+// One row. A row attached to a table has a data area of the table's DataAreaSize (content
+// undefined until written) and one blob value per blob field; a row leaving its table loses
+// both. Rows in a table's RowList are owned by the table; a detached row (no table, or attached
+// without being listed) belongs to whoever created it, and deleting it is always safe.
+// Rows are small on purpose (no virtual table): a table holds a million of them.
+class TMemoryRecord final {
+ public:
+  static constexpr uint32_t NotListed = UINT32_MAX;
+
+  // Create(Table): CreateFor(Table, true).
+  explicit TMemoryRecord(TMemTable* Table) : TMemoryRecord(Table, true) {}
+  // CreateFor(Table, Attach): AttachTo(Table, Attach).
+  TMemoryRecord(TMemTable* Table, bool Attach);
+  ~TMemoryRecord();
+  TMemoryRecord(const TMemoryRecord&) = delete;
+  TMemoryRecord& operator=(const TMemoryRecord&) = delete;
+
+  TMemTable* Table() const noexcept { return FTable; }
+  int32_t RecordId() const noexcept { return FRecordId; }
+  // The data area, nullptr without a table.
+  uint8_t* Data() const noexcept { return FData; }
+  // The blob values by blob index (empty without a table or blob fields).
+  std::vector<std::string>& BlobValues();
+  // The row's index in its table's RowList, -1 when it is not listed.
+  int Position() const noexcept;
+  // Moves a listed row to Index within RowList when that differs from its Position.
+  void MoveTo(int Index);
+  // Leaves the current table (if any) and joins NewTable: with Attach placed at the end of its
+  // RowList with a new record ID, else attached without a place. Nothing when NewTable is the
+  // current table.
+  void AttachTo(TMemTable* NewTable, bool Attach = true);
+
+ private:
+  friend class TMemTable;
+  friend class TRowList;
+
+  TMemTable* FTable = nullptr;
+  uint8_t* FData = nullptr;
+  int32_t FRecordId = 0;
+  uint32_t FListSlot = NotListed;  // the TRowList chunk holding the row
+};
+
+class TMemTable : public TDataSet {
+ public:
+  TMemTable();
+  ~TMemTable() override;
+
+  // ---------------------------------------------------------------- properties
+  const std::string& IndexFieldNames() const noexcept { return FIndexFieldNames; }
+  // Trimmed; on an open table rebuilds the index fields and sorts every row (the cursor index
+  // stays, nothing is announced). Unknown or unusable fields raise after the text is stored;
+  // the fields accepted before stay and nothing is sorted.
+  void SetIndexFieldNames(const std::string& Value);
+  int Capacity() const noexcept { return FRows.Capacity(); }
+  void SetCapacity(int Value) { FRows.SetCapacity(Value); }
+  TAllowedOperations AllowedOperations() const noexcept { return FAllowedOperations; }
+  void SetAllowedOperations(TAllowedOperations Value) noexcept { FAllowedOperations = Value; }
+
+  // ---------------------------------------------------------------- state
+  int CursorIndex() const noexcept { return FCursorIndex; }
+  int RowCount() const noexcept { return FRows.Count(); }
+  // The row at Index of RowList (EListError outside).
+  TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
+  int DataAreaSize() const noexcept { return FDataAreaSize; }
+  int BookmarkInfoOffset() const noexcept { return FBookmarkInfoOffset; }
+  int BlobSlotsOffset() const noexcept { return FBlobSlotsOffset; }
+  int BufferSize() const noexcept { return FBufferSize; }
+  const std::vector<uint16_t>& FieldSlotOffsets() const noexcept { return FFieldSlotOffsets; }
+  int32_t LastRecordId() const noexcept { return FLastRecordId; }
+  int32_t NextAutoInc() const noexcept { return FNextAutoInc; }
+  int DirectRecNo() const noexcept { return FDirectRecNo; }
+  const std::vector<TField*>& IndexFields() const noexcept { return FIndexFields; }
+  bool HasIndexFields() const noexcept { return FHasIndexFields; }
+  bool IndexDescending() const noexcept { return FIndexDescending; }
+  bool IndexCaseInsensitive() const noexcept { return FIndexCaseInsensitive; }
+
+  // Slot bytes of a stored type (0 for types the data area does not hold, ftADT included).
+  static int SlotSize(TFieldType DataType, int Size) noexcept;
+  // Whether a type has a flag byte (and slot) in the data area.
+  static bool IsStoredType(TFieldType DataType) noexcept;
+  // The flag byte of Field's slot in a data area, nullptr when Buffer is null, the field's name
+  // is not a definition, or its type is not stored.
+  uint8_t* FieldSlot(uint8_t* Buffer, const TField* Field);
+
+  // ---------------------------------------------------------------- public operations
+  // Empties an open table (a pending edit cancelled), or opens a closed one.
+  void OpenEmpty();
+  // On an open table: cancel a pending edit, drop every row, clear the buffers, announce a
+  // dataset change. NextAutoInc stays.
+  void ClearAllRows();
+  // Value = FieldName's value in the row at RecNo (1-based; 0 = the active buffer). A field
+  // that is not a data field raises Exception(SMemCalcFieldValue); RecNo outside the rows
+  // raises EListError. Filters play no part; the cursor does not move.
+  void GetRecordValue(int RecNo, std::string_view FieldName, Variant& Value);
+
+  virtual TMemoryRecord* AppendRow();
+  virtual TMemoryRecord* InsertRow(int Index);
+  // The buffer field access works on now (see the .cpp); false when there is none.
+  virtual bool GetActiveRecordBuffer(uint8_t*& Buffer);
+  virtual void StoreBuffer(TRecordBuffer Buffer, int Index);
+  virtual void FillAutoIncFields(TRecordBuffer Buffer);
+  // Negative, 0 or positive as Row1 sorts before, with or after Row2 by the index fields.
+  virtual int CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2);
+  // Two slot values of one type; texts by the locale comparison (bounded by their slots).
+  static int CompareSlotValues(const uint8_t* V1, const uint8_t* V2, TFieldType DataType,
+                               int Size, bool CaseInsensitive);
+  // The first position whose row is not below Row (binary search over RowList).
+  int SearchRowPosition(const TMemoryRecord* Row);
+  // Sorts RowList[L..R] by CompareRows (quicksort, not stable).
+  void SortRows(int L, int R);
+
+  // Whole-column operations (Value null for no rows / no values).
+  virtual void GetColumnSum(std::string_view FieldName, Variant& Value);
+  virtual void GetColumnSumAt(int FieldIndex, Variant& Value);
+  virtual void GetExtremeValue(std::string_view FieldName, bool WantMax, Variant& Value);
+  void GetColumnMin(std::string_view FieldName, Variant& Value) {
+    GetExtremeValue(FieldName, false, Value);
+  }
+  void GetColumnMax(std::string_view FieldName, Variant& Value) {
+    GetExtremeValue(FieldName, true, Value);
+  }
+
+  // ---------------------------------------------------------------- framework services
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  void SetRecNo(int Value) override;
+  bool BookmarkValid(const TBookmarkStr& Bookmark) override;
+  int CompareBookmarks(const TBookmarkStr& Bookmark1, const TBookmarkStr& Bookmark2) override;
+  bool Locate(std::string_view KeyFields, const Variant& KeyValues,
+              TLocateOptions Options) override;
+  Variant Lookup(std::string_view KeyFields, const Variant& KeyValues,
+                 std::string_view ResultFields) override;
+  bool GetFieldData(TField* Field, void* Buffer) override;
+  void SetFieldData(TField* Field, const void* Buffer) override;
+  bool GetCurrentRecord(TRecordBuffer Buffer) override;
+  bool IsSequenced() override;
+  bool GetIsIndexField(TField* Field) override;
+
+ protected:
+  // ---------------------------------------------------------------- framework hooks
+  void ClearCalcFields(TRecordBuffer Buffer) override;
+  void DoBeforeDelete() override;
+  void DoBeforeEdit() override;
+  void DoBeforeInsert() override;
+  void InitRecord(TRecordBuffer Buffer) override;
+  void OpenCursor(bool InfoQuery) override;
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+  void GetBookmarkData(TRecordBuffer Buffer, void* Data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override;
+  uint16_t GetRecordSize() override;
+  void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
+  void InternalDelete() override;
+  void InternalFirst() override;
+  void InternalGotoBookmark(const void* Bookmark) override;
+  void InternalInitRecord(TRecordBuffer Buffer) override;
+  void InternalLast() override;
+  void InternalPost() override;
+  void InternalSetToRecord(TRecordBuffer Buffer) override;
+  void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
+  void SetBookmarkData(TRecordBuffer Buffer, const void* Data) override;
+  TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  void InternalClose() override;
+  void InternalHandleException(const std::exception& E) override;
+  void InternalInitFieldDefs() override;
+  void InternalOpen() override;
+  bool IsCursorOpen() override;
+
+  // ---------------------------------------------------------------- extension points
+  // Filtering (a later part): whether a row test applies, and the test of the row at the cursor.
+  virtual bool IsFiltering() { return false; }
+  virtual bool AcceptsCurrentRow() { return true; }
+  // Called by InternalOpen before the cursor is reset: master condition, then filter.
+  virtual void RebuildMasterCondition() {}
+  virtual void RebuildFilterExpression() {}
+  // Called by InternalOpen after the layout is known: rows stored with the component.
+  virtual void LoadPendingRecords() {}
+  // Around the reads by record number.
+  virtual void LockAccess() {}
+  virtual void UnlockAccess() {}
+
+  // The blob slot BlobIndex of a record buffer.
+  std::string& BlobSlot(TRecordBuffer Buffer, int BlobIndex) const;
+  void CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer);
+  void CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer);
+  // Appends (Index < 0 or >= the row count) or inserts Row; IssueId gives it a new record ID.
+  void PlaceRow(TMemoryRecord* Row, int Index, bool IssueId);
+  // Drops every row and resets record IDs and the cursor.
+  void DropAllRows();
+  void SetCursorIndex(int Value) noexcept { FCursorIndex = Value; }
+  // Marks RowList as not known to be in index order (rows loaded as stored).
+  void SetRowsUnsorted() noexcept { FRowsSorted = false; }
+  TRowList& RowList() noexcept { return FRows; }
+
+ private:
+  friend class TMemoryRecord;
+
+  // One data field's place in the data area, by FieldNo.
+  struct TSlotInfo {
+    const TField* Field = nullptr;
+    int Offset = -1;  // of the flag byte; -1 when not stored
+    TFieldType DataType = ftUnknown;
+    int Size = 0;
+  };
+  class TDirectRecNoScope;
+
+  // Row attachment (TMemoryRecord).
+  void AttachRow(TMemoryRecord* Row, bool Attach);
+  void DetachRow(TMemoryRecord* Row) noexcept;
+  int ComputeDataAreaSize();
+  void SetRowLayout(int DataAreaSize);
+
+  const TSlotInfo* SlotInfo(const TField* Field);
+  void BuildSlotInfo();
+  int32_t IssueRecordId() noexcept;
+  void ParseIndexFieldNames(const std::string& Text);
+  void DropIndexFields() noexcept;
+  bool RowIsOutOfOrder(int Index);
+  void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
+  void QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R);
+  TMemoryRecord* FindRowById(int32_t Id) const noexcept;
+
+  bool LocateByScan(std::string_view KeyFields, const Variant& KeyValues,
+                    TLocateOptions Options);
+  bool RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
+                  TLocateOptions Options);
+  int FindByIndex(const TField* Field, const Variant& Key, bool& Usable);
+  int FindMatch(const std::vector<TField*>& Fields, const Variant& KeyValues,
+                TLocateOptions Options);
+
+  // Layout.
+  int FDataAreaSize = 0;
+  int FBookmarkInfoOffset = 0;
+  int FBlobSlotsOffset = 0;
+  int FBufferSize = 0;
+  std::vector<uint16_t> FFieldSlotOffsets;
+  std::vector<TSlotInfo> FSlots;  // by FieldNo
+
+  // Rows and cursor.
+  int FCursorIndex = -1;
+  int32_t FLastRecordId = INT32_MIN;
+  int32_t FNextAutoInc = 1;
+  bool FCursorIsOpen = false;
+  TRowList FRows;
+  TBlockPool FDataPool;
+  int FRowDataSize = 0;                           // the size of every attached row's data area
+  std::vector<TMemoryRecord*> FUnlistedRows;      // attached, not in RowList
+  std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
+  bool FRowsSorted = true;  // RowList is known to follow the index fields
+
+  // Index order.
+  std::string FIndexFieldNames;
+  std::vector<TField*> FIndexFields;
+  bool FHasIndexFields = false;
+  bool FIndexCaseInsensitive = false;
+  bool FIndexDescending = false;
+
+  int FDirectRecNo = 0;
+  uint8_t* FScanBuffer = nullptr;  // the row a Locate scan is testing (browse state)
+  bool FScanIsRowData = false;     // FScanBuffer is a row's data area (no calculated area)
+  TAllowedOperations FAllowedOperations = TAllowedOperations::All();
+};
+
+}  // namespace vellum

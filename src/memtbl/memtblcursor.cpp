@@ -1,0 +1,255 @@
+// TMemTable, second stage: opening and closing, stepping over the rows, posting, deleting and
+// the operation rights.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "memtbl/memtbl.h"
+#include "rtl/errordisplay.h"
+
+namespace vellum {
+
+TMemTable::TMemTable() = default;
+
+TMemTable::~TMemTable() {
+  // The framework's destructor cannot reach these hooks any more, so the table closes here.
+  try {
+    Close();
+  } catch (const std::exception& E) {
+    ShowException(E);
+  }
+  DropAllRows();
+  // Rows attached without a place outlive the table as detached rows.
+  for (TMemoryRecord* Row : std::vector<TMemoryRecord*>(FUnlistedRows)) Row->AttachTo(nullptr);
+}
+
+// ------------------------------------------------------------------------------ open and close
+
+void TMemTable::OpenCursor(bool InfoQuery) {
+  if (!InfoQuery) {
+    if (FieldCount() > 0) FieldDefs().Clear();
+    if (FieldDefs().IsEmpty()) {
+      for (TField* F : FieldList()) {
+        if (F->FieldKind() != fkData) continue;
+        const TFieldType T = F->DataType();
+        if (!((T >= ftString && T <= ftTypedBinary) || (T >= ftFixedChar && T <= ftADT)))
+          DatabaseErrorFmt(SMemUnknownFieldType, F->DisplayName());
+      }
+      InitFieldDefsFromFields();
+    }
+    ComputeDataAreaSize();  // refuses a layout the 16-bit offsets cannot address
+    FFieldSlotOffsets.clear();
+    uint16_t Offset = 0;
+    for (const TFieldDef* Def : FieldDefList()) {
+      FFieldSlotOffsets.push_back(Offset);
+      if (IsStoredType(Def->DataType()))
+        Offset = static_cast<uint16_t>(Offset + SlotSize(Def->DataType(), Def->Size()) + 1);
+    }
+  }
+  FCursorIsOpen = true;
+  TDataSet::OpenCursor(InfoQuery);
+}
+
+void TMemTable::InternalOpen() {
+  SetBookmarkSize(4);
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  FDataAreaSize = ComputeDataAreaSize();
+  FBookmarkInfoOffset = FDataAreaSize + CalcFieldsSize();
+  const int Align = static_cast<int>(alignof(std::string));
+  FBlobSlotsOffset = (FBookmarkInfoOffset + 5 + Align - 1) / Align * Align;
+  FBufferSize = FBlobSlotsOffset + BlobFieldCount() * static_cast<int>(sizeof(std::string));
+  BuildSlotInfo();
+  SetRowLayout(FDataAreaSize);
+  LoadPendingRecords();
+  RebuildMasterCondition();
+  RebuildFilterExpression();
+  FCursorIndex = -1;
+  FRowsSorted = RowCount() <= 1;
+  if (!FIndexFieldNames.empty()) {
+    FIndexCaseInsensitive = true;
+    ParseIndexFieldNames(FIndexFieldNames);
+  }
+}
+
+void TMemTable::InternalClose() {
+  DropAllRows();
+  FNextAutoInc = 1;
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  DropIndexFields();
+  FSlots.clear();
+  FCursorIsOpen = false;
+}
+
+void TMemTable::InternalInitFieldDefs() {}
+
+bool TMemTable::IsCursorOpen() { return FCursorIsOpen; }
+
+void TMemTable::InternalHandleException(const std::exception& E) { ShowException(E); }
+
+void TMemTable::ClearAllRows() {
+  if (!Active()) return;
+  Cancel();
+  DropAllRows();
+  ClearBuffers();
+  DataEvent(deDataSetChange, 0);
+}
+
+void TMemTable::OpenEmpty() {
+  if (Active())
+    ClearAllRows();
+  else
+    Open();
+}
+
+// ------------------------------------------------------------------------------ navigation
+
+void TMemTable::InternalFirst() { FCursorIndex = -1; }
+
+void TMemTable::InternalLast() { FCursorIndex = RowCount(); }
+
+TGetResult TMemTable::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
+  const int Count = RowCount();
+  const bool Filtering = IsFiltering();
+  auto Passes = [&] { return !Filtering || AcceptsCurrentRow(); };
+  TGetResult Result = grOK;
+  switch (GetMode) {
+    case gmCurrent:
+      if (FCursorIndex < 0 || FCursorIndex >= Count || !Passes()) Result = grError;
+      break;
+    case gmNext:
+      if (FCursorIndex >= Count - 1) {
+        Result = grEOF;
+      } else {
+        do {
+          ++FCursorIndex;
+        } while (FCursorIndex < Count && !Passes());
+        if (FCursorIndex >= Count) {
+          Result = grEOF;
+          FCursorIndex = Count - 1;
+        }
+      }
+      break;
+    case gmPrior:
+      if (FCursorIndex <= 0) {
+        Result = grBOF;
+        FCursorIndex = -1;
+      } else {
+        do {
+          --FCursorIndex;
+        } while (FCursorIndex >= 0 && !Passes());
+        if (FCursorIndex < 0) {
+          Result = grBOF;
+          FCursorIndex = -1;
+        }
+      }
+      break;
+  }
+  if (Result == grOK)
+    CopyRowToBuffer(FRows.At(FCursorIndex), Buffer);
+  else if (Result == grError && DoCheck)
+    DatabaseError(SMemNoDataFound);
+  return Result;
+}
+
+bool TMemTable::GetCurrentRecord(TRecordBuffer Buffer) {
+  if (RowCount() == 0 || IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
+  UpdateCursorPos();
+  if (FCursorIndex < 0 || FCursorIndex >= RowCount()) return false;
+  std::memcpy(Buffer, FRows.At(FCursorIndex)->Data(), static_cast<size_t>(FDataAreaSize));
+  return true;
+}
+
+// ------------------------------------------------------------------------------ posting
+
+bool TMemTable::RowIsOutOfOrder(int Index) {
+  TMemoryRecord* Row = FRows.At(Index);
+  if (Index > 0 && CompareRows(FRows.At(Index - 1), Row) > 0) return true;
+  return Index < RowCount() - 1 && CompareRows(Row, FRows.At(Index + 1)) > 0;
+}
+
+void TMemTable::PlaceInOrder(TMemoryRecord* Row, bool IssueId) {
+  FCursorIndex = SearchRowPosition(Row);
+  PlaceRow(Row, FCursorIndex == RowCount() ? -1 : std::max(FCursorIndex, 0), IssueId);
+  CursorPosChanged();
+}
+
+void TMemTable::InternalPost() {
+  // The framework posts the active buffer; the cursor must stand on its row (a grid may have
+  // read other rows since).
+  UpdateCursorPos();
+  if (State() == dsEdit) {
+    StoreBuffer(ActiveBuffer(), FCursorIndex);
+    if (FHasIndexFields && RowIsOutOfOrder(FCursorIndex)) {
+      TMemoryRecord* Row = FRows.Remove(FCursorIndex);
+      try {
+        PlaceInOrder(Row, false);
+      } catch (...) {
+        delete Row;
+        throw;
+      }
+    }
+  } else if (FHasIndexFields) {
+    std::unique_ptr<TMemoryRecord> Row(new TMemoryRecord(this, false));
+    CopyBufferToRow(Row.get(), ActiveBuffer());
+    PlaceInOrder(Row.get(), true);
+    Row.release();
+  } else if (FCursorIndex < RowCount()) {
+    const int Index = std::max(FCursorIndex, 0);
+    InsertRow(Index);
+    StoreBuffer(ActiveBuffer(), Index);
+    FCursorIndex = Index;
+  } else {
+    AppendRow();
+    FCursorIndex = RowCount() - 1;
+    StoreBuffer(ActiveBuffer(), FCursorIndex);
+  }
+}
+
+void TMemTable::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+  if (Append) {
+    AppendRow();
+    FCursorIndex = RowCount() - 1;
+  } else {
+    const int Index = std::max(FCursorIndex, 0);
+    InsertRow(Index);
+    FCursorIndex = Index;
+  }
+  TMemoryRecord* Row = FRows.At(FCursorIndex);
+  StoreBuffer(Buffer, FCursorIndex);
+  if (FHasIndexFields) {
+    SortRows(0, RowCount() - 1);
+    FCursorIndex = Row->Position();
+    CursorPosChanged();
+  }
+}
+
+void TMemTable::InternalDelete() {
+  UpdateCursorPos();
+  if (FCursorIndex < 0 || FCursorIndex >= RowCount()) return;
+  delete FRows.At(FCursorIndex);
+  if (FCursorIndex >= RowCount()) --FCursorIndex;
+  if (IsFiltering())
+    while (FCursorIndex >= 0 && !AcceptsCurrentRow()) --FCursorIndex;
+  if (RowCount() == 0) FLastRecordId = INT32_MIN;
+}
+
+// ------------------------------------------------------------------------------ operation rights
+
+void TMemTable::DoBeforeInsert() {
+  if (!FAllowedOperations.Contains(TAllowedOperation::opInsert)) Abort();
+  TDataSet::DoBeforeInsert();
+}
+
+void TMemTable::DoBeforeEdit() {
+  if (!FAllowedOperations.Contains(TAllowedOperation::opEdit)) Abort();
+  TDataSet::DoBeforeEdit();
+}
+
+void TMemTable::DoBeforeDelete() {
+  if (!FAllowedOperations.Contains(TAllowedOperation::opDelete)) Abort();
+  TDataSet::DoBeforeDelete();
+}
+
+}  // namespace vellum

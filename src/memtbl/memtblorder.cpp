@@ -1,0 +1,507 @@
+// TMemTable, third stage: index order, record numbers, bookmarks, Locate and Lookup, and the
+// reads by record number (GetRecordValue and the whole-column operations).
+#include <algorithm>
+#include <cstring>
+
+#include "memtbl/memtbl.h"
+#include "rtl/codepage.h"
+#include "rtl/convert.h"
+#include "rtl/localecompare.h"
+
+namespace vellum {
+
+namespace {
+
+template <typename T>
+T Load(const uint8_t* P) noexcept {
+  T V;
+  std::memcpy(&V, P, sizeof V);
+  return V;
+}
+
+template <typename T>
+int Order(T A, T B) noexcept {
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+
+bool IsIntegerSlot(TFieldType T) noexcept {
+  return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc || T == ftLargeint;
+}
+
+// The integer held in a slot of an integer type.
+int64_t SlotInteger(const uint8_t* V, TFieldType T) noexcept {
+  switch (T) {
+    case ftSmallint: return Load<int16_t>(V);
+    case ftWord: return Load<uint16_t>(V);
+    case ftLargeint: return Load<int64_t>(V);
+    default: return Load<int32_t>(V);
+  }
+}
+
+}  // namespace
+
+// Sets DirectRecNo for the scope and gives the lock back afterwards.
+class TMemTable::TDirectRecNoScope {
+ public:
+  explicit TDirectRecNoScope(TMemTable& Table) : FTable(Table) { FTable.LockAccess(); }
+  ~TDirectRecNoScope() {
+    FTable.FDirectRecNo = 0;
+    FTable.UnlockAccess();
+  }
+  void Set(int RecNo) noexcept { FTable.FDirectRecNo = RecNo; }
+  TDirectRecNoScope(const TDirectRecNoScope&) = delete;
+  TDirectRecNoScope& operator=(const TDirectRecNoScope&) = delete;
+
+ private:
+  TMemTable& FTable;
+};
+
+// ------------------------------------------------------------------------------ index order
+
+void TMemTable::DropIndexFields() noexcept {
+  FIndexFields.clear();
+  FHasIndexFields = false;
+  FRowsSorted = false;
+}
+
+void TMemTable::SetIndexFieldNames(const std::string& Value) {
+  const std::string Text(Trim(Value));
+  if (Text == FIndexFieldNames) return;
+  DropIndexFields();
+  FIndexFieldNames = Text;
+  if (!Active()) return;
+  if (!Text.empty()) ParseIndexFieldNames(Text);
+  if (FHasIndexFields) SortRows(0, RowCount() - 1);
+}
+
+void TMemTable::ParseIndexFieldNames(const std::string& Text) {
+  FIndexFields.clear();
+  FHasIndexFields = true;
+  FRowsSorted = false;
+  std::string_view Part = Text;
+  const std::string Upper = AnsiUpperCase(Text);
+  const size_t Desc = Upper.find(" DESC");
+  if (Desc != std::string::npos && Desc + 5 == Upper.size()) {
+    Part = Trim(std::string_view(Text).substr(0, Text.size() - 5));
+    FIndexDescending = true;
+  } else {
+    FIndexDescending = false;
+  }
+  size_t Pos = 0;
+  while (Pos < Part.size()) {
+    size_t End = Part.find(';', Pos);
+    if (End == std::string_view::npos) End = Part.size();
+    TField* Field = FieldByName(Trim(Part.substr(Pos, End - Pos)));
+    if (Field->FieldKind() != fkData || !IsStoredType(Field->DataType()))
+      DatabaseErrorFmt(SMemIndexFieldCalculated, Field->DisplayName());
+    FIndexFields.push_back(Field);
+    Pos = End + 1;
+  }
+  FRowsSorted = RowCount() <= 1;
+}
+
+bool TMemTable::GetIsIndexField(TField* Field) {
+  return FHasIndexFields &&
+         std::find(FIndexFields.begin(), FIndexFields.end(), Field) != FIndexFields.end();
+}
+
+int TMemTable::CompareSlotValues(const uint8_t* V1, const uint8_t* V2, TFieldType DataType,
+                                 int Size, bool CaseInsensitive) {
+  switch (DataType) {
+    case ftString:
+    case ftFixedChar: {
+      // A slot holds at most Size text bytes, whatever it contains.
+      const auto* S1 = reinterpret_cast<const char*>(V1);
+      const auto* S2 = reinterpret_cast<const char*>(V2);
+      const std::string_view A(S1, strnlen(S1, static_cast<size_t>(std::max(Size, 0))));
+      const std::string_view B(S2, strnlen(S2, static_cast<size_t>(std::max(Size, 0))));
+      const int R = CaseInsensitive ? AnsiCompareText(A, B) : AnsiCompareStr(A, B);
+      return Order(R, 0);
+    }
+    case ftWideString: {
+      auto Wide = [Size](const uint8_t* V) {
+        std::u16string W;
+        for (int I = 0; I < Size; ++I) {
+          const char16_t C = Load<char16_t>(V + 2 * I);
+          if (C == 0) break;
+          W.push_back(C);
+        }
+        return WideToAnsi(W);
+      };
+      const std::string A = Wide(V1), B = Wide(V2);
+      return Order(CaseInsensitive ? AnsiCompareText(A, B) : AnsiCompareStr(A, B), 0);
+    }
+    case ftSmallint: return Order(Load<int16_t>(V1), Load<int16_t>(V2));
+    case ftInteger:
+    case ftDate:
+    case ftTime:
+    case ftAutoInc: return Order(Load<int32_t>(V1), Load<int32_t>(V2));
+    case ftWord: return Order(Load<uint16_t>(V1), Load<uint16_t>(V2));
+    case ftBoolean: return Order(Load<uint16_t>(V1) != 0, Load<uint16_t>(V2) != 0);
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime: return Order(Load<double>(V1), Load<double>(V2));
+    case ftLargeint: return Order(Load<int64_t>(V1), Load<int64_t>(V2));
+    default: return 0;
+  }
+}
+
+int TMemTable::CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2) {
+  if (!FHasIndexFields || !Row1->Data() || !Row2->Data()) return 0;
+  for (const TField* Field : FIndexFields) {
+    const TSlotInfo* S = SlotInfo(Field);
+    if (!S) continue;
+    const uint8_t* P1 = Row1->Data() + S->Offset;
+    const uint8_t* P2 = Row2->Data() + S->Offset;
+    int R;
+    if (P1[0] && P2[0])
+      R = CompareSlotValues(P1 + 1, P2 + 1, S->DataType, S->Size, FIndexCaseInsensitive);
+    else
+      R = P1[0] ? 1 : (P2[0] ? -1 : 0);
+    if (FIndexDescending) R = -R;
+    if (R != 0) return R;
+  }
+  return 0;
+}
+
+int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
+  int Low = 0, High = RowCount() - 1;
+  // Rows arriving in key order: on a sorted list every probe of the search below would find
+  // its row below Row, so the answer is the end. Float keys are left out (NaN orders nothing).
+  if (FRowsSorted && High >= 0 && Row->FListSlot == TMemoryRecord::NotListed) {
+    bool Exact = true;
+    for (const TField* F : FIndexFields)
+      if (const TSlotInfo* S = SlotInfo(F);
+          S && (S->DataType == ftFloat || S->DataType == ftCurrency || S->DataType == ftDateTime))
+        Exact = false;
+    if (Exact && CompareRows(FRows.At(High), Row) < 0) return High + 1;
+  }
+  while (Low <= High) {
+    const int Mid = static_cast<int>((static_cast<unsigned>(Low) + static_cast<unsigned>(High)) / 2);
+    const TMemoryRecord* R = FRows.At(Mid);
+    if (R == Row) return Mid;
+    if (CompareRows(R, Row) < 0)
+      Low = Mid + 1;
+    else
+      High = Mid - 1;
+  }
+  return Low;
+}
+
+void TMemTable::QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R) {
+  if (R < L) return;
+  int I;
+  do {
+    I = L;
+    int J = R;
+    const TMemoryRecord* Pivot = Rows[static_cast<size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) / 2)];
+    do {
+      // The bounds only matter for a comparison that is no order; the pivot stops a sound one.
+      while (I <= R && CompareRows(Rows[static_cast<size_t>(I)], Pivot) < 0) ++I;
+      while (J >= L && CompareRows(Rows[static_cast<size_t>(J)], Pivot) > 0) --J;
+      if (I <= J) {
+        std::swap(Rows[static_cast<size_t>(I)], Rows[static_cast<size_t>(J)]);
+        ++I;
+        --J;
+      }
+    } while (I <= J);
+    if (L < J) QuickSort(Rows, L, J);
+    L = I;
+  } while (I < R);
+}
+
+void TMemTable::SortRows(int L, int R) {
+  if (R < L) return;
+  if (L < 0 || R >= RowCount()) throw EListError(FormatMessage(SListIndexError, L < 0 ? L : R));
+  std::vector<TMemoryRecord*> Rows = FRows.ToVector();
+  QuickSort(Rows, L, R);
+  FRows.Assign(Rows);
+  if (L == 0 && R == RowCount() - 1) FRowsSorted = true;
+}
+
+// ------------------------------------------------------------------------------ record numbers
+
+int TMemTable::GetRecordCount() { return IsFiltering() ? -1 : RowCount(); }
+
+int TMemTable::GetRecNo() {
+  CheckActive();
+  if (FDirectRecNo != 0) return FDirectRecNo;
+  UpdateCursorPos();
+  if (FCursorIndex == -1 && RowCount() > 0) return 1;
+  return FCursorIndex + 1;
+}
+
+void TMemTable::SetRecNo(int Value) {
+  if (Value < 1 || Value > RowCount()) return;
+  // A pending edit is posted or cancelled first; re-reading the buffers would drop it unseen.
+  CheckBrowseMode();
+  FCursorIndex = Value - 1;
+  Resync(0);
+}
+
+bool TMemTable::IsSequenced() { return !IsFiltering(); }
+
+// ------------------------------------------------------------------------------ bookmarks
+
+bool TMemTable::BookmarkValid(const TBookmarkStr& Bookmark) {
+  if (!FCursorIsOpen || Bookmark.size() < 4) return false;
+  const int32_t Id = Load<int32_t>(reinterpret_cast<const uint8_t*>(Bookmark.data()));
+  return Id > INT32_MIN && Id <= FLastRecordId;
+}
+
+int TMemTable::CompareBookmarks(const TBookmarkStr& Bookmark1, const TBookmarkStr& Bookmark2) {
+  const bool Has1 = Bookmark1.size() >= 4, Has2 = Bookmark2.size() >= 4;
+  if (!Has1 || !Has2) return Has1 ? 1 : (Has2 ? -1 : 0);
+  return Order(Load<int32_t>(reinterpret_cast<const uint8_t*>(Bookmark1.data())),
+               Load<int32_t>(reinterpret_cast<const uint8_t*>(Bookmark2.data())));
+}
+
+void TMemTable::InternalGotoBookmark(const void* Bookmark) {
+  const int32_t Id = Load<int32_t>(static_cast<const uint8_t*>(Bookmark));
+  // The cursor usually stands on the row already.
+  if (FCursorIndex >= 0 && FCursorIndex < RowCount() && FRows.At(FCursorIndex)->RecordId() == Id)
+    return;
+  TMemoryRecord* Row = FindRowById(Id);
+  if (!Row) return;
+  const int Saved = FCursorIndex;
+  FCursorIndex = FRows.IndexOf(Row);
+  if (IsFiltering() && !AcceptsCurrentRow()) FCursorIndex = Saved;
+}
+
+void TMemTable::InternalSetToRecord(TRecordBuffer Buffer) {
+  InternalGotoBookmark(Buffer + FBookmarkInfoOffset);
+}
+
+// ------------------------------------------------------------------------------ Locate, Lookup
+
+bool TMemTable::RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
+                           TLocateOptions Options) {
+  auto Matches = [Options](TField* Field, const Variant& Key) {
+    if (Field->DataType() == ftString) {
+      std::string Text = Field->AsString();
+      const std::string KeyText = VarToStr(Key);
+      if (Options & loPartialKey) Text.resize(std::min(Text.size(), KeyText.size()));
+      return ((Options & loCaseInsensitive) ? AnsiCompareText(Text, KeyText)
+                                            : AnsiCompareStr(Text, KeyText)) == 0;
+    }
+    return VarEquals(Field->AsVariant(), Key);
+  };
+  if (Fields.empty()) return true;
+  if (Fields.size() == 1) return Matches(Fields[0], KeyValues);
+  for (size_t I = 0; I < Fields.size(); ++I) {
+    if (!KeyValues.IsArray() || I >= KeyValues.Elements().size())
+      throw EVariantError("Variant array index out of bounds");
+    if (!Matches(Fields[I], KeyValues.Elements()[I])) return false;
+  }
+  return true;
+}
+
+int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable) {
+  // Binary search for the first row with Key, on an unfiltered list known to be sorted by a
+  // leading integer index field: the first such row in table order is the one a scan from the
+  // first row would find.
+  Usable = false;
+  if (IsFiltering() || !FHasIndexFields || !FRowsSorted || FIndexFields.empty() ||
+      FIndexFields[0] != Field || !VarIsOrdinal(Key))
+    return -1;
+  const TSlotInfo* S = SlotInfo(Field);
+  if (!S || !IsIntegerSlot(S->DataType) || Field->FieldKind() != fkData) return -1;
+  Usable = true;
+  const int64_t K = Key.IntValue();
+  const int Offset = S->Offset;
+  const TFieldType Type = S->DataType;
+  // Whether the row at Index sorts before every row holding K.
+  auto Before = [&](int Index) {
+    const uint8_t* Slot = FRows.At(Index)->Data() + Offset;
+    if (!Slot[0]) return !FIndexDescending;
+    const int64_t V = SlotInteger(Slot + 1, Type);
+    return FIndexDescending ? V > K : V < K;
+  };
+  int Low = 0, High = RowCount();
+  while (Low < High) {
+    const int Mid = Low + (High - Low) / 2;
+    if (Before(Mid))
+      Low = Mid + 1;
+    else
+      High = Mid;
+  }
+  if (Low >= RowCount()) return -1;
+  const uint8_t* Slot = FRows.At(Low)->Data() + Offset;
+  return Slot[0] && SlotInteger(Slot + 1, Type) == K ? Low : -1;
+}
+
+// The first visible row in table order that matches, -1 when none does. Moves nothing.
+int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyValues,
+                         TLocateOptions Options) {
+  if (Fields.size() == 1) {
+    bool Usable;
+    const int Index = FindByIndex(Fields[0], KeyValues, Usable);
+    if (Usable) return Index;
+  }
+  const bool DataOnly = std::all_of(Fields.begin(), Fields.end(),
+                                    [](const TField* F) { return F->FieldNo() > 0; });
+  // Key fields of the data area are read straight from each row; others need a buffer with
+  // the calculated fields computed.
+  TRecordBuffer Copy = DataOnly ? nullptr : AllocRecordBuffer();
+  const int SavedCursor = FCursorIndex;
+  struct TRestore {
+    TMemTable& T;
+    TRecordBuffer& Copy;
+    int Cursor;
+    ~TRestore() {
+      T.FScanBuffer = nullptr;
+      T.FScanIsRowData = false;
+      T.FCursorIndex = Cursor;
+      if (Copy) T.FreeRecordBuffer(Copy);
+    }
+  } Restore{*this, Copy, SavedCursor};
+  const bool Filtering = IsFiltering();
+  for (int I = 0; I < RowCount(); ++I) {
+    if (Filtering) {
+      FCursorIndex = I;
+      if (!AcceptsCurrentRow()) continue;
+    }
+    TMemoryRecord* Row = FRows.At(I);
+    if (DataOnly) {
+      FScanBuffer = Row->Data();
+      FScanIsRowData = true;
+    } else {
+      FScanBuffer = nullptr;
+      CopyRowToBuffer(Row, Copy);
+      FScanBuffer = Copy;
+    }
+    if (RowMatches(Fields, KeyValues, Options)) return I;
+  }
+  return -1;
+}
+
+bool TMemTable::LocateByScan(std::string_view KeyFields, const Variant& KeyValues,
+                             TLocateOptions Options) {
+  CheckBrowseMode();
+  if (Bof() && Eof()) return false;
+  std::vector<TField*> Fields;
+  GetFieldList(Fields, KeyFields);
+  if (RowMatches(Fields, KeyValues, Options)) return true;
+  TDisableControlsGuard Guard(*this);
+  const int Index = FindMatch(Fields, KeyValues, Options);
+  if (Index < 0) return false;  // the cursor never left its row
+  FCursorIndex = Index;
+  Resync(0);
+  return true;
+}
+
+bool TMemTable::Locate(std::string_view KeyFields, const Variant& KeyValues,
+                       TLocateOptions Options) {
+  DoBeforeScroll();
+  const bool Found = LocateByScan(KeyFields, KeyValues, Options);
+  if (Found) {
+    DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
+  }
+  return Found;
+}
+
+Variant TMemTable::Lookup(std::string_view KeyFields, const Variant& KeyValues,
+                          std::string_view ResultFields) {
+  Variant Result = Variant::Null();
+  TDisableControlsGuard Guard(*this);
+  CheckBrowseMode();
+  if (Bof() && Eof()) return Result;
+  std::vector<TField*> Fields;
+  GetFieldList(Fields, KeyFields);
+  if (RowMatches(Fields, KeyValues, 0)) return GetFieldValue(ResultFields);
+  const int Index = FindMatch(Fields, KeyValues, 0);
+  if (Index < 0) return Result;
+  // The values are read from a copy of the row: the cursor would come straight back anyway.
+  TRecordBuffer Copy = AllocRecordBuffer();
+  struct TRestore {
+    TMemTable& T;
+    TRecordBuffer& Copy;
+    ~TRestore() {
+      T.FScanBuffer = nullptr;
+      T.FreeRecordBuffer(Copy);
+    }
+  } Restore{*this, Copy};
+  CopyRowToBuffer(FRows.At(Index), Copy);
+  FScanBuffer = Copy;
+  return GetFieldValue(ResultFields);
+}
+
+// ------------------------------------------------------------------------------ by record number
+
+void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& Value) {
+  TDirectRecNoScope Scope(*this);
+  if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
+  Scope.Set(RecNo);
+  TField* Field = FieldByName(FieldName);
+  if (Field->FieldKind() != fkData) throw Exception(SMemCalcFieldValue);
+  Value = Field->AsVariant();
+}
+
+void TMemTable::GetColumnSumAt(int FieldIndex, Variant& Value) {
+  CheckActive();
+  TField* Field = Fields()[FieldIndex];
+  const TFieldType T = Field->DataType();
+  const bool IsFloat = T == ftFloat || T == ftCurrency;
+  if (!IsFloat && T != ftSmallint && T != ftInteger && T != ftWord && T != ftLargeint)
+    throw EDatabaseError(FormatMessage(SMemSumTypeUnsupported, FieldIndex));
+  if (RowCount() == 0) {
+    Value = Variant::Null();
+    return;
+  }
+  int64_t IntSum = 0;
+  long double FloatSum = 0;
+  bool IntOverflow = false;
+  {
+    TDirectRecNoScope Scope(*this);
+    for (int RecNo = 1; RecNo <= RowCount(); ++RecNo) {
+      Scope.Set(RecNo);
+      if (Field->FieldKind() != fkData)
+        throw EDatabaseError(FormatMessage(SMemSumNotData, FieldIndex));
+      if (Field->IsNull()) continue;
+      if (IsFloat) {
+        FloatSum += Field->AsFloat();
+      } else {
+        const int64_t V = Field->AsLargeInt();
+        // Past the 64-bit range the sum goes on as a float.
+        if (IntOverflow || __builtin_add_overflow(IntSum, V, &IntSum)) {
+          if (!IntOverflow) FloatSum = static_cast<long double>(IntSum - V);
+          IntOverflow = true;
+          FloatSum += static_cast<long double>(V);
+        }
+      }
+    }
+  }
+  if (IsFloat || IntOverflow)
+    Value = Variant(static_cast<double>(IsFloat ? FloatSum : FloatSum));
+  else if (IntSum >= INT32_MIN && IntSum <= INT32_MAX)
+    Value = Variant(static_cast<int32_t>(IntSum));
+  else
+    Value = Variant(static_cast<double>(IntSum));
+}
+
+void TMemTable::GetColumnSum(std::string_view FieldName, Variant& Value) {
+  CheckActive();
+  GetColumnSumAt(FieldByName(FieldName)->Index(), Value);
+}
+
+void TMemTable::GetExtremeValue(std::string_view FieldName, bool WantMax, Variant& Value) {
+  CheckActive();
+  TField* Field = FieldByName(FieldName);
+  Value = Variant::Null();
+  TDirectRecNoScope Scope(*this);
+  for (int RecNo = 1; RecNo <= RowCount(); ++RecNo) {
+    Scope.Set(RecNo);
+    // A stored row has no calculated area to read such a field from.
+    if (Field->FieldKind() != fkData)
+      throw EDatabaseError(FormatMessage(SMemExtremeNotData, Field->Index()));
+    if (Field->IsNull()) continue;
+    Variant V = Field->AsVariant();
+    if (VarIsNull(Value))
+      Value = std::move(V);
+    else if (WantMax ? VarCompare(Value, V) == vrLessThan : VarCompare(Value, V) == vrGreaterThan)
+      Value = std::move(V);
+  }
+}
+
+}  // namespace vellum

@@ -1,0 +1,230 @@
+#include "memtbl/rowlist.h"
+
+#include <algorithm>
+
+#include "memtbl/memtbl.h"
+#include "rtl/convert.h"
+
+namespace vellum {
+
+namespace {
+
+[[noreturn]] void ListIndexError(int Index) {
+  throw EListError(FormatMessage(SListIndexError, IntToStr(Index)));
+}
+
+// IDs count up from the first one issued after a reset; the offset is the index entry.
+inline uint32_t IdOffset(int32_t Id) noexcept {
+  return static_cast<uint32_t>(Id) - static_cast<uint32_t>(INT32_MIN) - 1u;
+}
+
+constexpr int PageSize = 1 << 12;
+constexpr int GrowStep = 64;
+
+}  // namespace
+
+TRowList::TRowList() = default;
+TRowList::~TRowList() = default;
+
+int TRowList::ChunkOf(int Index) const noexcept {
+  // The last chunk that starts at or before Index.
+  auto It = std::upper_bound(FStarts.begin(), FStarts.end(), Index);
+  return static_cast<int>(It - FStarts.begin()) - 1;
+}
+
+TMemoryRecord* TRowList::At(int Index) const {
+  if (Index < 0 || Index >= FCount) ListIndexError(Index);
+  const int C = ChunkOf(Index);
+  return FChunks[static_cast<size_t>(C)]->Rows[static_cast<size_t>(Index - FStarts[static_cast<size_t>(C)])];
+}
+
+void TRowList::SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept { Row->FListSlot = Chunk.Id; }
+
+void TRowList::InsertChunk(int Order, std::unique_ptr<TChunk> Chunk) {
+  uint32_t Id;
+  if (!FFreeIds.empty()) {
+    Id = FFreeIds.back();
+    FFreeIds.pop_back();
+  } else {
+    Id = static_cast<uint32_t>(FChunkById.size());
+    FChunkById.emplace_back();
+  }
+  Chunk->Id = Id;
+  TChunk* Raw = Chunk.get();
+  FChunkById[Id] = std::move(Chunk);
+  const int Start = Order < static_cast<int>(FChunks.size()) ? FStarts[static_cast<size_t>(Order)] : FCount;
+  FChunks.insert(FChunks.begin() + Order, Raw);
+  FStarts.insert(FStarts.begin() + Order, Start);
+  for (size_t I = static_cast<size_t>(Order); I < FChunks.size(); ++I) FChunks[I]->Order = static_cast<int>(I);
+}
+
+void TRowList::RemoveChunk(int Order) {
+  TChunk* Chunk = FChunks[static_cast<size_t>(Order)];
+  FChunks.erase(FChunks.begin() + Order);
+  FStarts.erase(FStarts.begin() + Order);
+  for (size_t I = static_cast<size_t>(Order); I < FChunks.size(); ++I) FChunks[I]->Order = static_cast<int>(I);
+  const uint32_t Id = Chunk->Id;
+  FChunkById[Id].reset();
+  FFreeIds.push_back(Id);
+}
+
+void TRowList::PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row) {
+  std::vector<TMemoryRecord*>& Rows = Chunk.Rows;
+  // Small steps keep the unused room of a chunk below GrowStep pointers.
+  if (Rows.size() == Rows.capacity()) Rows.reserve(Rows.size() + GrowStep);
+  Rows.insert(Rows.begin() + Place, Row);
+  SetSlot(Row, Chunk);
+}
+
+void TRowList::SplitChunk(int Order) {
+  TChunk& Old = *FChunks[static_cast<size_t>(Order)];
+  const size_t Half = Old.Rows.size() / 2;
+  auto New = std::make_unique<TChunk>();
+  New->Rows.reserve(Old.Rows.size() - Half + GrowStep);
+  New->Rows.assign(Old.Rows.begin() + static_cast<std::ptrdiff_t>(Half), Old.Rows.end());
+  Old.Rows.resize(Half);
+  Old.Rows.shrink_to_fit();
+  Old.Rows.reserve(Half + GrowStep);
+  TChunk* Raw = New.get();
+  InsertChunk(Order + 1, std::move(New));
+  FStarts[static_cast<size_t>(Order) + 1] = FStarts[static_cast<size_t>(Order)] + static_cast<int>(Half);
+  for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
+}
+
+void TRowList::Insert(int Index, TMemoryRecord* Row) {
+  if (Index < 0 || Index > FCount) ListIndexError(Index);
+  IndexRow(Row);
+  if (FChunks.empty()) {
+    InsertChunk(0, std::make_unique<TChunk>());
+  } else if (Index == FCount && static_cast<int>(FChunks.back()->Rows.size()) >= MaxChunk) {
+    // Appending to a full last chunk starts a new one: rows added in order fill chunks fully.
+    InsertChunk(static_cast<int>(FChunks.size()), std::make_unique<TChunk>());
+  }
+  int C = Index == FCount ? static_cast<int>(FChunks.size()) - 1 : ChunkOf(Index);
+  if (static_cast<int>(FChunks[static_cast<size_t>(C)]->Rows.size()) >= MaxChunk) {
+    SplitChunk(C);
+    if (Index >= FStarts[static_cast<size_t>(C) + 1]) ++C;
+  }
+  TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
+  PutInChunk(Chunk, Index - FStarts[static_cast<size_t>(C)], Row);
+  for (size_t I = static_cast<size_t>(C) + 1; I < FStarts.size(); ++I) ++FStarts[I];
+  ++FCount;
+}
+
+TMemoryRecord* TRowList::Remove(int Index) {
+  if (Index < 0 || Index >= FCount) ListIndexError(Index);
+  const int C = ChunkOf(Index);
+  TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
+  const auto It = Chunk.Rows.begin() + (Index - FStarts[static_cast<size_t>(C)]);
+  TMemoryRecord* Row = *It;
+  Chunk.Rows.erase(It);
+  for (size_t I = static_cast<size_t>(C) + 1; I < FStarts.size(); ++I) --FStarts[I];
+  --FCount;
+  if (Chunk.Rows.empty()) RemoveChunk(C);
+  Row->FListSlot = TMemoryRecord::NotListed;
+  UnindexRow(Row);
+  return Row;
+}
+
+int TRowList::IndexOf(const TMemoryRecord* Row) const noexcept {
+  if (!Row || Row->FListSlot >= FChunkById.size()) return -1;
+  const TChunk* Chunk = FChunkById[Row->FListSlot].get();
+  if (!Chunk) return -1;
+  const auto It = std::find(Chunk->Rows.begin(), Chunk->Rows.end(), Row);
+  if (It == Chunk->Rows.end()) return -1;
+  return FStarts[static_cast<size_t>(Chunk->Order)] + static_cast<int>(It - Chunk->Rows.begin());
+}
+
+TMemoryRecord* TRowList::FindById(int32_t Id) const noexcept {
+  const uint32_t Offset = IdOffset(Id);
+  const size_t Page = Offset >> PageBits;
+  if (Page >= FPages.size() || !FPages[Page].Rows) return nullptr;
+  return FPages[Page].Rows[Offset & (PageSize - 1)];
+}
+
+void TRowList::IndexRow(TMemoryRecord* Row) {
+  const uint32_t Offset = IdOffset(Row->RecordId());
+  if (Row->RecordId() == INT32_MIN) return;
+  const size_t Page = Offset >> PageBits;
+  if (Page >= FPages.size()) FPages.resize(Page + 1);
+  TPage& P = FPages[Page];
+  if (!P.Rows) {
+    P.Rows = std::make_unique<TMemoryRecord*[]>(PageSize);
+    P.Live = 0;
+  }
+  TMemoryRecord*& Slot = P.Rows[Offset & (PageSize - 1)];
+  if (!Slot) ++P.Live;
+  Slot = Row;
+}
+
+void TRowList::UnindexRow(const TMemoryRecord* Row) noexcept {
+  const uint32_t Offset = IdOffset(Row->RecordId());
+  const size_t Page = Offset >> PageBits;
+  if (Page >= FPages.size() || !FPages[Page].Rows) return;
+  TPage& P = FPages[Page];
+  TMemoryRecord*& Slot = P.Rows[Offset & (PageSize - 1)];
+  if (Slot != Row) return;
+  Slot = nullptr;
+  if (--P.Live == 0) P.Rows.reset();
+}
+
+void TRowList::Exchange(int Index1, int Index2) {
+  if (Index1 < 0 || Index1 >= FCount) ListIndexError(Index1);
+  if (Index2 < 0 || Index2 >= FCount) ListIndexError(Index2);
+  const int C1 = ChunkOf(Index1), C2 = ChunkOf(Index2);
+  TChunk& K1 = *FChunks[static_cast<size_t>(C1)];
+  TChunk& K2 = *FChunks[static_cast<size_t>(C2)];
+  TMemoryRecord*& R1 = K1.Rows[static_cast<size_t>(Index1 - FStarts[static_cast<size_t>(C1)])];
+  TMemoryRecord*& R2 = K2.Rows[static_cast<size_t>(Index2 - FStarts[static_cast<size_t>(C2)])];
+  std::swap(R1, R2);
+  SetSlot(R1, K1);
+  SetSlot(R2, K2);
+}
+
+std::vector<TMemoryRecord*> TRowList::ToVector() const {
+  std::vector<TMemoryRecord*> Result;
+  Result.reserve(static_cast<size_t>(FCount));
+  for (const TChunk* C : FChunks) Result.insert(Result.end(), C->Rows.begin(), C->Rows.end());
+  return Result;
+}
+
+void TRowList::Assign(const std::vector<TMemoryRecord*>& Rows) {
+  // Same rows in a new order: the record-ID index stays as it is.
+  FChunks.clear();
+  FStarts.clear();
+  FChunkById.clear();
+  FFreeIds.clear();
+  FCount = 0;
+  for (size_t I = 0; I < Rows.size(); I += MaxChunk) {
+    auto Chunk = std::make_unique<TChunk>();
+    const size_t N = std::min<size_t>(MaxChunk, Rows.size() - I);
+    Chunk->Rows.assign(Rows.begin() + static_cast<std::ptrdiff_t>(I),
+                       Rows.begin() + static_cast<std::ptrdiff_t>(I + N));
+    TChunk* Raw = Chunk.get();
+    InsertChunk(static_cast<int>(FChunks.size()), std::move(Chunk));
+    for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
+    FCount += static_cast<int>(N);
+  }
+}
+
+void TRowList::Clear() noexcept {
+  for (const TChunk* C : FChunks)
+    for (TMemoryRecord* R : C->Rows) R->FListSlot = TMemoryRecord::NotListed;
+  FChunks.clear();
+  FStarts.clear();
+  FChunkById.clear();
+  FFreeIds.clear();
+  FPages.clear();
+  FCount = 0;
+}
+
+void TRowList::SetCapacity(int Value) {
+  FCapacity = std::max(Value, 0);
+  const size_t Chunks = static_cast<size_t>(FCapacity) / MaxChunk + 1;
+  FChunks.reserve(Chunks);
+  FStarts.reserve(Chunks);
+  FChunkById.reserve(Chunks);
+  FPages.reserve(static_cast<size_t>(FCapacity) / PageSize + 1);
+}
+
+}  // namespace vellum

@@ -1,0 +1,89 @@
+// TRowList: the ordered rows of a TMemTable (its RowList) with positional access, insertion and
+// removal in logarithmic time, the position of a row, and a row by its record ID. Rows are
+// kept in chunks of at most MaxChunk pointers; each row remembers its chunk, so that its
+// position is the chunk's start plus its place in the chunk. The list does not own its rows.
+//
+// The record-ID index holds the listed rows by RecordId; a row's ID must be set before it is
+// inserted and must not change while it is listed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rtl/exception.h"
+
+namespace vellum {
+
+class TMemoryRecord;
+
+// The row list's error: an index outside the list.
+VELLUM_EXCEPTION_CLASS(EListError, Exception);
+inline constexpr const char* SListIndexError = "List index out of bounds (%d)";
+
+class TRowList {
+ public:
+  static constexpr int MaxChunk = 1024;
+
+  TRowList();
+  ~TRowList();
+  TRowList(const TRowList&) = delete;
+  TRowList& operator=(const TRowList&) = delete;
+
+  int Count() const noexcept { return FCount; }
+  // The row at Index; EListError outside 0..Count-1.
+  TMemoryRecord* At(int Index) const;
+  TMemoryRecord* operator[](int Index) const { return At(Index); }
+  // Puts Row at Index (0..Count; Count appends). EListError outside that range.
+  void Insert(int Index, TMemoryRecord* Row);
+  void Add(TMemoryRecord* Row) { Insert(FCount, Row); }
+  // Takes the row at Index out of the list and answers it.
+  TMemoryRecord* Remove(int Index);
+  // The row's position, -1 when it is not in this list.
+  int IndexOf(const TMemoryRecord* Row) const noexcept;
+  // The listed row with RecordId Id, or nullptr.
+  TMemoryRecord* FindById(int32_t Id) const noexcept;
+  void Exchange(int Index1, int Index2);
+  // Every row in order, and back: the caller may reorder the copy (sorting) and hand it back
+  // with the same rows.
+  std::vector<TMemoryRecord*> ToVector() const;
+  void Assign(const std::vector<TMemoryRecord*>& Rows);
+  // Forgets every row (the rows are not touched).
+  void Clear() noexcept;
+
+  int Capacity() const noexcept { return FCapacity > FCount ? FCapacity : FCount; }
+  void SetCapacity(int Value);
+
+ private:
+  struct TChunk {
+    std::vector<TMemoryRecord*> Rows;
+    int Order = 0;  // index in FChunks
+    uint32_t Id = 0;
+  };
+
+  int ChunkOf(int Index) const noexcept;  // FChunks index holding Index
+  void InsertChunk(int Order, std::unique_ptr<TChunk> Chunk);
+  void RemoveChunk(int Order);
+  void PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row);
+  void SplitChunk(int Order);
+  void SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept;
+  void IndexRow(TMemoryRecord* Row);
+  void UnindexRow(const TMemoryRecord* Row) noexcept;
+
+  int FCount = 0;
+  int FCapacity = 0;
+  std::vector<TChunk*> FChunks;                   // in order
+  std::vector<int> FStarts;                       // position of each chunk's first row
+  std::vector<std::unique_ptr<TChunk>> FChunkById;  // owner, by TChunk::Id
+  std::vector<uint32_t> FFreeIds;
+
+  // The record-ID index: pages of row pointers by ID offset, each page freed when empty.
+  static constexpr int PageBits = 12;
+  struct TPage {
+    std::unique_ptr<TMemoryRecord*[]> Rows;
+    int Live = 0;
+  };
+  std::vector<TPage> FPages;
+};
+
+}  // namespace vellum

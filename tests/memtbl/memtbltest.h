@@ -1,0 +1,78 @@
+// Helpers shared by the TMemTable tests: tables of the editor's shape and small variations,
+// and ways to read the row order without moving the cursor.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memtbl/memtbl.h"
+#include "rtl/errordisplay.h"
+
+namespace vellum::test {
+
+// Exposes the protected hooks the tests drive directly.
+class TTestMemTable : public TMemTable {
+ public:
+  using TMemTable::BlobSlot;
+  using TMemTable::InternalHandleException;
+  using TMemTable::RowList;
+};
+
+// Records the scroll events and the dataset-change announcements a data link hears.
+struct TEventLog {
+  int BeforeScroll = 0, AfterScroll = 0;
+  void Attach(TDataSet& DataSet) {
+    DataSet.BeforeScroll = [this](TDataSet&) { ++BeforeScroll; };
+    DataSet.AfterScroll = [this](TDataSet&) { ++AfterScroll; };
+  }
+};
+
+class MemTableTest : public ::testing::Test {
+ protected:
+  // ID, Group, Message (string 1024), Color: the editor's table.
+  std::unique_ptr<TTestMemTable> MakeMsgTable(const std::string& IndexFieldNames = "ID",
+                                              bool Open = true) {
+    auto T = std::make_unique<TTestMemTable>();
+    T->CreateField<TIntegerField>("ID");
+    T->CreateField<TIntegerField>("Group");
+    T->CreateField<TStringField>("Message", fkData, 1024);
+    T->CreateField<TIntegerField>("Color");
+    T->SetIndexFieldNames(IndexFieldNames);
+    if (Open) T->Open();
+    return T;
+  }
+
+  // Appends and posts one row; a null ID leaves the field null.
+  static void Post(TMemTable& T, std::optional<int> Id, const std::string& Message = "",
+                   int Group = 0) {
+    T.Append();
+    if (Id) T.FieldByName("ID")->SetAsInteger(*Id);
+    T.FieldByName("Group")->SetAsInteger(Group);
+    if (!Message.empty()) T.FieldByName("Message")->SetAsString(Message);
+    T.Post();
+  }
+
+  // A field's values in table order, read by record number ("null" for null).
+  static std::vector<std::string> Column(TMemTable& T, const std::string& Field = "ID") {
+    std::vector<std::string> Result;
+    for (int RecNo = 1; RecNo <= T.RowCount(); ++RecNo) {
+      Variant V;
+      T.GetRecordValue(RecNo, Field, V);
+      Result.push_back(VarIsNull(V) ? "null" : VarToStr(V));
+    }
+    return Result;
+  }
+
+  static std::vector<std::string> Strings(std::initializer_list<const char*> Items) {
+    return std::vector<std::string>(Items.begin(), Items.end());
+  }
+
+  // The ID of the active row.
+  static int CurrentId(TMemTable& T) { return T.FieldByName("ID")->AsInteger(); }
+};
+
+}  // namespace vellum::test

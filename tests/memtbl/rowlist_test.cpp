@@ -1,0 +1,99 @@
+#include "memtbl/rowlist.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "memtbltest.h"
+
+namespace vellum::test {
+namespace {
+
+// The chunked list against a plain vector under random insertions, removals, moves and
+// exchanges, on a table's own RowList (rows get their record IDs from the table).
+class RowListTest : public ::testing::Test {
+ protected:
+  void ExpectSame(TTestMemTable& T, const std::vector<TMemoryRecord*>& Model) {
+    TRowList& List = T.RowList();
+    ASSERT_EQ(List.Count(), static_cast<int>(Model.size()));
+    ASSERT_EQ(List.ToVector(), Model);
+    for (size_t I = 0; I < Model.size(); I += 7) {
+      ASSERT_EQ(List.At(static_cast<int>(I)), Model[I]);
+      ASSERT_EQ(Model[I]->Position(), static_cast<int>(I));
+      ASSERT_EQ(List.FindById(Model[I]->RecordId()), Model[I]);
+    }
+  }
+};
+
+TEST_F(RowListTest, FollowsAPlainVectorUnderRandomEdits) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.Open();
+  std::vector<TMemoryRecord*> Model;
+  std::mt19937 Rng(7);
+  for (int Step = 0; Step < 12000; ++Step) {
+    const int N = static_cast<int>(Model.size());
+    const unsigned Op = Rng() % 10;
+    if (Op < 5 || N < 2) {
+      const int Index = static_cast<int>(Rng() % static_cast<unsigned>(N + 1));
+      TMemoryRecord* Row = T.InsertRow(Index);
+      Model.insert(Model.begin() + std::min(Index, N), Row);
+    } else if (Op < 7) {
+      const int Index = static_cast<int>(Rng() % static_cast<unsigned>(N));
+      const int32_t Id = Model[static_cast<size_t>(Index)]->RecordId();
+      delete Model[static_cast<size_t>(Index)];
+      Model.erase(Model.begin() + Index);
+      EXPECT_EQ(T.RowList().FindById(Id), nullptr);
+    } else if (Op < 9) {
+      const int From = static_cast<int>(Rng() % static_cast<unsigned>(N));
+      const int To = static_cast<int>(Rng() % static_cast<unsigned>(N));
+      TMemoryRecord* Row = Model[static_cast<size_t>(From)];
+      Row->MoveTo(To);
+      Model.erase(Model.begin() + From);
+      Model.insert(Model.begin() + To, Row);
+    } else {
+      const int A = static_cast<int>(Rng() % static_cast<unsigned>(N));
+      const int B = static_cast<int>(Rng() % static_cast<unsigned>(N));
+      T.RowList().Exchange(A, B);
+      std::swap(Model[static_cast<size_t>(A)], Model[static_cast<size_t>(B)]);
+    }
+    if (Step % 500 == 0) ExpectSame(T, Model);
+  }
+  ExpectSame(T, Model);
+}
+
+TEST_F(RowListTest, IndexOutsideTheListRaisesTheListError) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.Open();
+  T.AppendRow();
+  struct TCase {
+    int Index;
+  } Cases[] = {{-1}, {1}, {1000}};
+  for (const TCase& C : Cases) {
+    EXPECT_THROW(T.RowList().At(C.Index), EListError) << C.Index;
+    EXPECT_THROW(T.RowList().Remove(C.Index), EListError) << C.Index;
+  }
+  EXPECT_THROW(T.RowList().Insert(2, nullptr), EListError);
+  try {
+    T.Rows(5);
+    FAIL();
+  } catch (const EListError& E) {
+    EXPECT_STREQ(E.what(), "List index out of bounds (5)");
+  }
+}
+
+TEST_F(RowListTest, CapacityReservesAndNeverReadsBelowTheCount) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.Open();
+  T.SetCapacity(5000);
+  EXPECT_EQ(T.Capacity(), 5000);
+  for (int I = 0; I < 10; ++I) T.AppendRow();
+  T.SetCapacity(3);
+  EXPECT_EQ(T.Capacity(), 10);
+}
+
+}  // namespace
+}  // namespace vellum::test
