@@ -1,26 +1,33 @@
 #include "ui/startup.h"
 
+#include "rtl/exception.h"
 #include "ui/application.h"
 
 namespace vellum {
 
 TUnitsStartup::TUnitsStartup() : FErrorDisplay(ShowErrorBox), FPortScope(FPort) {}
 
-int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow) {
-  TApplication App(Argc, Argv);
-  TUnitsStartup Units;
+int RunMainWindow(const TMainWindowFactory& CreateMainWindow) {
   std::unique_ptr<QWidget> MainWindow;
   try {
     MainWindow = CreateMainWindow();
   } catch (const std::exception& E) {
     ShowException(E);
+  } catch (...) {
+    ShowException(Exception("Unknown exception while creating the main window"));
   }
   if (!MainWindow) return 1;
   MainWindow->show();
-  const int ExitCode = App.exec();
+  const int ExitCode = QApplication::exec();
   // The window goes before the units it uses stop.
   MainWindow.reset();
   return ExitCode;
+}
+
+int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow) {
+  TApplication App(Argc, Argv);
+  TUnitsStartup Units;
+  return RunMainWindow(CreateMainWindow);
 }
 
 }  // namespace vellum

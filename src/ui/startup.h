@@ -42,10 +42,14 @@ class TUnitsStartup {
 // program with Halt (a missing message file) or throw. The main window's unit supplies it.
 using TMainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
 
+// Creates the main window with CreateMainWindow, shows it, runs the event loop until the last
+// window closes, and destroys the window. Returns the event loop's exit code, or 1 when the
+// window could not be created: its exception has then gone to the error display (an EAbort
+// silently) and no window has shown. Needs the application object and the units started.
+int RunMainWindow(const TMainWindowFactory& CreateMainWindow);
+
 // The whole life of the desktop program, for main(): the application object, the units'
-// start-up, the main window from CreateMainWindow, shown; the event loop until the last window
-// closes; then the exit order above. Returns the event loop's exit code, or 1 when the main
-// window could not be created (the error has been shown by then).
+// start-up, RunMainWindow, then the units' shut-down and the application object's end.
 int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow);
 
 }  // namespace vellum
