@@ -236,16 +236,26 @@ Variant TField::GetAsVariant() const { AccessError("Variant"); }
 
 TStringField::TStringField(int Size, TFieldType DataType) : TField(DataType, Size) {}
 
-std::string_view TStringField::AsStringView() const {
+bool TStringField::ReadView(std::string_view& View) const {
   const size_t N = static_cast<size_t>(DataSize());
   if (FBuffer.size() != N) FBuffer.assign(N, '\0');
-  if (!GetData(FBuffer.data())) return std::string_view();
+  if (!GetData(FBuffer.data())) {
+    View = std::string_view();
+    return false;
+  }
   // Whatever the buffer holds, the text stops at the field's size.
   const size_t Limit = static_cast<size_t>(Size());
   const void* Zero = std::memchr(FBuffer.data(), 0, Limit);
-  return std::string_view(FBuffer.data(),
-                          Zero ? static_cast<size_t>(static_cast<const char*>(Zero) - FBuffer.data())
-                               : Limit);
+  View = std::string_view(
+      FBuffer.data(),
+      Zero ? static_cast<size_t>(static_cast<const char*>(Zero) - FBuffer.data()) : Limit);
+  return true;
+}
+
+std::string_view TStringField::AsStringView() const {
+  std::string_view View;
+  ReadView(View);
+  return View;
 }
 
 std::string TStringField::GetAsString() const { return std::string(AsStringView()); }
@@ -274,8 +284,9 @@ TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(AsStringVie
 void TStringField::SetAsDateTimeValue(TDateTime Value) { SetAsStringValue(DateTimeToStr(Value)); }
 
 Variant TStringField::GetAsVariant() const {
-  if (IsNull()) return Variant::Null();
-  return Variant(GetAsString());
+  std::string_view View;
+  if (!ReadView(View)) return Variant::Null();
+  return Variant(View);
 }
 
 void TStringField::GetText(std::string& Text, bool) const { Text = GetAsString(); }
@@ -299,6 +310,13 @@ void TWideStringField::SetAsWideString(const std::u16string& Value) {
   std::u16string Buffer(Units, u'\0');
   std::memcpy(Buffer.data(), Value.data(), std::min(Value.size(), Units - 1) * 2);
   SetData(Buffer.data());
+}
+
+bool TWideStringField::ReadView(std::string_view& View) const {
+  const bool Present = !IsNull();
+  FText = Present ? WideToAnsi(AsWideString()) : std::string();
+  View = FText;
+  return Present;
 }
 
 std::string TWideStringField::GetAsString() const { return WideToAnsi(AsWideString()); }

@@ -204,6 +204,8 @@ class TStringField : public TField {
   std::string_view AsStringView() const;
 
  protected:
+  // One read of the value: false for null, else View is set as AsStringView gives it.
+  virtual bool ReadView(std::string_view& View) const;
   std::string GetAsString() const override;
   void SetAsStringValue(const std::string& Value) override;
   int32_t GetAsInteger() const override;
@@ -232,10 +234,14 @@ class TWideStringField : public TStringField {
   void SetAsWideString(const std::u16string& Value);
 
  protected:
+  bool ReadView(std::string_view& View) const override;
   std::string GetAsString() const override;
   void SetAsStringValue(const std::string& Value) override;
   Variant GetAsVariant() const override;
   void GetText(std::string& Text, bool DisplayText) const override;
+
+ private:
+  mutable std::string FText;  // the code page text of the last read
 };
 
 class TNumericField : public TField {

@@ -131,6 +131,9 @@ TEST_F(FieldsTest, NumbersAcrossAccessors) {
   EXPECT_EQ(Str->AsInteger(), 12);
   Str->SetAsBoolean(true);
   EXPECT_TRUE(Str->AsBoolean());
+  Wide->SetAsInteger(-31);
+  EXPECT_EQ(Wide->AsInteger(), -31);
+  EXPECT_EQ(static_cast<TStringField*>(Wide)->AsStringView(), "-31");
   Stamp->SetAsDateTime(EncodeDate(2000, 2, 29) + EncodeTime(23, 59, 59, 999));
   int Y, M, D, H, N, S, Z;
   DecodeDateTime(Stamp->AsDateTime(), Y, M, D, H, N, S, Z);
