@@ -283,7 +283,12 @@ double IntPower(double Base, int64_t Exponent) {
     N >>= 1;
   }
   if (Exponent < 0) {
-    if (Result == 0.0L) throw EZeroDivide(SZeroDivide);
+    // Zero to a negative power divides by zero; any other base reaching zero here stands for
+    // a magnitude beyond every float.
+    if (Result == 0.0L) {
+      if (Base == 0.0) throw EZeroDivide(SZeroDivide);
+      throw EOverflow(SOverflow);
+    }
     Result = 1.0L / Result;
   }
   return CheckFloat(static_cast<double>(Result), Base);

@@ -143,6 +143,8 @@ const TEvalCase NumberCases[] = {
     {"POW(-8, 1.0 / 3)", "EInvalidOp: Invalid floating point operation"},
     {"POW(0, -1)", "EZeroDivide: Floating point division by zero"},
     {"POW(10, 400)", "EOverflow: Floating point overflow"},
+    {"POW(0.5, -2147483647 - 1)", "EOverflow: Floating point overflow"},
+    {"POW(2, -1074)", "float 4.94065645841247E-324"},
     {"POW('2', '10')", "float 1024"},
     {"SQRT(16)", "float 4"},
     {"SQRT(2)", "float 1.4142135623731"},
