@@ -95,6 +95,7 @@ void TDataSet::OpenCursor(bool InfoQuery) {
     return;
   }
   CheckInactive();
+  FieldsChanged();
   FDefaultFields = FFields.Count() == 0;
   InternalOpen();
   FInternalOpenComplete = true;

@@ -146,6 +146,8 @@ class TDataSet : public TComponent {
   int FieldCount() const noexcept { return FFields.Count(); }
   // Every field, children of object fields right after their parent.
   const std::vector<TField*>& FieldList();
+  // Tells the dataset that the fields or their children changed (FieldList is rebuilt).
+  void FieldsChanged() noexcept { FFieldListValid = false; }
   TFieldDefs& FieldDefs() noexcept { return FFieldDefs; }
   // Every field definition, children right after their parent; rebuilt by InitFieldDefs...
   // and at open.

@@ -763,6 +763,7 @@ void TBlobField::GetText(std::string& Text, bool DisplayText) const {
 TField* TObjectField::AddField(std::unique_ptr<TField> Child) {
   Child->SetParentField(this);
   Child->SetDataSet(DataSet());
+  if (DataSet()) DataSet()->FieldsChanged();
   return FFields.Add(std::move(Child));
 }
 

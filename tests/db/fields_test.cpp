@@ -247,6 +247,7 @@ TEST(ObjectFieldTest, ChildrenHaveFullNamesDefinitionsAndValues) {
   TArrayDataSet DS;
   DS.CreateField<TIntegerField>("ID");
   auto* Address = DS.CreateField<TADTField>("Address");
+  EXPECT_EQ(DS.FieldList().size(), 2u);
   Address->AddField([] {
     auto F = std::make_unique<TStringField>(10);
     F->SetFieldName("City");
@@ -257,6 +258,8 @@ TEST(ObjectFieldTest, ChildrenHaveFullNamesDefinitionsAndValues) {
     F->SetFieldName("Zip");
     return F;
   }());
+  EXPECT_EQ(DS.FieldList().size(), 4u);
+  EXPECT_NE(DS.FindField("Address.Zip"), nullptr);
   DS.Open();
   const auto& Defs = DS.FieldDefList();
   ASSERT_EQ(Defs.size(), 4u);
