@@ -46,6 +46,10 @@ const TEvalCase ProgramCases[] = {
     {"-2147483647", "0 opPushInteger -2147483647\n"},
     {"-2147483648", "0 opPushInt64 -2147483648\n"},
     {"00000000042", "0 opPushInteger 42\n"},
+    {"-12345678", "0 opPushInteger -12345678\n"},
+    {"-99999999", "0 opPushInteger -99999999\n"},
+    {"1e5", "0 opPushFloat 100000\n"},
+    {"1ex", "0 opPushFloat 1\n"},  // the real 1, then the identifier ex, not compiled
     {"TRUE <> FALSE", "0 opPushTrue\n1 opPushFalse\n2 opNe\n"},
     {"NULL", "0 opPushNull\n"},
     {"'it''s'", "0 opPushString 'it''s'\n"},
