@@ -48,7 +48,7 @@ const TEvalCase ProgramCases[] = {
     {"00000000042", "0 opPushInteger 42\n"},
     {"-12345678", "0 opPushInteger -12345678\n"},
     {"-99999999", "0 opPushInteger -99999999\n"},
-    {"1e5", "0 opPushFloat 100000\n"},
+    {"1e5", "0 opPushFloat 1e+05\n"},
     {"1ex", "0 opPushFloat 1\n"},  // the real 1, then the identifier ex, not compiled
     {"TRUE <> FALSE", "0 opPushTrue\n1 opPushFalse\n2 opNe\n"},
     {"NULL", "0 opPushNull\n"},
