@@ -18,6 +18,7 @@ namespace vellum::test {
 class TTestMemTable : public TMemTable {
  public:
   using TMemTable::BlobSlot;
+  using TMemTable::GetRecordSize;
   using TMemTable::InternalHandleException;
   using TMemTable::RowList;
 };

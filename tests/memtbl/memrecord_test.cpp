@@ -1,0 +1,227 @@
+// The row store: layout, record IDs, record buffers and field values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "memtbltest.h"
+
+namespace vellum::test {
+namespace {
+
+class MemRecordTest : public MemTableTest {};
+
+TEST_F(MemRecordTest, DataAreaHoldsAFlagAndASlotPerStoredDefinition) {
+  struct TCase {
+    TFieldType Type;
+    int Size;
+    int Slot;
+  } Cases[] = {
+      {ftString, 10, 11},  {ftFixedChar, 3, 4}, {ftSmallint, 0, 2},    {ftWord, 0, 2},
+      {ftBoolean, 0, 2},   {ftInteger, 0, 4},   {ftDate, 0, 4},        {ftTime, 0, 4},
+      {ftAutoInc, 0, 4},   {ftFloat, 0, 8},     {ftCurrency, 0, 8},    {ftDateTime, 0, 8},
+      {ftLargeint, 0, 8},  {ftBCD, 4, 34},      {ftBytes, 6, 6},       {ftVarBytes, 6, 8},
+      {ftWideString, 5, 12}, {ftADT, 0, 0},     {ftBlob, 0, 0},        {ftMemo, 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(TMemTable::SlotSize(C.Type, C.Size), C.Slot) << FieldTypeName(C.Type);
+    EXPECT_EQ(TMemTable::IsStoredType(C.Type), !IsBlobType(C.Type)) << FieldTypeName(C.Type);
+  }
+  // The editor's table: three integers and a 1024-byte text.
+  auto T = MakeMsgTable();
+  EXPECT_EQ(T->DataAreaSize(), 5 + 5 + 1026 + 5);
+  EXPECT_EQ(T->FieldSlotOffsets(), (std::vector<uint16_t>{0, 5, 10, 1036}));
+  EXPECT_EQ(T->GetRecordSize(), T->DataAreaSize());
+  EXPECT_EQ(T->BookmarkInfoOffset(), T->DataAreaSize());
+}
+
+TEST_F(MemRecordTest, BlobFieldsTakeNoRoomInTheDataAreaButASlotInTheBuffer) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("A");
+  T.CreateField<TMemoField>("Notes");
+  T.CreateField<TIntegerField>("B");
+  T.Open();
+  EXPECT_EQ(T.DataAreaSize(), 10);
+  EXPECT_EQ(T.FieldSlotOffsets(), (std::vector<uint16_t>{0, 5, 5}));
+  EXPECT_EQ(T.BlobFieldCount(), 1);
+  EXPECT_GE(T.BlobSlotsOffset(), T.BookmarkInfoOffset() + 5);
+  EXPECT_GE(T.BufferSize(), T.BlobSlotsOffset() + static_cast<int>(sizeof(std::string)));
+  T.Append();
+  T.FieldByName("A")->SetAsInteger(1);
+  T.Post();
+  EXPECT_EQ(T.Rows(0)->BlobValues().size(), 1u);
+}
+
+TEST_F(MemRecordTest, ADataAreaOf65536BytesIsRefused) {
+  TTestMemTable T;
+  T.CreateField<TStringField>("A", fkData, 40000);
+  T.CreateField<TStringField>("B", fkData, 30000);
+  EXPECT_THROW(T.Open(), EDatabaseError);
+  EXPECT_FALSE(T.Active());
+}
+
+TEST_F(MemRecordTest, RecordIdsCountUpAndStartAgainAfterTheLastRowGoes) {
+  auto T = MakeMsgTable("");
+  EXPECT_EQ(T->LastRecordId(), INT32_MIN);
+  Post(*T, 1);
+  Post(*T, 2);
+  EXPECT_EQ(T->Rows(0)->RecordId(), -2147483647);
+  EXPECT_EQ(T->Rows(1)->RecordId(), -2147483646);
+  T->First();
+  T->Delete();
+  Post(*T, 3);  // IDs keep growing while rows remain
+  EXPECT_EQ(T->Rows(1)->RecordId(), -2147483645);
+  T->First();
+  T->Delete();
+  T->Delete();
+  EXPECT_EQ(T->RowCount(), 0);
+  EXPECT_EQ(T->LastRecordId(), INT32_MIN);
+  Post(*T, 4);
+  EXPECT_EQ(T->Rows(0)->RecordId(), -2147483647);
+}
+
+TEST_F(MemRecordTest, DetachedAndReattachedRows) {
+  auto T = MakeMsgTable("");
+  auto* Row = new TMemoryRecord(T.get(), false);  // attached, not placed
+  EXPECT_EQ(Row->Table(), T.get());
+  EXPECT_NE(Row->Data(), nullptr);
+  EXPECT_EQ(Row->Position(), -1);
+  Row->AttachTo(nullptr);
+  EXPECT_EQ(Row->Table(), nullptr);
+  EXPECT_EQ(Row->Data(), nullptr);
+  Row->AttachTo(T.get());  // placed at the end with a new ID
+  EXPECT_EQ(Row->Position(), 0);
+  EXPECT_EQ(Row->RecordId(), -2147483647);
+  delete Row;  // a listed row leaves its table when destroyed
+  EXPECT_EQ(T->RowCount(), 0);
+
+  // A row attached without a place outlives its table, detached.
+  auto Other = MakeMsgTable("");
+  std::unique_ptr<TMemoryRecord> Kept(new TMemoryRecord(Other.get(), false));
+  Other.reset();
+  EXPECT_EQ(Kept->Table(), nullptr);
+  EXPECT_EQ(Kept->Data(), nullptr);
+}
+
+TEST_F(MemRecordTest, AnEmptyTextReadsAsNull) {
+  auto T = MakeMsgTable("");
+  Post(*T, 1, "x");
+  // Flag 1 and an empty text, as a stored row may hold.
+  uint8_t* Slot = T->FieldSlot(T->Rows(0)->Data(), T->FieldByName("Message"));
+  ASSERT_NE(Slot, nullptr);
+  Slot[1] = 0;
+  T->Resync(0);
+  EXPECT_EQ(Slot[0], 1);
+  EXPECT_TRUE(T->FieldByName("Message")->IsNull());
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), "");
+  EXPECT_TRUE(VarIsNull(T->FieldByName("Message")->AsVariant()));
+}
+
+TEST_F(MemRecordTest, ATextSlotIsReadOnlyWithinItsSlot) {
+  // A slot filled to its last byte without a terminator, and the bytes after it non-zero.
+  TTestMemTable T;
+  T.CreateField<TStringField>("S", fkData, 4);
+  T.CreateField<TIntegerField>("N");
+  T.Open();
+  T.Append();
+  T.FieldByName("N")->SetAsInteger(0x41414141);
+  T.Post();
+  uint8_t* Slot = T.FieldSlot(T.Rows(0)->Data(), T.FieldByName("S"));
+  Slot[0] = 1;
+  std::memset(Slot + 1, 'z', 5);
+  T.Resync(0);
+  EXPECT_EQ(T.FieldByName("S")->AsString(), "zzzz");
+  Variant V;
+  T.GetRecordValue(1, "S", V);
+  EXPECT_EQ(VarToStr(V), "zzzz");
+  // Index order over such slots compares the bounded texts.
+  T.SetIndexFieldNames("S");
+  T.Append();
+  T.FieldByName("S")->SetAsString("zzzy");
+  T.Post();
+  EXPECT_EQ(Column(T, "S"), Strings({"zzzy", "zzzz"}));
+}
+
+TEST_F(MemRecordTest, WritesOutsideTheEditingStatesAreRefused) {
+  auto T = MakeMsgTable("");
+  Post(*T, 1);
+  try {
+    T->FieldByName("Group")->SetAsInteger(5);
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_STREQ(E.what(), "Таблица не находится в режиме редактирования или вставки");
+  }
+  T->FieldByName("Group")->SetReadOnly(true);
+  T->FieldByName("Group")->SetDisplayLabel("Группа");
+  T->Edit();
+  try {
+    T->FieldByName("Group")->SetAsInteger(5);
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_STREQ(E.what(), "Поле 'Группа' не может быть изменено");
+  }
+  T->Cancel();
+  // Closed: nothing to read.
+  T->Close();
+  EXPECT_TRUE(T->FieldByName("ID")->IsNull());
+}
+
+TEST_F(MemRecordTest, WritingAFieldValidatesThenAnnouncesTheChange) {
+  auto T = MakeMsgTable("");
+  int Validated = 0, Changed = 0;
+  std::vector<std::string> Seen;
+  TField* Group = T->FieldByName("Group");
+  Group->OnValidate = [&](TField& F) {
+    ++Validated;
+    Seen.push_back(F.IsNull() ? "null" : F.AsString());  // the new value, before it is stored
+  };
+  Group->OnChange = [&](TField&) { ++Changed; };
+  T->Append();
+  Group->SetAsInteger(9);
+  EXPECT_EQ(Validated, 1);
+  EXPECT_EQ(Changed, 1);
+  EXPECT_TRUE(T->Modified());
+  Group->Clear();
+  EXPECT_TRUE(Group->IsNull());
+  EXPECT_EQ(Seen, Strings({"9", "null"}));
+  T->Post();
+  EXPECT_EQ(Column(*T, "Group"), Strings({"null"}));
+}
+
+TEST_F(MemRecordTest, AutoIncrementAdvancesForEveryInitialisedRowEvenWhenCancelled) {
+  TTestMemTable T;
+  T.CreateField<TAutoIncField>("Key");
+  T.CreateField<TAutoIncField>("Twin");
+  T.CreateField<TIntegerField>("N");
+  T.Open();
+  EXPECT_EQ(T.NextAutoInc(), 1);
+  T.Append();
+  EXPECT_EQ(T.FieldByName("Key")->AsInteger(), 1);
+  EXPECT_EQ(T.FieldByName("Twin")->AsInteger(), 1);  // one value per row
+  T.Cancel();
+  EXPECT_EQ(T.NextAutoInc(), 2);
+  T.Append();
+  T.Post();
+  EXPECT_EQ(T.FieldByName("Key")->AsInteger(), 2);
+  T.Close();
+  T.Open();
+  EXPECT_EQ(T.NextAutoInc(), 1);
+}
+
+TEST_F(MemRecordTest, CalculatedFieldsLiveInTheBufferNotInTheRow) {
+  auto T = std::make_unique<TTestMemTable>();
+  T->CreateField<TIntegerField>("ID");
+  TField* Double = T->CreateField<TIntegerField>("Double", fkCalculated);
+  T->OnCalcFields = [&](TDataSet& D) {
+    if (!D.FieldByName("ID")->IsNull()) Double->SetAsInteger(2 * D.FieldByName("ID")->AsInteger());
+  };
+  T->Open();
+  EXPECT_EQ(T->DataAreaSize(), 5);
+  EXPECT_EQ(T->BookmarkInfoOffset(), 5 + 5);
+  T->AppendRecord({21});
+  EXPECT_EQ(Double->AsInteger(), 42);
+  Variant V;
+  EXPECT_THROW(T->GetRecordValue(1, "Double", V), Exception);
+}
+
+}  // namespace
+}  // namespace vellum::test
