@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+#include <unicode/ucol.h>
+
+#include <cstring>
+#include <random>
 #include <thread>
 
 namespace vellum {
@@ -12,20 +17,27 @@ int SignOf(int V) { return V < 0 ? -1 : (V > 0 ? 1 : 0); }
 class LocaleCompareTest : public ::testing::Test {};
 
 TEST_F(LocaleCompareTest, CaseSensitiveAndIgnoringCase) {
+  constexpr int Differs = 2;
   struct {
     const char* A;
     const char* B;
     int Str, Text;
   } const Cases[] = {
-      {"abc", "abc", 0, 0},  {"abc", "ABC", -1, 0}, {"a", "b", -1, -1},
+      {"abc", "abc", 0, 0},  {"abc", "ABC", Differs, 0}, {"a", "b", -1, -1},
       {"B", "a", 1, 1},      // the locale, not the bytes: a before B
-      {"", "a", -1, -1},     {"abc", "abd", -1, -1}, {"\xE9t\xE9", "\xC9T\xC9", -1, 0},
+      {"", "a", -1, -1},     {"abc", "abd", -1, -1}, {"\xE9t\xE9", "\xC9T\xC9", Differs, 0},
       {"e", "\xE9", -1, -1},  // an accent counts in both
       {"\xE9", "f", -1, -1},
   };
   for (const auto& C : Cases) {
-    EXPECT_EQ(SignOf(AnsiCompareStr(C.A, C.B)), C.Str) << C.A << " / " << C.B;
-    EXPECT_EQ(SignOf(AnsiCompareStr(C.B, C.A)), -C.Str) << C.B << " / " << C.A;
+    if (C.Str == Differs) {
+      // Which case comes first is the locale's; only the difference is certain.
+      EXPECT_NE(AnsiCompareStr(C.A, C.B), 0) << C.A << " / " << C.B;
+      EXPECT_EQ(SignOf(AnsiCompareStr(C.A, C.B)), -SignOf(AnsiCompareStr(C.B, C.A)));
+    } else {
+      EXPECT_EQ(SignOf(AnsiCompareStr(C.A, C.B)), C.Str) << C.A << " / " << C.B;
+      EXPECT_EQ(SignOf(AnsiCompareStr(C.B, C.A)), -C.Str) << C.B << " / " << C.A;
+    }
     EXPECT_EQ(SignOf(AnsiCompareText(C.A, C.B)), C.Text) << C.A << " / " << C.B;
     EXPECT_EQ(SignOf(AnsiCompareText(C.B, C.A)), -C.Text) << C.B << " / " << C.A;
   }
@@ -43,6 +55,33 @@ TEST_F(LocaleCompareTest, AsciiAndDecodedPathsAgree) {
         EXPECT_EQ(SignOf(AnsiCompareText(A, B)), SignOf(AnsiCompareText(TailA, TailB)))
             << A << " / " << B;
     }
+}
+
+TEST_F(LocaleCompareTest, AsciiTextsCompareAsTheCollatorSays) {
+  // The oracle: the collator of the same locale, used directly.
+  const icu::Locale& Default = icu::Locale::getDefault();
+  const char* Name = std::strcmp(Default.getVariant(), "POSIX") == 0 ? "" : Default.getName();
+  UErrorCode Status = U_ZERO_ERROR;
+  UCollator* Oracle = ucol_open(Name, &Status);
+  ASSERT_TRUE(U_SUCCESS(Status));
+  std::mt19937 Random(7);
+  const std::string Alphabet = "aAbBcChHzZ09 -_.,'!\t\x01~";
+  auto Text = [&] {
+    std::string T(Random() % 6, ' ');
+    for (char& C : T) C = Alphabet[Random() % Alphabet.size()];
+    return T;
+  };
+  for (int I = 0; I < 5000; ++I) {
+    const std::string A = Text(), B = Text();
+    for (bool WithCase : {true, false}) {
+      ucol_setStrength(Oracle, WithCase ? UCOL_TERTIARY : UCOL_SECONDARY);
+      const int Expected = ucol_strcollUTF8(Oracle, A.data(), int32_t(A.size()), B.data(),
+                                            int32_t(B.size()), &Status);
+      const int Actual = WithCase ? AnsiCompareStr(A, B) : AnsiCompareText(A, B);
+      ASSERT_EQ(SignOf(Actual), Expected) << "[" << A << "] [" << B << "] case " << WithCase;
+    }
+  }
+  ucol_close(Oracle);
 }
 
 TEST_F(LocaleCompareTest, EachThreadHasItsOwnCollator) {
