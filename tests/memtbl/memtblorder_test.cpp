@@ -1,0 +1,607 @@
+// Index order, record numbers, bookmarks, Locate and Lookup, and the reads by record number.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "db/datasource.h"
+#include "memtbltest.h"
+
+namespace vellum::test {
+namespace {
+
+class MemOrderTest : public MemTableTest {
+ protected:
+  // Posts IDs in the given order (null for std::nullopt), each with its arrival number as text.
+  void PostAll(TMemTable& T, const std::vector<std::optional<int>>& Ids) {
+    int Arrival = 0;
+    for (const auto& Id : Ids) Post(T, Id, "#" + std::to_string(Arrival++));
+  }
+};
+
+class TCountingLink : public TDataLink {
+ public:
+  int Changes = 0;
+
+ protected:
+  void RecordChanged(TField*) override { ++Changes; }
+};
+
+struct TOrderCase {
+  const char* Name;
+  const char* IndexFieldNames;
+  std::vector<std::optional<int>> Posted;
+  std::vector<std::string> Expected;  // IDs in table order
+};
+
+class MemPostingOrderTest : public MemOrderTest, public ::testing::WithParamInterface<TOrderCase> {};
+
+TEST_P(MemPostingOrderTest, PostedRowsTakeTheirSortedPlace) {
+  const TOrderCase& C = GetParam();
+  auto T = MakeMsgTable(C.IndexFieldNames);
+  PostAll(*T, C.Posted);
+  EXPECT_EQ(Column(*T), C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MemPostingOrderTest,
+    ::testing::Values(
+        TOrderCase{"Ascending", "ID", {5, 3, 9}, {"3", "5", "9"}},
+        TOrderCase{"Descending", "ID DESC", {5, 3, 9}, {"9", "5", "3"}},
+        TOrderCase{"DescendingLowerCase", "ID desc", {5, 3, 9}, {"9", "5", "3"}},
+        TOrderCase{"TrailingSemicolon", "ID;", {5, 3, 9}, {"3", "5", "9"}},
+        TOrderCase{"NullsFirst", "ID", {5, std::nullopt, 3}, {"null", "3", "5"}},
+        TOrderCase{"NullsLastDescending", "ID DESC", {5, std::nullopt, 3}, {"5", "3", "null"}},
+        TOrderCase{"Unordered", "", {5, 3, 9}, {"5", "3", "9"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(MemOrderTest, ARowWithAnEqualKeyLandsBeforeTheOthers) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {2, 1, 2, 3, 2});
+  EXPECT_EQ(Column(*T, "Message"), Strings({"#1", "#4", "#2", "#0", "#3"}));
+}
+
+TEST_F(MemOrderTest, RandomArrivalGivesTheSortedOrderWithLaterEqualsFirst) {
+  for (const char* Index : {"ID", "ID DESC", "Group;ID"}) {
+    auto T = MakeMsgTable(Index);
+    std::mt19937 Rng(11);
+    struct TRow {
+      std::optional<int> Id;
+      int Group, Arrival;
+    };
+    std::vector<TRow> Rows;
+    for (int I = 0; I < 1500; ++I) {
+      std::optional<int> Id;
+      if (Rng() % 20 != 0) Id = static_cast<int>(Rng() % 400);
+      Rows.push_back({Id, static_cast<int>(Rng() % 3), I});
+      Post(*T, Id, "#" + std::to_string(I), Rows.back().Group);
+    }
+    // Expected: by key (nulls lowest), later arrivals first among equals; DESC reverses.
+    const bool Desc = std::string(Index) == "ID DESC";
+    const bool ByGroup = std::string(Index) == "Group;ID";
+    auto Key = [&](const TRow& R) {
+      return std::make_tuple(ByGroup ? R.Group : 0, R.Id.has_value(), R.Id.value_or(0));
+    };
+    std::stable_sort(Rows.begin(), Rows.end(), [&](const TRow& A, const TRow& B) {
+      if (Key(A) != Key(B)) return Desc ? Key(B) < Key(A) : Key(A) < Key(B);
+      return A.Arrival > B.Arrival;
+    });
+    std::vector<std::string> Expected;
+    for (const TRow& R : Rows) Expected.push_back("#" + std::to_string(R.Arrival));
+    EXPECT_EQ(Column(*T, "Message"), Expected) << Index;
+  }
+}
+
+TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {1, 3, 5, 7});
+  T->SetRecNo(2);  // ID 3
+  const int32_t Id = T->Rows(1)->RecordId();
+  T->Edit();
+  T->FieldByName("ID")->SetAsInteger(4);  // still between 1 and 5
+  T->Post();
+  EXPECT_EQ(Column(*T), Strings({"1", "4", "5", "7"}));
+  EXPECT_EQ(T->Rows(1)->RecordId(), Id);
+  T->Edit();
+  T->FieldByName("ID")->SetAsInteger(7);  // equal to the last: goes before it
+  T->Post();
+  EXPECT_EQ(Column(*T, "Message"), Strings({"#0", "#2", "#1", "#3"}));
+  EXPECT_EQ(T->RecNo(), 3);
+  EXPECT_EQ(T->Rows(2)->RecordId(), Id);  // the same row, same record ID
+}
+
+TEST_F(MemOrderTest, ChangingTheOrderOnAnOpenTableSortsWithoutMovingTheCursorIndex) {
+  auto T = MakeMsgTable("");
+  std::mt19937 Rng(3);
+  for (int I = 0; I < 700; ++I) Post(*T, static_cast<int>(Rng() % 100), "", static_cast<int>(Rng() % 5));
+  T->SetRecNo(10);
+  T->SetIndexFieldNames("Group;ID");
+  EXPECT_EQ(T->CursorIndex(), 9);
+  std::vector<std::pair<int, int>> Keys;
+  for (int R = 1; R <= T->RowCount(); ++R) {
+    Variant G, I;
+    T->GetRecordValue(R, "Group", G);
+    T->GetRecordValue(R, "ID", I);
+    Keys.emplace_back(VarToInt(G), VarToInt(I));
+  }
+  EXPECT_TRUE(std::is_sorted(Keys.begin(), Keys.end()));
+  EXPECT_TRUE(T->GetIsIndexField(T->FieldByName("Group")));
+  EXPECT_FALSE(T->GetIsIndexField(T->FieldByName("Message")));
+  // An empty text keeps the order and stops keeping it.
+  const auto Before = Column(*T, "ID");
+  T->SetIndexFieldNames("  ");
+  EXPECT_EQ(Column(*T, "ID"), Before);
+  EXPECT_FALSE(T->HasIndexFields());
+  T->Last();
+  Post(*T, -1);
+  EXPECT_EQ(Column(*T, "ID").back(), "-1");
+}
+
+TEST_F(MemOrderTest, UnknownOrUnusableIndexFields) {
+  auto T = std::make_unique<TTestMemTable>();
+  T->CreateField<TIntegerField>("ID");
+  T->CreateField<TIntegerField>("Group");
+  TField* Calc = T->CreateField<TIntegerField>("Twice", fkCalculated);
+  Calc->SetDisplayLabel("Дважды");
+  T->Open();
+  for (int Id : {3, 1, 2}) T->AppendRecord({Id});
+
+  // An unknown name after a good one: the good one stays, nothing is sorted.
+  try {
+    T->SetIndexFieldNames("Group;Nope");
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_STREQ(E.what(), "Field 'Nope' not found");
+  }
+  EXPECT_EQ(T->IndexFieldNames(), "Group;Nope");
+  ASSERT_EQ(T->IndexFields().size(), 1u);
+  EXPECT_EQ(T->IndexFields()[0], T->FieldByName("Group"));
+  EXPECT_EQ(Column(*T), Strings({"3", "1", "2"}));
+
+  try {
+    T->SetIndexFieldNames("ID;Twice");
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_STREQ(E.what(), "Поле Дважды не должно быть вычисляемым");
+  }
+  EXPECT_EQ(T->IndexFields().size(), 1u);
+
+  // A text that starts with a semicolon names an empty field; with no index field accepted,
+  // every row compares equal and a posted row goes first.
+  EXPECT_THROW(T->SetIndexFieldNames(";ID"), EDatabaseError);
+  EXPECT_TRUE(T->HasIndexFields());
+  EXPECT_TRUE(T->IndexFields().empty());
+  T->Append();
+  T->FieldByName("ID")->SetAsInteger(9);
+  T->Post();
+  EXPECT_EQ(Column(*T), Strings({"9", "3", "1", "2"}));
+  // A row added with values sorts every row, and the quicksort is not stable.
+  T->AppendRecord({4});
+  EXPECT_EQ(Column(*T), Strings({"2", "4", "1", "9", "3"}));
+
+  // At open the same errors make the open fail.
+  T->Close();
+  T->SetIndexFieldNames("Nope");
+  EXPECT_THROW(T->Open(), EDatabaseError);
+  EXPECT_FALSE(T->Active());
+}
+
+TEST_F(MemOrderTest, CaseOfTextKeysIsIgnoredOnceOpenedWithAnOrder) {
+  auto T = MakeMsgTable("Message");
+  EXPECT_TRUE(T->IndexCaseInsensitive());
+  Post(*T, 1, "beta");
+  Post(*T, 2, "Alpha");
+  Post(*T, 3, "alpha");
+  Post(*T, 4, "Gamma");
+  EXPECT_EQ(Column(*T, "ID"), Strings({"3", "2", "1", "4"}));
+  auto U = MakeMsgTable("");
+  EXPECT_FALSE(U->IndexCaseInsensitive());
+}
+
+TEST_F(MemOrderTest, SlotComparisonByType) {
+  auto Bytes = [](auto V) {
+    std::vector<uint8_t> B(sizeof V);
+    std::memcpy(B.data(), &V, sizeof V);
+    return B;
+  };
+  struct TCase {
+    TFieldType Type;
+    std::vector<uint8_t> A, B;
+    int Expected;
+  } Cases[] = {
+      {ftSmallint, Bytes(int16_t{-2}), Bytes(int16_t{1}), -1},
+      {ftWord, Bytes(uint16_t{65535}), Bytes(uint16_t{1}), 1},
+      {ftInteger, Bytes(int32_t{7}), Bytes(int32_t{7}), 0},
+      {ftAutoInc, Bytes(int32_t{-7}), Bytes(int32_t{7}), -1},
+      {ftBoolean, Bytes(uint16_t{5}), Bytes(uint16_t{1}), 0},
+      {ftBoolean, Bytes(uint16_t{0}), Bytes(uint16_t{1}), -1},
+      {ftFloat, Bytes(2.5), Bytes(-1.0), 1},
+      {ftLargeint, Bytes(int64_t{1} << 40), Bytes(int64_t{1} << 41), -1},
+      {ftBCD, std::vector<uint8_t>(34, 1), std::vector<uint8_t>(34, 2), 0},
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(TMemTable::CompareSlotValues(C.A.data(), C.B.data(), C.Type, 0, false), C.Expected)
+        << FieldTypeName(C.Type);
+  const uint8_t A[] = "abc", B[] = "ABD";
+  EXPECT_LT(TMemTable::CompareSlotValues(A, B, ftString, 3, true), 0);
+  EXPECT_EQ(TMemTable::CompareSlotValues(A, reinterpret_cast<const uint8_t*>("ABC"), ftString, 3, true), 0);
+  EXPECT_NE(TMemTable::CompareSlotValues(A, reinterpret_cast<const uint8_t*>("ABC"), ftString, 3, false), 0);
+  const char16_t W1[] = u"abc", W2[] = u"abd";
+  EXPECT_LT(TMemTable::CompareSlotValues(reinterpret_cast<const uint8_t*>(W1),
+                                         reinterpret_cast<const uint8_t*>(W2), ftWideString, 3,
+                                         false),
+            0);
+}
+
+// ------------------------------------------------------------------------------ record numbers
+
+TEST_F(MemOrderTest, RecordNumbersAtTheEdges) {
+  auto T = MakeMsgTable("ID");
+  EXPECT_EQ(T->RecNo(), 0);
+  EXPECT_EQ(T->RecordCount(), 0);
+  PostAll(*T, {10, 20, 30});
+  EXPECT_EQ(T->RecordCount(), 3);
+  EXPECT_TRUE(T->IsSequenced());
+  T->SetRecNo(2);
+  EXPECT_EQ(CurrentId(*T), 20);
+  TEventLog Log;
+  Log.Attach(*T);
+  for (int Bad : {0, 4, -1}) {
+    T->SetRecNo(Bad);
+    EXPECT_EQ(T->RecNo(), 2) << Bad;
+  }
+  T->SetRecNo(3);
+  EXPECT_EQ(CurrentId(*T), 30);
+  EXPECT_EQ(Log.BeforeScroll + Log.AfterScroll, 0);
+  T->First();
+  EXPECT_EQ(T->RecNo(), 1);
+  T->Close();
+  EXPECT_THROW(T->RecNo(), EDatabaseError);
+}
+
+TEST_F(MemOrderTest, SetRecNoPostsAPendingEditFirst) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {1, 2, 3});
+  T->SetRecNo(1);
+  T->Edit();
+  T->FieldByName("Group")->SetAsInteger(5);
+  T->SetRecNo(3);
+  EXPECT_EQ(T->State(), dsBrowse);
+  EXPECT_EQ(Column(*T, "Group"), Strings({"5", "0", "0"}));
+  EXPECT_EQ(CurrentId(*T), 3);
+}
+
+// ------------------------------------------------------------------------------ bookmarks
+
+TEST_F(MemOrderTest, BookmarksFollowRowsAndOutliveDeletedOnes) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {30, 10, 20});
+  T->SetRecNo(3);  // ID 30, entered first
+  const TBookmarkStr First = T->GetBookmarkStr();
+  T->SetRecNo(1);  // ID 10, entered second
+  const TBookmarkStr Second = T->GetBookmarkStr();
+  EXPECT_EQ(T->CompareBookmarks(First, Second), -1);  // entry order, not table order
+  EXPECT_EQ(T->CompareBookmarks(Second, First), 1);
+  EXPECT_EQ(T->CompareBookmarks(First, First), 0);
+  EXPECT_EQ(T->CompareBookmarks("", First), -1);
+  EXPECT_EQ(T->CompareBookmarks("", ""), 0);
+  T->GotoBookmark(First);
+  EXPECT_EQ(CurrentId(*T), 30);
+
+  T->Delete();  // the row of First
+  T->SetRecNo(2);
+  EXPECT_TRUE(T->BookmarkValid(First));
+  T->GotoBookmark(First);
+  EXPECT_EQ(CurrentId(*T), 20);  // stays where it was
+  EXPECT_FALSE(T->BookmarkValid(""));
+  int32_t Future = T->LastRecordId() + 1;
+  EXPECT_FALSE(T->BookmarkValid(TBookmarkStr(reinterpret_cast<const char*>(&Future), 4)));
+  T->Close();
+  EXPECT_FALSE(T->BookmarkValid(Second));
+}
+
+// ------------------------------------------------------------------------------ Locate
+
+TEST_F(MemOrderTest, LocateEventsAndCursor) {
+  auto T = MakeMsgTable("ID");
+  TEventLog Log;
+  Log.Attach(*T);
+  TDataSource Source;
+  TCountingLink Link;
+  Link.SetDataSource(&Source);
+  Source.SetDataSet(T.get());
+
+  // Empty: not found, only BeforeScroll.
+  EXPECT_FALSE(T->Locate("ID", 1, 0));
+  EXPECT_EQ(Log.BeforeScroll, 1);
+  EXPECT_EQ(Log.AfterScroll, 0);
+
+  PostAll(*T, {1, 2, 3, 4});
+  T->SetRecNo(2);
+  Log = {};
+  Log.Attach(*T);
+  Link.Changes = 0;
+  // The current row matches: found without moving, still announced.
+  EXPECT_TRUE(T->Locate("ID", 2, 0));
+  EXPECT_EQ(T->RecNo(), 2);
+  EXPECT_EQ(Log.BeforeScroll, 1);
+  EXPECT_EQ(Log.AfterScroll, 1);
+  EXPECT_GE(Link.Changes, 1);
+
+  EXPECT_TRUE(T->Locate("ID", 4, 0));
+  EXPECT_EQ(T->RecNo(), 4);
+  EXPECT_EQ(Log.BeforeScroll, 2);
+  EXPECT_EQ(Log.AfterScroll, 2);
+
+  // No match: the cursor stays on its row, no AfterScroll.
+  EXPECT_FALSE(T->Locate("ID", 99, 0));
+  EXPECT_EQ(T->RecNo(), 4);
+  EXPECT_EQ(Log.AfterScroll, 2);
+
+  // An unknown key field fails before anything moves.
+  EXPECT_THROW(T->Locate("Nope", 1, 0), EDatabaseError);
+  EXPECT_EQ(T->RecNo(), 4);
+  Source.SetDataSet(nullptr);
+}
+
+TEST_F(MemOrderTest, LocatePostsAPendingEditFirst) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {1, 2});
+  T->Edit();
+  T->FieldByName("Group")->SetAsInteger(8);
+  EXPECT_TRUE(T->Locate("ID", 1, 0));
+  EXPECT_EQ(T->State(), dsBrowse);
+  EXPECT_EQ(Column(*T, "Group"), Strings({"0", "8"}));
+}
+
+struct TMatchCase {
+  const char* Name;
+  const char* Fields;
+  Variant Key;
+  TLocateOptions Options;
+  int ExpectedId;  // 0: not found
+};
+
+class MemLocateMatchTest : public MemOrderTest, public ::testing::WithParamInterface<TMatchCase> {};
+
+TEST_P(MemLocateMatchTest, FindsTheFirstMatchingRow) {
+  const TMatchCase& C = GetParam();
+  auto T = MakeMsgTable("");
+  Post(*T, 5, "Other", 1);
+  Post(*T, 7, "Hello", 2);
+  Post(*T, 8, "hello world", 2);
+  Post(*T, 7, "Second seven", 3);
+  T->First();  // row 5 matches none of the keys below
+  EXPECT_EQ(T->Locate(C.Fields, C.Key, C.Options), C.ExpectedId != 0);
+  EXPECT_EQ(CurrentId(*T), C.ExpectedId != 0 ? C.ExpectedId : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MemLocateMatchTest,
+    ::testing::Values(
+        TMatchCase{"Integer", "ID", Variant(7), 0, 7},
+        TMatchCase{"IntegerAsText", "ID", Variant("8"), 0, 8},
+        TMatchCase{"IntegerAsFloat", "ID", Variant(8.0), 0, 8},
+        TMatchCase{"TextExact", "Message", Variant("Hello"), 0, 7},
+        TMatchCase{"TextOtherCase", "Message", Variant("HELLO"), 0, 0},
+        TMatchCase{"TextCaseInsensitive", "Message", Variant("HELLO"), loCaseInsensitive, 7},
+        TMatchCase{"Partial", "Message", Variant("He"), loPartialKey, 7},
+        TMatchCase{"PartialNoCase", "Message", Variant("hello w"),
+                   loPartialKey | loCaseInsensitive, 8},
+        TMatchCase{"PartialOtherCase", "Message", Variant("hE"), loPartialKey, 0},
+        TMatchCase{"TwoFields", "ID;Group", VarArrayOf({7, 3}), 0, 7},
+        TMatchCase{"TwoFieldsNone", "ID;Group", VarArrayOf({8, 3}), 0, 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Locate of an integer on the leading index field binary-searches; a key given as a float
+// takes the scan. Both must land on the same row, duplicates and nulls included.
+TEST_F(MemOrderTest, LocateByIndexFindsTheRowTheScanFinds) {
+  for (const char* Index : {"ID", "ID DESC", "ID;Group"}) {
+    auto T = MakeMsgTable(Index);
+    std::mt19937 Rng(5);
+    for (int I = 0; I < 600; ++I) {
+      std::optional<int> Id;
+      if (Rng() % 10 != 0) Id = static_cast<int>(Rng() % 150);
+      Post(*T, Id, "", static_cast<int>(Rng() % 4));
+    }
+    const std::vector<std::string> Ids = Column(*T);
+    for (int Key = -2; Key < 155; ++Key) {
+      const auto First = std::find(Ids.begin(), Ids.end(), std::to_string(Key));
+      const int Expected = First == Ids.end() ? 0 : static_cast<int>(First - Ids.begin()) + 1;
+      T->SetRecNo(T->RowCount());
+      const int Start = T->RecNo();
+      const bool ByIndex = T->Locate("ID", Key, 0);
+      const int IndexRecNo = T->RecNo();
+      T->SetRecNo(Start);
+      const bool ByScan = T->Locate("ID", static_cast<double>(Key), 0);
+      ASSERT_EQ(ByIndex, ByScan) << Index << " " << Key;
+      ASSERT_EQ(IndexRecNo, T->RecNo()) << Index << " " << Key;
+      if (Ids.back() != std::to_string(Key))  // else the current row matched first
+        ASSERT_EQ(ByIndex ? IndexRecNo : 0, Expected) << Index << " " << Key;
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------ Lookup
+
+TEST_F(MemOrderTest, LookupAnswersWithoutMovingOrScrolling) {
+  auto T = MakeMsgTable("ID");
+  Post(*T, 1, "one", 10);
+  Post(*T, 2, "two", 20);
+  Post(*T, 3, "three", 30);
+  T->SetRecNo(1);
+  TEventLog Log;
+  Log.Attach(*T);
+  EXPECT_EQ(VarToStr(T->Lookup("ID", 3, "Message")), "three");
+  const Variant Both = T->Lookup("ID", 2, "Message;Group");
+  ASSERT_TRUE(VarIsArray(Both));
+  EXPECT_EQ(VarToStr(Both.Elements()[0]), "two");
+  EXPECT_EQ(VarToInt(Both.Elements()[1]), 20);
+  EXPECT_TRUE(VarIsNull(T->Lookup("ID", 9, "Message")));
+  EXPECT_EQ(VarToStr(T->Lookup("ID", 1, "Message")), "one");  // the current row
+  EXPECT_EQ(T->RecNo(), 1);
+  EXPECT_EQ(CurrentId(*T), 1);
+  EXPECT_EQ(Log.BeforeScroll + Log.AfterScroll, 0);
+  EXPECT_THROW(T->Lookup("Nope", 1, "Message"), EDatabaseError);
+}
+
+TEST_F(MemOrderTest, LookupFieldsReadThroughTheTable) {
+  auto Groups = std::make_unique<TTestMemTable>();
+  Groups->CreateField<TIntegerField>("Code");
+  Groups->CreateField<TStringField>("Name", fkData, 10);
+  Groups->Open();
+  Groups->AppendRecord({1, "red"});
+  Groups->AppendRecord({2, "blue"});
+  auto T = std::make_unique<TTestMemTable>();
+  T->CreateField<TIntegerField>("Group");
+  TField* Name = T->CreateField<TStringField>("GroupName", fkLookup, 10);
+  Name->SetLookupDataSet(Groups.get());
+  Name->KeyFields = "Group";
+  Name->LookupKeyFields = "Code";
+  Name->LookupResultField = "Name";
+  T->Open();
+  T->AppendRecord({2});
+  T->AppendRecord({1});
+  EXPECT_EQ(Name->AsString(), "red");
+  T->First();
+  EXPECT_EQ(Name->AsString(), "blue");
+  EXPECT_TRUE(T->Locate("GroupName", "red", 0));  // a scan over a calculated area
+  EXPECT_EQ(T->FieldByName("Group")->AsInteger(), 1);
+  T->Close();
+}
+
+// ------------------------------------------------------------------------------ by record number
+
+TEST_F(MemOrderTest, GetRecordValueReadsOneRowWithoutTouchingTheCursor) {
+  auto T = MakeMsgTable("ID");
+  Post(*T, 1, "one");
+  Post(*T, 2, "two");
+  T->SetRecNo(1);
+  T->Edit();
+  T->FieldByName("Message")->SetAsString("pending");
+  Variant V;
+  T->GetRecordValue(0, "Message", V);  // the active buffer
+  EXPECT_EQ(VarToStr(V), "pending");
+  T->GetRecordValue(1, "Message", V);  // the stored row
+  EXPECT_EQ(VarToStr(V), "one");
+  T->GetRecordValue(2, "ID", V);
+  EXPECT_EQ(VarToInt(V), 2);
+  EXPECT_EQ(T->State(), dsEdit);
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), "pending");
+  T->Cancel();
+
+  for (int Bad : {3, -1}) {
+    EXPECT_THROW(T->GetRecordValue(Bad, "ID", V), EListError) << Bad;
+    EXPECT_EQ(T->DirectRecNo(), 0);
+  }
+  EXPECT_THROW(T->GetRecordValue(1, "Nope", V), EDatabaseError);
+  EXPECT_EQ(T->DirectRecNo(), 0);
+}
+
+TEST_F(MemOrderTest, GetRecordValueRefusesCalculatedFieldsWithAGeneralError) {
+  auto T = std::make_unique<TTestMemTable>();
+  T->CreateField<TIntegerField>("ID");
+  T->CreateField<TIntegerField>("Calc", fkCalculated);
+  T->Open();
+  T->AppendRecord({1});
+  Variant V;
+  try {
+    T->GetRecordValue(1, "Calc", V);
+    FAIL();
+  } catch (const EDatabaseError&) {
+    FAIL() << "a database error";
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "Невозможно получить значение калькулируемого или lookup-поля");
+  }
+  EXPECT_EQ(T->DirectRecNo(), 0);
+}
+
+class MemColumnTest : public MemOrderTest {
+ protected:
+  std::unique_ptr<TTestMemTable> MakeNumbers() {
+    auto T = std::make_unique<TTestMemTable>();
+    T->CreateField<TIntegerField>("I");
+    T->CreateField<TFloatField>("F");
+    T->CreateField<TStringField>("S", fkData, 8);
+    T->CreateField<TIntegerField>("Calc", fkCalculated);
+    T->CreateField<TLargeintField>("L");
+    T->Open();
+    return T;
+  }
+};
+
+TEST_F(MemColumnTest, SumsMinimaAndMaxima) {
+  auto T = MakeNumbers();
+  Variant V;
+  T->GetColumnSum("I", V);
+  EXPECT_TRUE(VarIsNull(V));  // no rows
+  T->GetColumnMax("I", V);
+  EXPECT_TRUE(VarIsNull(V));
+  T->AppendRecord({5, 1.5, "pear"});
+  T->AppendRecord({Variant::Null(), 2.25, "apple"});
+  T->AppendRecord({-2, Variant::Null(), "zoo"});
+  T->GetColumnSum("I", V);
+  EXPECT_EQ(VarType(V), varInteger);
+  EXPECT_EQ(VarToInt(V), 3);
+  T->GetColumnSumAt(1, V);
+  EXPECT_EQ(VarType(V), varDouble);
+  EXPECT_DOUBLE_EQ(VarToDouble(V), 3.75);
+  T->GetColumnMin("I", V);
+  EXPECT_EQ(VarToInt(V), -2);
+  T->GetColumnMax("F", V);
+  EXPECT_DOUBLE_EQ(VarToDouble(V), 2.25);
+  T->GetColumnMin("S", V);
+  EXPECT_EQ(VarToStr(V), "apple");
+  T->GetColumnMax("S", V);
+  EXPECT_EQ(VarToStr(V), "zoo");
+  T->GetColumnMax("L", V);
+  EXPECT_TRUE(VarIsNull(V));  // every value null
+  EXPECT_EQ(T->DirectRecNo(), 0);
+}
+
+TEST_F(MemColumnTest, AnIntegerSumBeyond32BitsIsAFloat) {
+  auto T = MakeNumbers();
+  T->AppendRecord({2147483647});
+  T->AppendRecord({1});
+  Variant V;
+  T->GetColumnSum("I", V);
+  EXPECT_EQ(VarType(V), varDouble);
+  EXPECT_DOUBLE_EQ(VarToDouble(V), 2147483648.0);
+  T->AppendRecord({0, 0.0, "", Variant(), Variant(int64_t{1} << 40)});
+  T->GetColumnSum("L", V);
+  EXPECT_DOUBLE_EQ(VarToDouble(V), static_cast<double>(int64_t{1} << 40));
+}
+
+TEST_F(MemColumnTest, ColumnErrors) {
+  auto T = MakeNumbers();
+  Variant V;
+  try {
+    T->GetColumnSum("S", V);
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_STREQ(E.what(),
+                 "Нельзя провести рассчёт суммы по столбцу с индексом 2: для типа данных столбца "
+                 "рассчёт не реализован");
+  }
+  T->GetColumnSum("Calc", V);  // no rows: nothing read, nothing refused
+  EXPECT_TRUE(VarIsNull(V));
+  T->AppendRecord({1});
+  try {
+    T->GetColumnSum("Calc", V);
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_STREQ(E.what(),
+                 "Нельзя провести рассчёт суммы по столбцу с индексом 3: в столбце есть не-fkData "
+                 "поле");
+  }
+  EXPECT_THROW(T->GetColumnMax("Calc", V), EDatabaseError);  // not read past the row
+  EXPECT_EQ(T->DirectRecNo(), 0);
+  EXPECT_THROW(T->GetColumnSumAt(9, V), EDatabaseError);
+  T->Close();
+  EXPECT_THROW(T->GetColumnSum("I", V), EDatabaseError);
+  EXPECT_THROW(T->GetColumnMin("I", V), EDatabaseError);
+}
+
+}  // namespace
+}  // namespace vellum::test
