@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "rtl/errordisplay.h"
-#include "rtl/exception.h"
 #include "ui/qtconvert.h"
 
 namespace vellum {
@@ -21,7 +19,7 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
   } catch (const std::exception& E) {
     ShowException(E);
   } catch (...) {
-    ShowException(Exception("Unknown exception in an event handler"));
+    ShowException(Exception(SUnknownHandlerException));
   }
   return false;
 }

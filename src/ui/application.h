@@ -4,6 +4,10 @@
 #include <QApplication>
 
 #include <exception>
+#include <utility>
+
+#include "rtl/errordisplay.h"
+#include "rtl/exception.h"
 
 namespace vellum {
 
@@ -21,6 +25,25 @@ class TApplication : public QApplication {
 
   bool notify(QObject* Receiver, QEvent* Event) override;
 };
+
+inline constexpr const char* SUnknownHandlerException = "Unknown exception in an event handler";
+
+// Handler wrapped for QObject::connect: an exception it throws goes to the error display where
+// it is thrown, as notify() would show it, instead of unwinding through Qt's own frames, which
+// are built without exception cleanups and would leak what they hold (the event of a mouse
+// click, for one). Slots of the desktop layer that may throw are connected through it.
+template <class F>
+auto Guarded(F Handler) {
+  return [Handler = std::move(Handler)](auto&&... Args) mutable {
+    try {
+      Handler(std::forward<decltype(Args)>(Args)...);
+    } catch (const std::exception& E) {
+      ShowException(E);
+    } catch (...) {
+      ShowException(Exception(SUnknownHandlerException));
+    }
+  };
+}
 
 // The standard error box: a critical message box with E's message under the application's
 // title and one OK button, modal over the active window. GUI thread only.

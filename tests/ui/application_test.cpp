@@ -88,19 +88,26 @@ INSTANTIATE_TEST_SUITE_P(
         TThrowCase{"SilentAbort", [] { Abort(); }, {}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(ApplicationTest, AClickHandlerThatThrowsIsReportedAndTheButtonStaysUsable) {
+TEST_F(ApplicationTest, AGuardedClickHandlerThatThrowsIsReportedAndTheButtonStaysUsable) {
   QPushButton Button("Update");
   int Clicks = 0;
-  QObject::connect(&Button, &QPushButton::clicked, [&] {
+  QObject::connect(&Button, &QPushButton::clicked, Guarded([&](bool) {
     ++Clicks;
-    throw EWriteError(SWriteError);
-  });
+    if (Clicks == 1) throw EWriteError(SWriteError);
+    Abort();
+  }));
   Button.show();
   EXPECT_NO_THROW(QTest::mouseClick(&Button, Qt::LeftButton));
   EXPECT_NO_THROW(QTest::mouseClick(&Button, Qt::LeftButton));
   EXPECT_EQ(Clicks, 2);
-  EXPECT_EQ(Shown, (std::vector<std::string>{"EWriteError: Stream write error",
-                                             "EWriteError: Stream write error"}));
+  EXPECT_FALSE(Button.isDown());
+  EXPECT_EQ(Shown, std::vector<std::string>{"EWriteError: Stream write error"});
+}
+
+TEST_F(ApplicationTest, AGuardedHandlerReportsAnythingItThrows) {
+  auto Handler = Guarded([] { throw 7; });
+  EXPECT_NO_THROW(Handler());
+  EXPECT_EQ(Shown, std::vector<std::string>{std::string("Exception: ") + SUnknownHandlerException});
 }
 
 TEST_F(ApplicationTest, TheStandardErrorBoxIsACriticalBoxWithTheMessage) {
