@@ -129,10 +129,21 @@ TEST_F(QtDialogPortTest, WrappedExtentsBreakAtWordsWithinTheWidth) {
   EXPECT_GT(Port.WrappedTextExtent(Font, "a\tb", 500).cx, Port.TextExtent(Font, "a b").cx);
 }
 
-TEST_F(QtDialogPortTest, TheFrameExtentIsNotNegative) {
-  const TSize Frame = Port.FrameExtent();
-  EXPECT_GE(Frame.cx, 0);
-  EXPECT_GE(Frame.cy, 0);
+TEST_F(QtDialogPortTest, TheFrameExtentIsTheFrameOfTheLastDialogShown) {
+  // Before any dialog only the style can tell: a title bar above, borders all round.
+  const TSize Estimate = Port.FrameExtent();
+  EXPECT_GT(Estimate.cy, Estimate.cx);
+  EXPECT_GE(Estimate.cx, 0);
+
+  QSize Frame;
+  TModalDriver Driver;
+  Driver.Then([&](QWidget* W) {
+    Frame = W->frameGeometry().size() - W->size();
+    QTest::mouseClick(Child<QPushButton>(W, "btn0"), Qt::LeftButton);
+  });
+  ShowInfo("Measured", SCaptionInformation);
+  if (Frame.isNull()) GTEST_SKIP() << "the platform reports no window frames";
+  EXPECT_EQ(Port.FrameExtent(), (TSize{Frame.width(), Frame.height()}));
 }
 
 struct TClickCase {
