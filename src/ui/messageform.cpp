@@ -102,7 +102,8 @@ QIcon TMessageForm::StandardIcon(TDialogIcon Icon) {
 }
 
 bool TMessageForm::CloseQuery() {
-  return !FRequireButton;
+  // Without a button to press, refusing would leave a modal window nobody can end.
+  return !FRequireButton || !findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void TMessageForm::reject() {

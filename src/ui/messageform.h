@@ -37,7 +37,7 @@ class TMessageForm : public QDialog {
   explicit TMessageForm(const TMessageDlg& Dlg, QWidget* Parent = nullptr);
 
   // With RequireButton set the dialog ends only through one of its buttons: Escape and the
-  // system close are refused.
+  // system close are refused, unless it has no button at all.
   bool RequireButton() const noexcept { return FRequireButton; }
   void SetRequireButton(bool Value) noexcept { FRequireButton = Value; }
 

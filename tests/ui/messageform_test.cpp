@@ -144,6 +144,15 @@ TEST_F(MessageFormTest, WithoutRequireButtonEscapeEndsItWithoutAResult) {
   EXPECT_EQ(Result, QDialog::Rejected);
 }
 
+TEST_F(MessageFormTest, ADialogWithoutButtonsCanStillBeClosed) {
+  TMessageDlg Dlg = Question();
+  Dlg.Buttons.clear();
+  Dlg.Layout.Buttons.clear();
+  TMessageForm Form(Dlg);
+  const int Result = Run(Form, [](QWidget* W) { QTest::keyClick(W, Qt::Key_Escape); });
+  EXPECT_EQ(Result, QDialog::Rejected);
+}
+
 struct TEnterCase {
   int DefaultIndex;
   int FocusIndex;
