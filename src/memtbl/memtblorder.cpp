@@ -78,7 +78,7 @@ void TMemTable::ParseIndexFieldNames(const std::string& Text) {
   FIndexFields.clear();
   FHasIndexFields = true;
   FRowsSorted = false;
-  std::string_view Part = Text;
+  std::string Part = Text;
   const std::string Upper = AnsiUpperCase(Text);
   const size_t Desc = Upper.find(" DESC");
   if (Desc != std::string::npos && Desc + 5 == Upper.size()) {
@@ -90,8 +90,8 @@ void TMemTable::ParseIndexFieldNames(const std::string& Text) {
   size_t Pos = 0;
   while (Pos < Part.size()) {
     size_t End = Part.find(';', Pos);
-    if (End == std::string_view::npos) End = Part.size();
-    TField* Field = FieldByName(Trim(Part.substr(Pos, End - Pos)));
+    if (End == std::string::npos) End = Part.size();
+    TField* Field = FieldByName(Trim(std::string_view(Part).substr(Pos, End - Pos)));
     if (Field->FieldKind() != fkData || !IsStoredType(Field->DataType()))
       DatabaseErrorFmt(SMemIndexFieldCalculated, Field->DisplayName());
     FIndexFields.push_back(Field);

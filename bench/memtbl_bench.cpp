@@ -1,0 +1,330 @@
+// TMemTable beside SQLite on rows of the editor's shape (ID, Group, Message string 1024, Color;
+// ordered by ID), 20,000 and 1,000,000 rows, in one run. SQLite is an in-memory database with an
+// index on ID, driven through prepared statements. Each benchmark reports both times per row and
+// "ratio" = ours / the reference, beside "target", the largest ratio we accept:
+//   Append       appending and posting every row (IDs 90% ascending)  vs SQLite INSERTs in one
+//                transaction                                                        target 0.7
+//   ArrivalOrder the same rows in random ID order vs in ascending order (ours both) target 3
+//   Walk         First..EOF reading all four fields vs SELECT * ORDER BY ID        target 0.5
+//   LocateEdit   Locate the ID, Edit, set two fields, Post, for every row
+//                vs UPDATE ... WHERE ID = ?                                         target 1
+//   Search       GetRecordValue of Message for every record number, looking for a text
+//                vs a full scan with instr(Message, ?)                              target 1
+//   Memory       heap bytes per row above the row's data area                      target 64
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "memtbl/memtbl.h"
+
+namespace {
+
+using namespace vellum;
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
+
+struct TRow {
+  int Id, Group, Color;
+  std::string Message;
+};
+
+// Invented English-like messages of 3 to 14 words, deterministic for the seed.
+std::vector<TRow> MakeRows(int Count, unsigned Seed) {
+  static const char* Words[] = {"the",   "target", "cannot", "be",     "used",  "while",
+                                "your",  "party",  "member", "is",     "away",  "item",
+                                "quest", "has",    "been",   "added",  "to",    "inventory",
+                                "you",   "are",    "too",    "far",    "from",  "castle",
+                                "clan",  "war",    "begins", "shortly", "skill", "failed"};
+  std::mt19937 Rng(Seed);
+  std::vector<TRow> Rows(static_cast<size_t>(Count));
+  for (int I = 0; I < Count; ++I) {
+    TRow& R = Rows[static_cast<size_t>(I)];
+    R.Id = I * 2 + 1;
+    R.Group = static_cast<int>(Rng() % 40);
+    R.Color = static_cast<int>(Rng() & 0xFFFFFF);
+    const int N = 3 + static_cast<int>(Rng() % 12);
+    for (int W = 0; W < N; ++W) {
+      if (W) R.Message += ' ';
+      R.Message += Words[Rng() % std::size(Words)];
+    }
+  }
+  return Rows;
+}
+
+enum TArrival { Ascending, MostlyAscending, Random };
+
+// The rows in arrival order: ascending IDs, 10% of them swapped out of place, or shuffled.
+std::vector<TRow> Arrange(std::vector<TRow> Rows, TArrival Arrival) {
+  std::mt19937 Rng(99);
+  if (Arrival == Random) {
+    std::shuffle(Rows.begin(), Rows.end(), Rng);
+  } else if (Arrival == MostlyAscending) {
+    const size_t N = Rows.size();
+    for (size_t K = 0; K < N / 20; ++K) std::swap(Rows[Rng() % N], Rows[Rng() % N]);
+  }
+  return Rows;
+}
+
+struct TFixture {
+  std::vector<TRow> Sorted;  // by ID
+  std::vector<TRow> Arrival;  // 90% ascending
+};
+
+TFixture& Fixture(int Count) {
+  static std::map<int, TFixture> Made;
+  TFixture& F = Made[Count];
+  if (F.Sorted.empty()) {
+    F.Sorted = MakeRows(Count, 1);
+    F.Arrival = Arrange(F.Sorted, MostlyAscending);
+  }
+  return F;
+}
+
+// ---------------------------------------------------------------------------- our table
+
+struct TMsgTable {
+  std::unique_ptr<TMemTable> T = std::make_unique<TMemTable>();
+  TField *Id, *Group, *Message, *Color;
+  TMsgTable() {
+    Id = T->CreateField<TIntegerField>("ID");
+    Group = T->CreateField<TIntegerField>("Group");
+    Message = T->CreateField<TStringField>("Message", fkData, 1024);
+    Color = T->CreateField<TIntegerField>("Color");
+    T->SetIndexFieldNames("ID");
+    T->Open();
+  }
+  void Load(const std::vector<TRow>& Rows) {
+    T->SetCapacity(static_cast<int>(Rows.size()));
+    for (const TRow& R : Rows) {
+      T->Append();
+      Id->SetAsInteger(R.Id);
+      Group->SetAsInteger(R.Group);
+      Message->SetAsString(R.Message);
+      Color->SetAsInteger(R.Color);
+      T->Post();
+    }
+  }
+};
+
+double LoadSeconds(const std::vector<TRow>& Rows) {
+  TMsgTable M;
+  const auto Start = TClock::now();
+  M.Load(Rows);
+  const double S = Seconds(TClock::now() - Start);
+  if (M.T->RowCount() != static_cast<int>(Rows.size())) throw std::runtime_error("rows lost");
+  return S;
+}
+
+// ---------------------------------------------------------------------------- SQLite
+
+struct TSqlite {
+  sqlite3* Db = nullptr;
+  TSqlite() {
+    if (sqlite3_open(":memory:", &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+    Exec("CREATE TABLE msg (ID INTEGER, Grp INTEGER, Message TEXT, Color INTEGER)");
+    Exec("CREATE INDEX msg_id ON msg (ID)");
+  }
+  ~TSqlite() { sqlite3_close(Db); }
+  void Exec(const char* Sql) {
+    char* Error = nullptr;
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, &Error) != SQLITE_OK) {
+      std::string Message = Error ? Error : "sqlite3_exec";
+      sqlite3_free(Error);
+      throw std::runtime_error(Message);
+    }
+  }
+  sqlite3_stmt* Prepare(const char* Sql) {
+    sqlite3_stmt* S = nullptr;
+    if (sqlite3_prepare_v2(Db, Sql, -1, &S, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(Db));
+    return S;
+  }
+  void Load(const std::vector<TRow>& Rows) {
+    sqlite3_stmt* S = Prepare("INSERT INTO msg (ID, Grp, Message, Color) VALUES (?, ?, ?, ?)");
+    Exec("BEGIN");
+    for (const TRow& R : Rows) {
+      sqlite3_bind_int(S, 1, R.Id);
+      sqlite3_bind_int(S, 2, R.Group);
+      sqlite3_bind_text(S, 3, R.Message.data(), static_cast<int>(R.Message.size()), SQLITE_STATIC);
+      sqlite3_bind_int(S, 4, R.Color);
+      if (sqlite3_step(S) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Db));
+      sqlite3_reset(S);
+    }
+    Exec("COMMIT");
+    sqlite3_finalize(S);
+  }
+};
+
+void Report(benchmark::State& State, double Ours, double Reference, double Target, int Rows) {
+  State.counters["ours_ns_per_row"] = Ours * 1e9 / Rows;
+  State.counters["ref_ns_per_row"] = Reference * 1e9 / Rows;
+  State.counters["ratio"] = Ours / Reference;
+  State.counters["target"] = Target;
+}
+
+// ---------------------------------------------------------------------------- benchmarks
+
+void BM_Append(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  const TFixture& F = Fixture(N);
+  double Ours = 0, Ref = 0;
+  for (auto _ : State) {
+    Ours = LoadSeconds(F.Arrival);
+    TSqlite Sql;
+    const auto Start = TClock::now();
+    Sql.Load(F.Arrival);
+    Ref = Seconds(TClock::now() - Start);
+  }
+  Report(State, Ours, Ref, 0.7, N);
+}
+
+void BM_ArrivalOrder(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  const TFixture& F = Fixture(N);
+  const std::vector<TRow> Shuffled = Arrange(F.Sorted, Random);
+  double RandomTime = 0, AscendingTime = 0;
+  for (auto _ : State) {
+    RandomTime = LoadSeconds(Shuffled);
+    AscendingTime = LoadSeconds(F.Sorted);
+  }
+  Report(State, RandomTime, AscendingTime, 3, N);
+}
+
+void BM_Walk(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  const TFixture& F = Fixture(N);
+  TMsgTable M;
+  M.Load(F.Arrival);
+  TSqlite Sql;
+  Sql.Load(F.Arrival);
+  double Ours = 0, Ref = 0;
+  for (auto _ : State) {
+    int64_t Sum = 0;
+    auto Start = TClock::now();
+    for (M.T->First(); !M.T->Eof(); M.T->Next()) {
+      Sum += M.Id->AsInteger() + M.Group->AsInteger() + M.Color->AsInteger();
+      Sum += static_cast<int64_t>(M.Message->AsString().size());
+    }
+    Ours = Seconds(TClock::now() - Start);
+    int64_t SqlSum = 0;
+    Start = TClock::now();
+    sqlite3_stmt* S = Sql.Prepare("SELECT ID, Grp, Message, Color FROM msg ORDER BY ID");
+    while (sqlite3_step(S) == SQLITE_ROW) {
+      SqlSum += sqlite3_column_int(S, 0) + sqlite3_column_int(S, 1) + sqlite3_column_int(S, 3);
+      const unsigned char* Text = sqlite3_column_text(S, 2);
+      SqlSum += sqlite3_column_bytes(S, 2);
+      benchmark::DoNotOptimize(Text);
+    }
+    sqlite3_finalize(S);
+    Ref = Seconds(TClock::now() - Start);
+    if (Sum != SqlSum) State.SkipWithError("the walks read different values");
+  }
+  Report(State, Ours, Ref, 0.5, N);
+}
+
+void BM_LocateEdit(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  const TFixture& F = Fixture(N);
+  TMsgTable M;
+  M.Load(F.Arrival);
+  TSqlite Sql;
+  Sql.Load(F.Arrival);
+  double Ours = 0, Ref = 0;
+  for (auto _ : State) {
+    auto Start = TClock::now();
+    for (const TRow& R : F.Arrival) {
+      if (!M.T->Locate("ID", R.Id, 0)) throw std::runtime_error("row not found");
+      M.T->Edit();
+      M.Message->SetAsString(R.Message + "!");
+      M.Color->SetAsInteger(R.Color ^ 1);
+      M.T->Post();
+    }
+    Ours = Seconds(TClock::now() - Start);
+    sqlite3_stmt* S = Sql.Prepare("UPDATE msg SET Message = ?, Color = ? WHERE ID = ?");
+    Start = TClock::now();
+    Sql.Exec("BEGIN");
+    for (const TRow& R : F.Arrival) {
+      const std::string Text = R.Message + "!";
+      sqlite3_bind_text(S, 1, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(S, 2, R.Color ^ 1);
+      sqlite3_bind_int(S, 3, R.Id);
+      if (sqlite3_step(S) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Sql.Db));
+      sqlite3_reset(S);
+    }
+    Sql.Exec("COMMIT");
+    Ref = Seconds(TClock::now() - Start);
+    sqlite3_finalize(S);
+  }
+  Report(State, Ours, Ref, 1, N);
+}
+
+void BM_Search(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  const TFixture& F = Fixture(N);
+  TMsgTable M;
+  M.Load(F.Arrival);
+  TSqlite Sql;
+  Sql.Load(F.Arrival);
+  const std::string Needle = "castle clan";
+  double Ours = 0, Ref = 0;
+  for (auto _ : State) {
+    int Found = 0;
+    auto Start = TClock::now();
+    Variant V;
+    for (int RecNo = 1; RecNo <= M.T->RowCount(); ++RecNo) {
+      M.T->GetRecordValue(RecNo, "Message", V);
+      if (V.StrValue().find(Needle) != std::string::npos) ++Found;
+    }
+    Ours = Seconds(TClock::now() - Start);
+    int SqlFound = 0;
+    Start = TClock::now();
+    sqlite3_stmt* S = Sql.Prepare("SELECT ID FROM msg WHERE instr(Message, ?) > 0");
+    sqlite3_bind_text(S, 1, Needle.data(), static_cast<int>(Needle.size()), SQLITE_STATIC);
+    while (sqlite3_step(S) == SQLITE_ROW) ++SqlFound;
+    sqlite3_finalize(S);
+    Ref = Seconds(TClock::now() - Start);
+    if (Found != SqlFound) State.SkipWithError("the searches found different rows");
+  }
+  Report(State, Ours, Ref, 1, N);
+}
+
+// Heap bytes the loaded rows take beyond their data areas (the table's own per-row cost).
+void BM_Memory(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  const TFixture& F = Fixture(N);
+  double PerRow = 0;
+  for (auto _ : State) {
+    malloc_trim(0);
+    const struct mallinfo2 Before = mallinfo2();
+    TMsgTable M;
+    M.Load(F.Arrival);
+    const struct mallinfo2 After = mallinfo2();
+    const double Bytes = static_cast<double>((After.uordblks + After.hblkhd) -
+                                             (Before.uordblks + Before.hblkhd));
+    PerRow = Bytes / N - M.T->DataAreaSize();
+    State.counters["data_area"] = M.T->DataAreaSize();
+  }
+  State.counters["overhead_bytes_per_row"] = PerRow;
+  State.counters["target"] = 64;
+}
+
+BENCHMARK(BM_Append)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrivalOrder)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateEdit)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
