@@ -23,7 +23,9 @@ void TryFinally(TBody&& Body, TFinally&& Finally) {
 
 }  // namespace
 
-void DatabaseError(const std::string& Message) { throw EDatabaseError(Message); }
+void DatabaseError(const std::string& Message) {
+  throw EDatabaseError(Message);
+}
 
 void DatabaseErrorFmt(std::string_view Pattern, std::string_view Arg) {
   throw EDatabaseError(FormatMessage(Pattern, Arg));
@@ -31,11 +33,11 @@ void DatabaseErrorFmt(std::string_view Pattern, std::string_view Arg) {
 
 const char* FieldTypeName(TFieldType T) {
   static constexpr const char* Names[] = {
-      "Unknown",  "String",     "Smallint", "Integer",  "Word",     "Boolean",   "Float",
-      "Currency", "BCD",        "Date",     "Time",     "DateTime", "Bytes",     "VarBytes",
-      "AutoInc",  "Blob",       "Memo",     "Graphic",  "FmtMemo",  "ParadoxOle", "DBaseOle",
-      "TypedBinary", "Cursor",  "FixedChar", "WideString", "Largeint", "ADT",    "Array",
-      "Reference", "DataSet"};
+      "Unknown",    "String",     "Smallint", "Integer",     "Word",      "Boolean",
+      "Float",      "Currency",   "BCD",      "Date",        "Time",      "DateTime",
+      "Bytes",      "VarBytes",   "AutoInc",  "Blob",        "Memo",      "Graphic",
+      "FmtMemo",    "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor",    "FixedChar",
+      "WideString", "Largeint",   "ADT",      "Array",       "Reference", "DataSet"};
   static_assert(std::size(Names) == ftDataSet + 1);
   return T <= ftDataSet ? Names[T] : "Unknown";
 }
@@ -232,8 +234,7 @@ bool TDataSet::GetNextRecord() {
 
 bool TDataSet::GetPriorRecord() {
   if (FRecordCount > 0) SetCurrentRecord(0);
-  const bool Result =
-      GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], gmPrior, true) == grOK;
+  const bool Result = GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], gmPrior, true) == grOK;
   if (Result) {
     if (FRecordCount == 0) {
       ActivateBuffers();
@@ -345,8 +346,7 @@ void TDataSet::Resync(TResyncModes Mode) {
     CursorPosChanged();
     if (GetRecord(Spare, gmCurrent, true) != grOK) DatabaseError(SRecordNotFound);
   } else if (GetRecord(Spare, gmCurrent, false) != grOK &&
-             GetRecord(Spare, gmNext, false) != grOK &&
-             GetRecord(Spare, gmPrior, false) != grOK) {
+             GetRecord(Spare, gmNext, false) != grOK && GetRecord(Spare, gmPrior, false) != grOK) {
     ClearBuffers();
     DataEvent(deDataSetChange, 0);
     return;
@@ -769,8 +769,7 @@ void TDataSet::GetFieldList(std::vector<TField*>& List, std::string_view FieldNa
 }
 
 Variant TDataSet::GetFieldValue(std::string_view FieldNames) {
-  if (FieldNames.find(';') == std::string_view::npos)
-    return FieldByName(FieldNames)->AsVariant();
+  if (FieldNames.find(';') == std::string_view::npos) return FieldByName(FieldNames)->AsVariant();
   std::vector<TField*> List;
   GetFieldList(List, FieldNames);
   std::vector<Variant> Values;

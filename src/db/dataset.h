@@ -187,9 +187,13 @@ class TDataSet : public TComponent {
   int BlobFieldCount() const noexcept { return FBlobFieldCount; }
 
   // ---------------------------------------------------------------- buffers
-  TRecordBuffer ActiveBuffer() const noexcept { return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord]; }
+  TRecordBuffer ActiveBuffer() const noexcept {
+    return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord];
+  }
   // The spare buffer after the window (filters, key buffers).
-  TRecordBuffer TempBuffer() const noexcept { return FBuffers.empty() ? nullptr : FBuffers[FRecordCount]; }
+  TRecordBuffer TempBuffer() const noexcept {
+    return FBuffers.empty() ? nullptr : FBuffers[FRecordCount];
+  }
   // The buffer whose calculated fields are being computed.
   TRecordBuffer CalcBuffer() const noexcept { return FCalcBuffer; }
   int BufferCount() const noexcept { return FBufferCount; }
@@ -392,7 +396,9 @@ class TDataSet : public TComponent {
 // Switches a dataset's controls off for the scope.
 class TDisableControlsGuard {
  public:
-  explicit TDisableControlsGuard(TDataSet& DataSet) : FDataSet(DataSet) { FDataSet.DisableControls(); }
+  explicit TDisableControlsGuard(TDataSet& DataSet) : FDataSet(DataSet) {
+    FDataSet.DisableControls();
+  }
   ~TDisableControlsGuard() { FDataSet.EnableControls(); }
   TDisableControlsGuard(const TDisableControlsGuard&) = delete;
   TDisableControlsGuard& operator=(const TDisableControlsGuard&) = delete;

@@ -65,7 +65,9 @@ enum TFieldType : uint8_t {
   ftDataSet,
 };
 
-inline bool IsBlobType(TFieldType T) { return T >= ftBlob && T <= ftTypedBinary; }
+inline bool IsBlobType(TFieldType T) {
+  return T >= ftBlob && T <= ftTypedBinary;
+}
 const char* FieldTypeName(TFieldType T);
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };

@@ -24,7 +24,9 @@ std::string TFieldDef::FullName() const {
   return Parent ? Parent->FullName() + "." + FName : FName;
 }
 
-bool TFieldDef::HasChildDefs() const noexcept { return FChildDefs && !FChildDefs->IsEmpty(); }
+bool TFieldDef::HasChildDefs() const noexcept {
+  return FChildDefs && !FChildDefs->IsEmpty();
+}
 
 TFieldDefs& TFieldDef::ChildDefs() {
   if (!FChildDefs) FChildDefs = std::make_unique<TFieldDefs>(this);
@@ -36,8 +38,8 @@ TFieldDef* TFieldDefs::Add(std::string Name, TFieldType DataType, int Size, bool
   if (Name.empty()) DatabaseError("Field name missing");
   if (FindDef(Name)) DatabaseErrorFmt(SDuplicateFieldName, Name);
   if (FieldNo == 0) FieldNo = Count() + 1;
-  FItems.push_back(std::make_unique<TFieldDef>(this, std::move(Name), DataType, Size, Required,
-                                               FieldNo));
+  FItems.push_back(
+      std::make_unique<TFieldDef>(this, std::move(Name), DataType, Size, Required, FieldNo));
   return FItems.back().get();
 }
 

@@ -17,8 +17,8 @@ class TFieldDefs;
 
 class TFieldDef {
  public:
-  TFieldDef(TFieldDefs* Collection, std::string Name, TFieldType DataType, int Size,
-            bool Required, int FieldNo);
+  TFieldDef(TFieldDefs* Collection, std::string Name, TFieldType DataType, int Size, bool Required,
+            int FieldNo);
   ~TFieldDef();
 
   const std::string& Name() const noexcept { return FName; }

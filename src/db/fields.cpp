@@ -65,7 +65,9 @@ std::unique_ptr<TField> TFields::Remove(TField* Field) {
   return Result;
 }
 
-void TFields::Clear() noexcept { FItems.clear(); }
+void TFields::Clear() noexcept {
+  FItems.clear();
+}
 
 // ------------------------------------------------------------------------------ TField
 
@@ -134,7 +136,9 @@ void TField::Validate(const void* Buffer) {
   OnValidate(*this);
 }
 
-bool TField::IsNull() const { return !GetData(nullptr); }
+bool TField::IsNull() const {
+  return !GetData(nullptr);
+}
 
 void TField::SetAsVariant(const Variant& Value) {
   if (VarIsClear(Value))
@@ -205,7 +209,9 @@ void TField::Change() {
   if (OnChange) OnChange(*this);
 }
 
-void TField::GetText(std::string& Text, bool) const { Text = GetAsString(); }
+void TField::GetText(std::string& Text, bool) const {
+  Text = GetAsString();
+}
 
 void TField::AccessError(const char* TypeName) const {
   DatabaseError("Cannot access field '" + DisplayName() + "' as type " + TypeName);
@@ -215,22 +221,46 @@ void TField::RangeError(const std::string& Value) const {
   DatabaseError(Value + " is not a valid value for field '" + DisplayName() + "'");
 }
 
-std::string TField::GetAsString() const { AccessError("String"); }
-void TField::SetAsStringValue(const std::string&) { AccessError("String"); }
-int32_t TField::GetAsInteger() const { AccessError("Integer"); }
-void TField::SetAsIntegerValue(int32_t) { AccessError("Integer"); }
-int64_t TField::GetAsLargeInt() const { return GetAsInteger(); }
+std::string TField::GetAsString() const {
+  AccessError("String");
+}
+void TField::SetAsStringValue(const std::string&) {
+  AccessError("String");
+}
+int32_t TField::GetAsInteger() const {
+  AccessError("Integer");
+}
+void TField::SetAsIntegerValue(int32_t) {
+  AccessError("Integer");
+}
+int64_t TField::GetAsLargeInt() const {
+  return GetAsInteger();
+}
 void TField::SetAsLargeIntValue(int64_t Value) {
   if (Value < INT32_MIN || Value > INT32_MAX) RangeError(IntToStr(Value));
   SetAsIntegerValue(static_cast<int32_t>(Value));
 }
-double TField::GetAsFloat() const { AccessError("Float"); }
-void TField::SetAsFloatValue(double) { AccessError("Float"); }
-bool TField::GetAsBoolean() const { AccessError("Boolean"); }
-void TField::SetAsBooleanValue(bool) { AccessError("Boolean"); }
-TDateTime TField::GetAsDateTime() const { AccessError("DateTime"); }
-void TField::SetAsDateTimeValue(TDateTime) { AccessError("DateTime"); }
-Variant TField::GetAsVariant() const { AccessError("Variant"); }
+double TField::GetAsFloat() const {
+  AccessError("Float");
+}
+void TField::SetAsFloatValue(double) {
+  AccessError("Float");
+}
+bool TField::GetAsBoolean() const {
+  AccessError("Boolean");
+}
+void TField::SetAsBooleanValue(bool) {
+  AccessError("Boolean");
+}
+TDateTime TField::GetAsDateTime() const {
+  AccessError("DateTime");
+}
+void TField::SetAsDateTimeValue(TDateTime) {
+  AccessError("DateTime");
+}
+Variant TField::GetAsVariant() const {
+  AccessError("Variant");
+}
 
 // ------------------------------------------------------------------------------ TStringField
 
@@ -258,7 +288,9 @@ std::string_view TStringField::AsStringView() const {
   return View;
 }
 
-std::string TStringField::GetAsString() const { return std::string(AsStringView()); }
+std::string TStringField::GetAsString() const {
+  return std::string(AsStringView());
+}
 
 void TStringField::SetAsStringValue(const std::string& Value) {
   const size_t N = static_cast<size_t>(DataSize());
@@ -267,21 +299,39 @@ void TStringField::SetAsStringValue(const std::string& Value) {
   SetData(Buffer.data());
 }
 
-int32_t TStringField::GetAsInteger() const { return StrToInt(AsStringView()); }
-void TStringField::SetAsIntegerValue(int32_t Value) { SetAsStringValue(IntToStr(Value)); }
-int64_t TStringField::GetAsLargeInt() const { return StrToInt64(AsStringView()); }
-void TStringField::SetAsLargeIntValue(int64_t Value) { SetAsStringValue(IntToStr(Value)); }
-double TStringField::GetAsFloat() const { return StrToFloat(AsStringView()); }
-void TStringField::SetAsFloatValue(double Value) { SetAsStringValue(FloatToStr(Value)); }
+int32_t TStringField::GetAsInteger() const {
+  return StrToInt(AsStringView());
+}
+void TStringField::SetAsIntegerValue(int32_t Value) {
+  SetAsStringValue(IntToStr(Value));
+}
+int64_t TStringField::GetAsLargeInt() const {
+  return StrToInt64(AsStringView());
+}
+void TStringField::SetAsLargeIntValue(int64_t Value) {
+  SetAsStringValue(IntToStr(Value));
+}
+double TStringField::GetAsFloat() const {
+  return StrToFloat(AsStringView());
+}
+void TStringField::SetAsFloatValue(double Value) {
+  SetAsStringValue(FloatToStr(Value));
+}
 
 bool TStringField::GetAsBoolean() const {
   const std::string_view S = AsStringView();
   return !S.empty() && (S[0] == 'T' || S[0] == 't' || S[0] == 'Y' || S[0] == 'y');
 }
 
-void TStringField::SetAsBooleanValue(bool Value) { SetAsStringValue(Value ? "T" : "F"); }
-TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(AsStringView()); }
-void TStringField::SetAsDateTimeValue(TDateTime Value) { SetAsStringValue(DateTimeToStr(Value)); }
+void TStringField::SetAsBooleanValue(bool Value) {
+  SetAsStringValue(Value ? "T" : "F");
+}
+TDateTime TStringField::GetAsDateTime() const {
+  return StrToDateTime(AsStringView());
+}
+void TStringField::SetAsDateTimeValue(TDateTime Value) {
+  SetAsStringValue(DateTimeToStr(Value));
+}
 
 Variant TStringField::GetAsVariant() const {
   std::string_view View;
@@ -289,7 +339,9 @@ Variant TStringField::GetAsVariant() const {
   return Variant(View);
 }
 
-void TStringField::GetText(std::string& Text, bool) const { Text = GetAsString(); }
+void TStringField::GetText(std::string& Text, bool) const {
+  Text = GetAsString();
+}
 
 // ------------------------------------------------------------------------------ TWideStringField
 
@@ -319,7 +371,9 @@ bool TWideStringField::ReadView(std::string_view& View) const {
   return Present;
 }
 
-std::string TWideStringField::GetAsString() const { return WideToAnsi(AsWideString()); }
+std::string TWideStringField::GetAsString() const {
+  return WideToAnsi(AsWideString());
+}
 void TWideStringField::SetAsStringValue(const std::string& Value) {
   SetAsWideString(AnsiToWide(Value));
 }
@@ -329,17 +383,26 @@ Variant TWideStringField::GetAsVariant() const {
   return Variant(AsWideString());
 }
 
-void TWideStringField::GetText(std::string& Text, bool) const { Text = GetAsString(); }
+void TWideStringField::GetText(std::string& Text, bool) const {
+  Text = GetAsString();
+}
 
 // ------------------------------------------------------------------------------ numbers
 
-void TNumericField::GetText(std::string& Text, bool) const { Text = GetAsString(); }
+void TNumericField::GetText(std::string& Text, bool) const {
+  Text = GetAsString();
+}
 
 TIntegerField::TIntegerField(TFieldType DataType) : TNumericField(DataType, 0) {
   switch (DataType) {
-    case ftSmallint: FMinValue = INT16_MIN, FMaxValue = INT16_MAX; break;
-    case ftWord: FMinValue = 0, FMaxValue = UINT16_MAX; break;
-    default: FMinValue = INT32_MIN, FMaxValue = INT32_MAX;
+    case ftSmallint:
+      FMinValue = INT16_MIN, FMaxValue = INT16_MAX;
+      break;
+    case ftWord:
+      FMinValue = 0, FMaxValue = UINT16_MAX;
+      break;
+    default:
+      FMinValue = INT32_MIN, FMaxValue = INT32_MAX;
   }
 }
 
@@ -351,9 +414,14 @@ bool TIntegerField::GetValue(int32_t& Value) const {
   uint8_t Buffer[4];
   if (!GetData(Buffer)) return false;
   switch (DataType()) {
-    case ftSmallint: Value = Load<int16_t>(Buffer); break;
-    case ftWord: Value = Load<uint16_t>(Buffer); break;
-    default: Value = Load<int32_t>(Buffer);
+    case ftSmallint:
+      Value = Load<int16_t>(Buffer);
+      break;
+    case ftWord:
+      Value = Load<uint16_t>(Buffer);
+      break;
+    default:
+      Value = Load<int32_t>(Buffer);
   }
   return true;
 }
@@ -375,9 +443,13 @@ int32_t TIntegerField::GetAsInteger() const {
   return GetValue(V) ? V : 0;
 }
 
-void TIntegerField::SetAsIntegerValue(int32_t Value) { SetAsLargeIntValue(Value); }
+void TIntegerField::SetAsIntegerValue(int32_t Value) {
+  SetAsLargeIntValue(Value);
+}
 
-int64_t TIntegerField::GetAsLargeInt() const { return GetAsInteger(); }
+int64_t TIntegerField::GetAsLargeInt() const {
+  return GetAsInteger();
+}
 
 void TIntegerField::SetAsLargeIntValue(int64_t Value) {
   if (Value < FMinValue || Value > FMaxValue) RangeError(IntToStr(Value));
@@ -390,7 +462,9 @@ void TIntegerField::SetAsLargeIntValue(int64_t Value) {
   }
 }
 
-double TIntegerField::GetAsFloat() const { return GetAsInteger(); }
+double TIntegerField::GetAsFloat() const {
+  return GetAsInteger();
+}
 
 void TIntegerField::SetAsFloatValue(double Value) {
   const double R = std::nearbyint(Value);
@@ -403,7 +477,9 @@ Variant TIntegerField::GetAsVariant() const {
   return GetValue(V) ? Variant(V) : Variant::Null();
 }
 
-bool TLargeintField::GetValue(int64_t& Value) const { return GetData(&Value); }
+bool TLargeintField::GetValue(int64_t& Value) const {
+  return GetData(&Value);
+}
 
 std::string TLargeintField::GetAsString() const {
   int64_t V;
@@ -423,15 +499,21 @@ int32_t TLargeintField::GetAsInteger() const {
   return static_cast<int32_t>(V);
 }
 
-void TLargeintField::SetAsIntegerValue(int32_t Value) { SetAsLargeIntValue(Value); }
+void TLargeintField::SetAsIntegerValue(int32_t Value) {
+  SetAsLargeIntValue(Value);
+}
 
 int64_t TLargeintField::GetAsLargeInt() const {
   int64_t V;
   return GetValue(V) ? V : 0;
 }
 
-void TLargeintField::SetAsLargeIntValue(int64_t Value) { SetData(&Value); }
-double TLargeintField::GetAsFloat() const { return double(GetAsLargeInt()); }
+void TLargeintField::SetAsLargeIntValue(int64_t Value) {
+  SetData(&Value);
+}
+double TLargeintField::GetAsFloat() const {
+  return double(GetAsLargeInt());
+}
 
 void TLargeintField::SetAsFloatValue(double Value) {
   const double R = std::nearbyint(Value);
@@ -463,7 +545,9 @@ int32_t TFloatField::GetAsInteger() const {
   return static_cast<int32_t>(R);
 }
 
-void TFloatField::SetAsIntegerValue(int32_t Value) { SetAsFloatValue(Value); }
+void TFloatField::SetAsIntegerValue(int32_t Value) {
+  SetAsFloatValue(Value);
+}
 
 int64_t TFloatField::GetAsLargeInt() const {
   const double R = std::nearbyint(GetAsFloat());
@@ -471,14 +555,18 @@ int64_t TFloatField::GetAsLargeInt() const {
   return static_cast<int64_t>(R);
 }
 
-void TFloatField::SetAsLargeIntValue(int64_t Value) { SetAsFloatValue(double(Value)); }
+void TFloatField::SetAsLargeIntValue(int64_t Value) {
+  SetAsFloatValue(double(Value));
+}
 
 double TFloatField::GetAsFloat() const {
   double V;
   return GetData(&V) ? V : 0.0;
 }
 
-void TFloatField::SetAsFloatValue(double Value) { SetData(&Value); }
+void TFloatField::SetAsFloatValue(double Value) {
+  SetData(&Value);
+}
 
 Variant TFloatField::GetAsVariant() const {
   double V;
@@ -523,7 +611,9 @@ int32_t TBCDField::GetAsInteger() const {
   return static_cast<int32_t>(R);
 }
 
-void TBCDField::SetAsIntegerValue(int32_t Value) { SetAsFloatValue(Value); }
+void TBCDField::SetAsIntegerValue(int32_t Value) {
+  SetAsFloatValue(Value);
+}
 
 double TBCDField::GetAsFloat() const {
   const std::string Text = GetAsString();
@@ -533,8 +623,8 @@ double TBCDField::GetAsFloat() const {
 void TBCDField::SetAsFloatValue(double Value) {
   const int Places = std::clamp(Size(), 0, 32);
   char Text[400];
-  const auto R = std::to_chars(Text, Text + sizeof Text, std::fabs(Value),
-                               std::chars_format::fixed, Places);
+  const auto R =
+      std::to_chars(Text, Text + sizeof Text, std::fabs(Value), std::chars_format::fixed, Places);
   if (R.ec != std::errc() || !std::isfinite(Value)) RangeError(FloatToStr(Value));
   std::string Digits;
   for (const char* P = Text; P < R.ptr; ++P)
@@ -586,8 +676,12 @@ void TBooleanField::SetAsBooleanValue(bool Value) {
   SetData(&V);
 }
 
-int32_t TBooleanField::GetAsInteger() const { return GetAsBoolean() ? 1 : 0; }
-void TBooleanField::SetAsIntegerValue(int32_t Value) { SetAsBooleanValue(Value != 0); }
+int32_t TBooleanField::GetAsInteger() const {
+  return GetAsBoolean() ? 1 : 0;
+}
+void TBooleanField::SetAsIntegerValue(int32_t Value) {
+  SetAsBooleanValue(Value != 0);
+}
 
 Variant TBooleanField::GetAsVariant() const {
   uint16_t V;
@@ -596,7 +690,9 @@ Variant TBooleanField::GetAsVariant() const {
 
 // ------------------------------------------------------------------------------ TDateTimeField
 
-int TDateTimeField::DataSize() const noexcept { return DataType() == ftDateTime ? 8 : 4; }
+int TDateTimeField::DataSize() const noexcept {
+  return DataType() == ftDateTime ? 8 : 4;
+}
 
 bool TDateTimeField::GetValue(TDateTime& Value) const {
   uint8_t Buffer[8];
@@ -634,8 +730,12 @@ void TDateTimeField::SetAsStringValue(const std::string& Value) {
     SetAsDateTimeValue(StrToDateTime(Value));
 }
 
-double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }
-void TDateTimeField::SetAsFloatValue(double Value) { SetAsDateTimeValue(Value); }
+double TDateTimeField::GetAsFloat() const {
+  return GetAsDateTime();
+}
+void TDateTimeField::SetAsFloatValue(double Value) {
+  SetAsDateTimeValue(Value);
+}
 
 TDateTime TDateTimeField::GetAsDateTime() const {
   TDateTime V;
@@ -676,9 +776,14 @@ void TDateTimeField::GetText(std::string& Text, bool) const {
     return;
   }
   switch (DataType()) {
-    case ftDate: Text = DateToStr(V); break;
-    case ftTime: Text = TimeToStr(V); break;
-    default: Text = DateTimeToStr(V);
+    case ftDate:
+      Text = DateToStr(V);
+      break;
+    case ftTime:
+      Text = TimeToStr(V);
+      break;
+    default:
+      Text = DateTimeToStr(V);
   }
 }
 
@@ -716,11 +821,14 @@ void TVarBytesField::SetAsStringValue(const std::string& Value) {
   SetData(Buffer.data());
 }
 
-bool TBlobField::IsNull() const { return BlobSize() == 0; }
+bool TBlobField::IsNull() const {
+  return BlobSize() == 0;
+}
 
 int64_t TBlobField::BlobSize() const {
   if (!DataSet()) return 0;
-  std::unique_ptr<TStream> Stream = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  std::unique_ptr<TStream> Stream =
+      DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
   return Stream ? Stream->Size() : 0;
 }
 
@@ -781,35 +889,55 @@ void TObjectField::GetText(std::string& Text, bool) const {
 
 std::unique_ptr<TField> CreateFieldOfType(TFieldType DataType, int Size) {
   switch (DataType) {
-    case ftString: return std::make_unique<TStringField>(Size);
-    case ftFixedChar: return std::make_unique<TStringField>(Size, ftFixedChar);
-    case ftWideString: return std::make_unique<TWideStringField>(Size);
-    case ftSmallint: return std::make_unique<TSmallintField>();
-    case ftInteger: return std::make_unique<TIntegerField>();
-    case ftWord: return std::make_unique<TWordField>();
-    case ftAutoInc: return std::make_unique<TAutoIncField>();
-    case ftLargeint: return std::make_unique<TLargeintField>();
-    case ftBoolean: return std::make_unique<TBooleanField>();
-    case ftFloat: return std::make_unique<TFloatField>();
-    case ftCurrency: return std::make_unique<TCurrencyField>();
+    case ftString:
+      return std::make_unique<TStringField>(Size);
+    case ftFixedChar:
+      return std::make_unique<TStringField>(Size, ftFixedChar);
+    case ftWideString:
+      return std::make_unique<TWideStringField>(Size);
+    case ftSmallint:
+      return std::make_unique<TSmallintField>();
+    case ftInteger:
+      return std::make_unique<TIntegerField>();
+    case ftWord:
+      return std::make_unique<TWordField>();
+    case ftAutoInc:
+      return std::make_unique<TAutoIncField>();
+    case ftLargeint:
+      return std::make_unique<TLargeintField>();
+    case ftBoolean:
+      return std::make_unique<TBooleanField>();
+    case ftFloat:
+      return std::make_unique<TFloatField>();
+    case ftCurrency:
+      return std::make_unique<TCurrencyField>();
     case ftBCD: {
       auto F = std::make_unique<TBCDField>();
       if (Size > 0) F->SetSize(Size);
       return F;
     }
-    case ftDate: return std::make_unique<TDateField>();
-    case ftTime: return std::make_unique<TTimeField>();
-    case ftDateTime: return std::make_unique<TDateTimeField>();
-    case ftBytes: return std::make_unique<TBytesField>(Size);
-    case ftVarBytes: return std::make_unique<TVarBytesField>(Size);
+    case ftDate:
+      return std::make_unique<TDateField>();
+    case ftTime:
+      return std::make_unique<TTimeField>();
+    case ftDateTime:
+      return std::make_unique<TDateTimeField>();
+    case ftBytes:
+      return std::make_unique<TBytesField>(Size);
+    case ftVarBytes:
+      return std::make_unique<TVarBytesField>(Size);
     case ftBlob:
     case ftFmtMemo:
     case ftParadoxOle:
     case ftDBaseOle:
-    case ftTypedBinary: return std::make_unique<TBlobField>(DataType);
-    case ftMemo: return std::make_unique<TMemoField>();
-    case ftGraphic: return std::make_unique<TGraphicField>();
-    case ftADT: return std::make_unique<TADTField>();
+    case ftTypedBinary:
+      return std::make_unique<TBlobField>(DataType);
+    case ftMemo:
+      return std::make_unique<TMemoField>();
+    case ftGraphic:
+      return std::make_unique<TGraphicField>();
+    case ftADT:
+      return std::make_unique<TADTField>();
     default:
       DatabaseError(std::string("No field class for the type ") + FieldTypeName(DataType));
   }

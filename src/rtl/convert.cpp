@@ -1,12 +1,12 @@
 #include "rtl/convert.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 #include "rtl/exception.h"
 
@@ -14,8 +14,12 @@ namespace vellum {
 
 namespace {
 
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsBlank(char C) {
+  return static_cast<unsigned char>(C) <= ' ';
+}
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
 
 // strtod follows the process locale, which the window changes; this one stays "C".
 locale_t CLocale() {
@@ -179,8 +183,7 @@ int32_t StrToIntDef(std::string_view Text, int32_t Default) noexcept {
   return TryStrToInt(Text, Value) ? Value : Default;
 }
 
-bool TryStrToFloat(std::string_view Text, double& Value,
-                   const TFormatSettings& Settings) noexcept {
+bool TryStrToFloat(std::string_view Text, double& Value, const TFormatSettings& Settings) noexcept {
   size_t Begin = 0, End = Text.size();
   while (Begin < End && IsBlank(Text[Begin])) ++Begin;
   while (End > Begin && IsBlank(Text[End - 1])) --End;
@@ -236,8 +239,8 @@ std::string FloatToStr(double Value, const TFormatSettings& Settings) {
   if (Value == 0) return "0";
   // 15 significant digits in scientific form give the digits and the decimal exponent.
   char Buffer[40];
-  const auto Written = std::to_chars(Buffer, Buffer + sizeof Buffer, Value,
-                                     std::chars_format::scientific, 14);
+  const auto Written =
+      std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::scientific, 14);
   const std::string_view Sci(Buffer, static_cast<size_t>(Written.ptr - Buffer));
   const size_t EPos = Sci.find('e');
   const bool Negative = Sci[0] == '-';
@@ -345,18 +348,35 @@ std::string FormatDateTime(std::string_view Format, TDateTime DateTime,
     size_t Run = 1;
     while (I + Run < Format.size() && (Format[I + Run] | 0x20) == L) ++Run;
     switch (L) {
-      case 'd': Put(Day, Run >= 2 ? 2 : 1); break;
-      case 'm': Put(Month, Run >= 2 ? 2 : 1); break;
-      case 'y': Run >= 3 ? Put(Year, 4) : Put(Year % 100, 2); break;
-      case 'h': Put(Hour, Run >= 2 ? 2 : 1); break;
-      case 'n': Put(Min, Run >= 2 ? 2 : 1); break;
-      case 's': Put(Sec, Run >= 2 ? 2 : 1); break;
-      case 'z': Put(MSec, Run >= 3 ? 3 : 1); break;
+      case 'd':
+        Put(Day, Run >= 2 ? 2 : 1);
+        break;
+      case 'm':
+        Put(Month, Run >= 2 ? 2 : 1);
+        break;
+      case 'y':
+        Run >= 3 ? Put(Year, 4) : Put(Year % 100, 2);
+        break;
+      case 'h':
+        Put(Hour, Run >= 2 ? 2 : 1);
+        break;
+      case 'n':
+        Put(Min, Run >= 2 ? 2 : 1);
+        break;
+      case 's':
+        Put(Sec, Run >= 2 ? 2 : 1);
+        break;
+      case 'z':
+        Put(MSec, Run >= 3 ? 3 : 1);
+        break;
       default:
         Run = 1;
-        if (C == '/') Result.push_back(Settings.DateSeparator);
-        else if (C == ':') Result.push_back(Settings.TimeSeparator);
-        else Result.push_back(C);
+        if (C == '/')
+          Result.push_back(Settings.DateSeparator);
+        else if (C == ':')
+          Result.push_back(Settings.TimeSeparator);
+        else
+          Result.push_back(C);
     }
     I += Run;
   }
@@ -382,7 +402,9 @@ std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings) {
   return Result;
 }
 
-std::string Trim(std::string_view Text) { return TrimRight(TrimLeft(Text)); }
+std::string Trim(std::string_view Text) {
+  return TrimRight(TrimLeft(Text));
+}
 
 std::string TrimLeft(std::string_view Text) {
   size_t Begin = 0;

@@ -68,8 +68,7 @@ std::string FloatToStr(double Value, const TFormatSettings& Settings = FormatSet
 // digits fall in 1950..2049.
 TDateTime StrToDate(std::string_view Text, const TFormatSettings& Settings = FormatSettings());
 TDateTime StrToTime(std::string_view Text, const TFormatSettings& Settings = FormatSettings());
-TDateTime StrToDateTime(std::string_view Text,
-                        const TFormatSettings& Settings = FormatSettings());
+TDateTime StrToDateTime(std::string_view Text, const TFormatSettings& Settings = FormatSettings());
 bool TryStrToDateTime(std::string_view Text, TDateTime& Value,
                       const TFormatSettings& Settings = FormatSettings()) noexcept;
 
@@ -79,8 +78,7 @@ std::string FormatDateTime(std::string_view Format, TDateTime DateTime,
 // ShortDateFormat, LongTimeFormat, and both joined by a blank (the time left out at midnight).
 std::string DateToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 std::string TimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
-std::string DateTimeToStr(TDateTime DateTime,
-                          const TFormatSettings& Settings = FormatSettings());
+std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings = FormatSettings());
 
 // Without leading and trailing characters of codes 0 to 32.
 std::string Trim(std::string_view Text);

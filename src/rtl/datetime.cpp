@@ -144,13 +144,15 @@ TDateTime Now() {
   const std::time_t Seconds = system_clock::to_time_t(Clock);
   std::tm Local{};
   localtime_r(&Seconds, &Local);
-  const int MSec = static_cast<int>(
-      duration_cast<milliseconds>(Clock.time_since_epoch()).count() % 1000);
+  const int MSec =
+      static_cast<int>(duration_cast<milliseconds>(Clock.time_since_epoch()).count() % 1000);
   return EncodeDate(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday) +
          EncodeTime(Local.tm_hour, Local.tm_min, std::min(Local.tm_sec, 59), MSec < 0 ? 0 : MSec);
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() {
+  return std::trunc(Now());
+}
 
 TDateTime Time() {
   const TDateTime N = Now();

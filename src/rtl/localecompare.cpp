@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "rtl/codepage.h"
 #include "rtl/exception.h"
@@ -252,8 +252,12 @@ int AnsiCompareText(std::string_view A, std::string_view B) {
   return Compare(false, A, B);
 }
 
-char AnsiUpperChar(char C) noexcept { return CaseTables().Upper[static_cast<unsigned char>(C)]; }
-char AnsiLowerChar(char C) noexcept { return CaseTables().Lower[static_cast<unsigned char>(C)]; }
+char AnsiUpperChar(char C) noexcept {
+  return CaseTables().Upper[static_cast<unsigned char>(C)];
+}
+char AnsiLowerChar(char C) noexcept {
+  return CaseTables().Lower[static_cast<unsigned char>(C)];
+}
 
 std::string AnsiUpperCase(std::string_view Text) {
   const auto& Table = CaseTables().Upper;

@@ -13,7 +13,9 @@ namespace vellum {
 int AnsiCompareStr(std::string_view A, std::string_view B);
 // Ignoring case (and nothing else): "abc" and "ABC" are equal, "a" and "b" are not.
 int AnsiCompareText(std::string_view A, std::string_view B);
-inline bool AnsiSameStr(std::string_view A, std::string_view B) { return AnsiCompareStr(A, B) == 0; }
+inline bool AnsiSameStr(std::string_view A, std::string_view B) {
+  return AnsiCompareStr(A, B) == 0;
+}
 inline bool AnsiSameText(std::string_view A, std::string_view B) {
   return AnsiCompareText(A, B) == 0;
 }

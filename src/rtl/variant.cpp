@@ -98,13 +98,27 @@ Variant Variant::OfInteger(TVarType Type, int64_t Value) {
   Variant V;
   V.FType = Type;
   switch (Type) {
-    case varSmallint: V.FInt = static_cast<int16_t>(Value); break;
-    case varInteger: V.FInt = static_cast<int32_t>(Value); break;
-    case varShortInt: V.FInt = static_cast<int8_t>(Value); break;
-    case varByte: V.FInt = static_cast<uint8_t>(Value); break;
-    case varWord: V.FInt = static_cast<uint16_t>(Value); break;
-    case varLongWord: V.FInt = static_cast<uint32_t>(Value); break;
-    case varInt64: V.FInt = Value; break;
+    case varSmallint:
+      V.FInt = static_cast<int16_t>(Value);
+      break;
+    case varInteger:
+      V.FInt = static_cast<int32_t>(Value);
+      break;
+    case varShortInt:
+      V.FInt = static_cast<int8_t>(Value);
+      break;
+    case varByte:
+      V.FInt = static_cast<uint8_t>(Value);
+      break;
+    case varWord:
+      V.FInt = static_cast<uint16_t>(Value);
+      break;
+    case varLongWord:
+      V.FInt = static_cast<uint32_t>(Value);
+      break;
+    case varInt64:
+      V.FInt = Value;
+      break;
     default:
       throw EVariantError("Invalid variant type for an integer: " + VarTypeAsText(Type));
   }
@@ -139,9 +153,15 @@ Variant Variant::OfArray(std::vector<Variant> Elements) {
   return V;
 }
 
-bool VarIsOrdinal(const Variant& V) noexcept { return ClassOf(V) == TVarClass::Integer; }
-bool VarIsFloat(const Variant& V) noexcept { return ClassOf(V) == TVarClass::Float; }
-bool VarIsStr(const Variant& V) noexcept { return ClassOf(V) == TVarClass::Text; }
+bool VarIsOrdinal(const Variant& V) noexcept {
+  return ClassOf(V) == TVarClass::Integer;
+}
+bool VarIsFloat(const Variant& V) noexcept {
+  return ClassOf(V) == TVarClass::Float;
+}
+bool VarIsStr(const Variant& V) noexcept {
+  return ClassOf(V) == TVarClass::Text;
+}
 
 int64_t VarToInt64(const Variant& V) {
   switch (ClassOf(V)) {
@@ -149,8 +169,7 @@ int64_t VarToInt64(const Variant& V) {
     case TVarClass::Boolean:
       return V.IntValue();
     case TVarClass::Float:
-      return RoundToInt64(V, FloatOf(V), varInt64, -9223372036854775808.0,
-                          9223372036854775808.0);
+      return RoundToInt64(V, FloatOf(V), varInt64, -9223372036854775808.0, 9223372036854775808.0);
     case TVarClass::Text: {
       std::string Scratch;
       return StrToInt64(TextOf(V, Scratch));
@@ -280,24 +299,42 @@ Variant VarMultiply(const Variant& A, const Variant& B) {
 std::string VarTypeAsText(TVarType Type) {
   if (Type & varArray) return "Array " + VarTypeAsText(Type & varTypeMask);
   switch (Type) {
-    case varEmpty: return "Empty";
-    case varNull: return "Null";
-    case varSmallint: return "Smallint";
-    case varInteger: return "Integer";
-    case varSingle: return "Single";
-    case varDouble: return "Double";
-    case varCurrency: return "Currency";
-    case varDate: return "Date";
-    case varOleStr: return "OleStr";
-    case varBoolean: return "Boolean";
-    case varVariant: return "Variant";
-    case varShortInt: return "ShortInt";
-    case varByte: return "Byte";
-    case varWord: return "Word";
-    case varLongWord: return "LongWord";
-    case varInt64: return "Int64";
-    case varString: return "String";
-    default: return "Unknown";
+    case varEmpty:
+      return "Empty";
+    case varNull:
+      return "Null";
+    case varSmallint:
+      return "Smallint";
+    case varInteger:
+      return "Integer";
+    case varSingle:
+      return "Single";
+    case varDouble:
+      return "Double";
+    case varCurrency:
+      return "Currency";
+    case varDate:
+      return "Date";
+    case varOleStr:
+      return "OleStr";
+    case varBoolean:
+      return "Boolean";
+    case varVariant:
+      return "Variant";
+    case varShortInt:
+      return "ShortInt";
+    case varByte:
+      return "Byte";
+    case varWord:
+      return "Word";
+    case varLongWord:
+      return "LongWord";
+    case varInt64:
+      return "Int64";
+    case varString:
+      return "String";
+    default:
+      return "Unknown";
   }
 }
 

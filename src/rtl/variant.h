@@ -91,12 +91,22 @@ class Variant {
   std::vector<Variant> FElements;
 };
 
-inline TVarType VarType(const Variant& V) noexcept { return V.Type(); }
-inline bool VarIsNull(const Variant& V) noexcept { return V.IsNull(); }
-inline bool VarIsEmpty(const Variant& V) noexcept { return V.IsEmpty(); }
-inline bool VarIsArray(const Variant& V) noexcept { return V.IsArray(); }
+inline TVarType VarType(const Variant& V) noexcept {
+  return V.Type();
+}
+inline bool VarIsNull(const Variant& V) noexcept {
+  return V.IsNull();
+}
+inline bool VarIsEmpty(const Variant& V) noexcept {
+  return V.IsEmpty();
+}
+inline bool VarIsArray(const Variant& V) noexcept {
+  return V.IsArray();
+}
 // Null or empty: no value at all.
-inline bool VarIsClear(const Variant& V) noexcept { return V.IsNull() || V.IsEmpty(); }
+inline bool VarIsClear(const Variant& V) noexcept {
+  return V.IsNull() || V.IsEmpty();
+}
 bool VarIsOrdinal(const Variant& V) noexcept;  // an integer type code
 bool VarIsFloat(const Variant& V) noexcept;    // single, double, currency, date
 bool VarIsStr(const Variant& V) noexcept;      // varString or varOleStr
@@ -122,8 +132,12 @@ enum TVarCompareResult { vrLessThan = -1, vrEqual = 0, vrGreaterThan = 1 };
 // element, the shorter first when one is a prefix of the other; an array against a single
 // value raises EVariantError.
 TVarCompareResult VarCompare(const Variant& A, const Variant& B);
-inline bool VarEquals(const Variant& A, const Variant& B) { return VarCompare(A, B) == vrEqual; }
-inline bool operator==(const Variant& A, const Variant& B) { return VarEquals(A, B); }
+inline bool VarEquals(const Variant& A, const Variant& B) {
+  return VarCompare(A, B) == vrEqual;
+}
+inline bool operator==(const Variant& A, const Variant& B) {
+  return VarEquals(A, B);
+}
 
 // The variant product: null when either is null; two integers give their product as varInteger
 // when it fits 32 bits, varInt64 when either was varInt64 or varLongWord and it fits 64 bits,

@@ -37,13 +37,13 @@ struct TVarRec {
     bool VBoolean;
     char VChar;
     double VExtended;
-    const std::string* VString;      // vtString: a short string
-    const void* VPointer;            // vtPointer, vtObject, vtClass, vtInterface
-    const char* VPChar;              // zero-terminated
+    const std::string* VString;  // vtString: a short string
+    const void* VPointer;        // vtPointer, vtObject, vtClass, vtInterface
+    const char* VPChar;          // zero-terminated
     char16_t VWideChar;
-    const char16_t* VPWideChar;      // zero-terminated
+    const char16_t* VPWideChar;  // zero-terminated
     const std::string* VAnsiString;
-    int64_t VCurrency;               // scaled by 10000
+    int64_t VCurrency;  // scaled by 10000
     const Variant* VVariant;
     const std::u16string* VWideString;
     int64_t VInt64;

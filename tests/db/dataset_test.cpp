@@ -18,7 +18,9 @@ class TRecordingLink : public TDataLink {
  protected:
   void ActiveChanged() override { Log.push_back(Active() ? "active" : "inactive"); }
   void DataSetChanged() override { Log.push_back("changed"); }
-  void DataSetScrolled(int Distance) override { Log.push_back("scrolled " + std::to_string(Distance)); }
+  void DataSetScrolled(int Distance) override {
+    Log.push_back("scrolled " + std::to_string(Distance));
+  }
   void RecordChanged(TField* Field) override {
     Log.push_back("record " + (Field ? Field->FieldName() : std::string("*")));
   }
@@ -184,18 +186,31 @@ TEST_F(DataSetTest, EditingEventsInOrder) {
     TEvents Expected;
     TDataSetState State;
   } const Cases[] = {
-      {"append", [&] { DS.Append(); },
-       {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}, dsInsert},
-      {"cancel insert", [&] { DS.Cancel(); },
-       {"BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"}, dsBrowse},
-      {"insert", [&] { DS.Insert(); },
-       {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}, dsInsert},
-      {"post insert", [&] { FId->SetAsInteger(9); DS.Post(); }, {"BeforePost", "AfterPost"},
+      {"append",
+       [&] { DS.Append(); },
+       {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"},
+       dsInsert},
+      {"cancel insert",
+       [&] { DS.Cancel(); },
+       {"BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"},
+       dsBrowse},
+      {"insert",
+       [&] { DS.Insert(); },
+       {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"},
+       dsInsert},
+      {"post insert",
+       [&] {
+         FId->SetAsInteger(9);
+         DS.Post();
+       },
+       {"BeforePost", "AfterPost"},
        dsBrowse},
       {"edit", [&] { DS.Edit(); }, {"BeforeEdit", "AfterEdit"}, dsEdit},
       {"cancel edit", [&] { DS.Cancel(); }, {"BeforeCancel", "AfterCancel"}, dsBrowse},
-      {"delete", [&] { DS.Delete(); },
-       {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}, dsBrowse},
+      {"delete",
+       [&] { DS.Delete(); },
+       {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"},
+       dsBrowse},
       {"next", [&] { DS.Next(); }, {"BeforeScroll", "AfterScroll"}, dsBrowse},
   };
   for (const auto& C : Cases) {
@@ -372,7 +387,8 @@ TEST_F(DataSetTest, LookupFieldsReadTheOtherDataset) {
   EXPECT_EQ(Title->FieldNo(), -1);
   EXPECT_EQ(Title->Offset(), 5);  // after the calculated field's flag and value
   std::vector<std::string> Titles;
-  for (DS.First(); !DS.Eof(); DS.Next()) Titles.push_back(Title->IsNull() ? "-" : Title->AsString());
+  for (DS.First(); !DS.Eof(); DS.Next())
+    Titles.push_back(Title->IsNull() ? "-" : Title->AsString());
   EXPECT_EQ(Titles, (std::vector<std::string>{"three", "-", "two"}));
   DS.Close();
   Title->LookupResultField.clear();

@@ -45,8 +45,8 @@ TEST_F(DataSourceTest, StateFollowsTheDatasetAndTheEnabledFlag) {
   SourceA.SetEnabled(true);
   A.Cancel();
   A.Close();
-  EXPECT_EQ(States, (std::vector<TDataSetState>{dsBrowse, dsInsert, dsInactive, dsInsert,
-                                                dsBrowse, dsInactive}));
+  EXPECT_EQ(States, (std::vector<TDataSetState>{dsBrowse, dsInsert, dsInactive, dsInsert, dsBrowse,
+                                                dsInactive}));
 }
 
 TEST_F(DataSourceTest, AutoEditPutsTheDatasetInEditState) {

@@ -49,11 +49,11 @@ TEST_F(FieldsTest, NativeSizesAndTypes) {
     TFieldType Type;
     int DataSize;
   } const Cases[] = {
-      {Str, ftString, 9},     {Fixed, ftFixedChar, 5}, {Wide, ftWideString, 14},
-      {Small, ftSmallint, 2}, {Int, ftInteger, 4},     {Word, ftWord, 2},
-      {Auto, ftAutoInc, 4},   {Large, ftLargeint, 8},  {Bool, ftBoolean, 2},
-      {Float, ftFloat, 8},    {Curr, ftCurrency, 8},   {Bcd, ftBCD, 34},
-      {DateF, ftDate, 4},     {TimeF, ftTime, 4},      {Stamp, ftDateTime, 8},
+      {Str, ftString, 9},     {Fixed, ftFixedChar, 5},   {Wide, ftWideString, 14},
+      {Small, ftSmallint, 2}, {Int, ftInteger, 4},       {Word, ftWord, 2},
+      {Auto, ftAutoInc, 4},   {Large, ftLargeint, 8},    {Bool, ftBoolean, 2},
+      {Float, ftFloat, 8},    {Curr, ftCurrency, 8},     {Bcd, ftBCD, 34},
+      {DateF, ftDate, 4},     {TimeF, ftTime, 4},        {Stamp, ftDateTime, 8},
       {Bytes, ftBytes, 3},    {VarBytes, ftVarBytes, 7}, {Memo, ftMemo, 0},
   };
   for (const auto& C : Cases) {
@@ -137,7 +137,8 @@ TEST_F(FieldsTest, NumbersAcrossAccessors) {
   Stamp->SetAsDateTime(EncodeDate(2000, 2, 29) + EncodeTime(23, 59, 59, 999));
   int Y, M, D, H, N, S, Z;
   DecodeDateTime(Stamp->AsDateTime(), Y, M, D, H, N, S, Z);
-  EXPECT_EQ((std::vector<int>{Y, M, D, H, N, S, Z}), (std::vector<int>{2000, 2, 29, 23, 59, 59, 999}));
+  EXPECT_EQ((std::vector<int>{Y, M, D, H, N, S, Z}),
+            (std::vector<int>{2000, 2, 29, 23, 59, 59, 999}));
   DateF->SetAsDateTime(EncodeDate(1, 1, 1));
   int32_t Native;
   ASSERT_TRUE(DateF->GetData(&Native));

@@ -26,7 +26,9 @@ class THolder : public TComponent {
           Stored.resize(static_cast<size_t>(S.Size()));
           S.ReadBuffer(Stored.data(), S.Size());
         },
-        [this](TMemoryStream& S) { S.WriteBuffer(Stored.data(), static_cast<int64_t>(Stored.size())); },
+        [this](TMemoryStream& S) {
+          S.WriteBuffer(Stored.data(), static_cast<int64_t>(Stored.size()));
+        },
         !Stored.empty());
   }
 

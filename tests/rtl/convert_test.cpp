@@ -31,8 +31,12 @@ TEST_F(ConvertTest, IntegersAcceptSignsLeadingBlanksAndTheFullRange) {
   struct {
     const char* Text;
     int64_t Value;
-  } const Cases[] = {{"0", 0},           {"-17", -17},          {"+42", 42},
-                     {"  7", 7},         {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+  } const Cases[] = {{"0", 0},
+                     {"-17", -17},
+                     {"+42", 42},
+                     {"  7", 7},
+                     {"2147483647", INT32_MAX},
+                     {"-2147483648", INT32_MIN},
                      {"007", 7}};
   for (const auto& C : Cases) {
     EXPECT_EQ(StrToInt(C.Text), C.Value) << C.Text;
@@ -59,9 +63,8 @@ TEST_F(ConvertTest, RealsFollowTheDecimalSeparator) {
   struct {
     const char* Text;
     double Value;
-  } const Cases[] = {{"2.5", 2.5},    {"-0.125", -0.125}, {" 3 ", 3},   {".5", 0.5},
-                     {"5.", 5},       {"1e3", 1000},      {"1E-2", 0.01}, {"+4e+1", 40},
-                     {"1e-400", 0.0}};
+  } const Cases[] = {{"2.5", 2.5},  {"-0.125", -0.125}, {" 3 ", 3},    {".5", 0.5},    {"5.", 5},
+                     {"1e3", 1000}, {"1E-2", 0.01},     {"+4e+1", 40}, {"1e-400", 0.0}};
   for (const auto& C : Cases) EXPECT_EQ(StrToFloat(C.Text), C.Value) << C.Text;
   EXPECT_EQ(StrToFloat("2,5", Comma()), 2.5);
   EXPECT_THROW(StrToFloat("2.5", Comma()), EConvertError);

@@ -66,7 +66,7 @@ TEST(DateTimeCalendarTest, InvalidPartsRaiseConvertErrors) {
 }
 
 TEST(DateTimeCalendarTest, DayOfWeekStartsOnSunday) {
-  EXPECT_EQ(DayOfWeek(0), 7);                          // 30 December 1899, a Saturday
+  EXPECT_EQ(DayOfWeek(0), 7);                         // 30 December 1899, a Saturday
   EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 13)), 1);  // a Sunday
   EXPECT_EQ(DayOfWeek(-1), 6);
 }

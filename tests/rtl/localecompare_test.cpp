@@ -12,7 +12,9 @@
 namespace vellum {
 namespace {
 
-int SignOf(int V) { return V < 0 ? -1 : (V > 0 ? 1 : 0); }
+int SignOf(int V) {
+  return V < 0 ? -1 : (V > 0 ? 1 : 0);
+}
 
 class LocaleCompareTest : public ::testing::Test {};
 
@@ -24,8 +26,8 @@ TEST_F(LocaleCompareTest, CaseSensitiveAndIgnoringCase) {
     int Str, Text;
   } const Cases[] = {
       {"abc", "abc", 0, 0},  {"abc", "ABC", Differs, 0}, {"a", "b", -1, -1},
-      {"B", "a", 1, 1},      // the locale, not the bytes: a before B
-      {"", "a", -1, -1},     {"abc", "abd", -1, -1}, {"\xE9t\xE9", "\xC9T\xC9", Differs, 0},
+      {"B", "a", 1, 1},  // the locale, not the bytes: a before B
+      {"", "a", -1, -1},     {"abc", "abd", -1, -1},     {"\xE9t\xE9", "\xC9T\xC9", Differs, 0},
       {"e", "\xE9", -1, -1},  // an accent counts in both
       {"\xE9", "f", -1, -1},
   };

@@ -66,8 +66,7 @@ TEST_F(VariantTest, OrderingTable) {
       {Variant(true), Variant(1), vrEqual},
       {Variant::OfCurrency(25000), Variant(2.5), vrEqual},
       {Variant::OfDate(1.5), Variant(1), vrGreaterThan},
-      {VarArrayOf({Variant(1), Variant("b")}), VarArrayOf({Variant(1), Variant("c")}),
-       vrLessThan},
+      {VarArrayOf({Variant(1), Variant("b")}), VarArrayOf({Variant(1), Variant("c")}), vrLessThan},
       {VarArrayOf({Variant(1)}), VarArrayOf({Variant(1), Variant::Null()}), vrLessThan},
   };
   for (size_t I = 0; I < std::size(Cases); ++I) {
@@ -139,9 +138,10 @@ TEST_F(VariantTest, MultiplicationOfTheSquareFunction) {
 TEST_F(VariantTest, VarRecElementsReferToTheirValues) {
   const std::string S = "text";
   const Variant V(3);
-  const TVarRec Recs[] = {TVarRec(int32_t{5}), TVarRec(true), TVarRec::Char('c'), TVarRec(2.5),
-                          TVarRec(S), TVarRec("pc"), TVarRec::Currency(15000), TVarRec(V),
-                          TVarRec(int64_t{7})};
+  const TVarRec Recs[] = {
+      TVarRec(int32_t{5}), TVarRec(true), TVarRec::Char('c'),       TVarRec(2.5),
+      TVarRec(S),          TVarRec("pc"), TVarRec::Currency(15000), TVarRec(V),
+      TVarRec(int64_t{7})};
   const TVarRecType Types[] = {vtInteger, vtBoolean,  vtChar,    vtExtended, vtAnsiString,
                                vtPChar,   vtCurrency, vtVariant, vtInt64};
   for (size_t I = 0; I < std::size(Recs); ++I) EXPECT_EQ(Recs[I].VType, Types[I]) << I;
