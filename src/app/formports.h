@@ -1,0 +1,65 @@
+// The components of the main window that the editor logic talks to, as small interfaces. The
+// desktop layer implements them with widgets; tests implement them with scripted fakes. None of
+// them holds an editor rule. Texts are 8-bit code-page texts, file names are as the file system
+// takes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vellum {
+
+// A button the logic shows or hides (Update, Revert).
+class TVisibleControl {
+ public:
+  virtual ~TVisibleControl() = default;
+  virtual void SetVisible(bool Value) = 0;
+};
+
+// The search box.
+class TTextControl {
+ public:
+  virtual ~TTextControl() = default;
+  virtual std::string Text() = 0;
+};
+
+// The open and save dialogs: run modally, preset to FileName; true when the user confirmed, and
+// then FileName holds the chosen name.
+class TFileDialog {
+ public:
+  virtual ~TFileDialog() = default;
+  virtual void SetInitialDir(const std::string& Dir) = 0;
+  virtual bool Execute(std::string& FileName) = 0;
+};
+
+// The colour dialog: preset to Color (red in the low byte), opened in full; true when the user
+// confirmed, and then Color holds the chosen colour.
+class TColorDialog {
+ public:
+  virtual ~TColorDialog() = default;
+  virtual bool Execute(int32_t& Color) = 0;
+};
+
+// What the application offers: the simple message box (one OK button under the application's
+// title) and ending the program at once.
+class TApplicationServices {
+ public:
+  virtual ~TApplicationServices() = default;
+  virtual void ShowMessage(const std::string& Text) = 0;
+  // Ends the program without further dialogs. The desktop layer never returns; a test double
+  // may, and the caller then abandons its operation silently.
+  virtual void Halt() = 0;
+};
+
+// The components TForm1 is wired to. Each must outlive the form.
+struct TForm1Components {
+  TVisibleControl* btnUpdate = nullptr;
+  TVisibleControl* btnReload = nullptr;
+  TTextControl* edtSearch = nullptr;
+  TFileDialog* OpenDialog1 = nullptr;
+  TFileDialog* SaveDialog1 = nullptr;
+  TColorDialog* ColorDialog1 = nullptr;
+  TApplicationServices* Application = nullptr;
+};
+
+}  // namespace vellum

@@ -1,0 +1,147 @@
+#include "app/mainform.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "app/msgformat.h"
+#include "rtl/exception.h"
+#include "rtl/finally.h"
+#include "support/commutil.h"
+
+namespace vellum {
+
+TForm1::TForm1(const TForm1Components& Components, TFileStore& Store)
+    : FComponents(Components), FStore(Store) {
+  mtMsgID = mtMsg.CreateField<TIntegerField>("ID");
+  mtMsgGroup = mtMsg.CreateField<TIntegerField>("Group");
+  mtMsgMessage = mtMsg.CreateField<TStringField>("Message", fkData, msgformat::MaxTableMessage);
+  mtMsgColor = mtMsg.CreateField<TIntegerField>("Color");
+  mtMsgColor->OnGetText = [this](TField& Sender, std::string& Text, bool DisplayText) {
+    mtMsgColorGetText(Sender, Text, DisplayText);
+  };
+  mtMsg.SetIndexFieldNames("ID");
+  mtMsg.SetAllowedOperations({TAllowedOperation::opEdit});
+  mtMsg.BeforePost = [this](TDataSet& DataSet) { mtMsgBeforePost(DataSet); };
+  mtMsg.AfterPost = [this](TDataSet& DataSet) { mtMsgAfterPost(DataSet); };
+  dsMsg.SetDataSet(&mtMsg);
+}
+
+TForm1::~TForm1() {
+  // The data source goes before the table it watches.
+  dsMsg.SetDataSet(nullptr);
+}
+
+void TForm1::FormCreate() {
+  if (FComponents.OpenDialog1) {
+    char Dir[PATH_MAX];
+    if (::getcwd(Dir, sizeof Dir)) FComponents.OpenDialog1->SetInitialDir(Dir);
+  }
+  FFileName = DefaultMsgFileName;
+  LoadMessages();
+}
+
+void TForm1::LoadMessages() {
+  if (!FStore.FileExists(FFileName)) {
+    ShowError("Can not find " + FFileName +
+                  ". Decrypt systemmsg-e.dat with l2encdec using -s switch and put decoded file "
+                  "to this program folder",
+              SCaptionError);
+    FComponents.Application->Halt();
+    Abort();
+  }
+
+  // Everything that can fail before a record is read fails before the table and the group set
+  // are touched, so that a failed load leaves them usable.
+  TqzMemStream S;
+  S.LoadFromFile(FFileName);
+  const int32_t Count = ReadMsgCount(S);
+
+  FGroupSet.Clear();
+  FMsgs.clear();
+  FRowIds.clear();
+  ReserveMsgRecords(FMsgs, S, Count);
+  FRowIds.reserve(FMsgs.capacity());
+
+  mtMsg.DisableControls();
+  TFinally Done([this] {
+    if (mtMsg.State() == dsInsert) mtMsg.Cancel();
+    TAllowedOperations Rights = mtMsg.AllowedOperations();
+    Rights.Exclude(TAllowedOperation::opInsert);
+    mtMsg.SetAllowedOperations(Rights);
+    mtMsg.EnableControls();
+    mtMsg.First();
+    FLoading = false;
+    SetModified(false);
+  });
+  mtMsg.OpenEmpty();
+  TAllowedOperations Rights = mtMsg.AllowedOperations();
+  Rights.Include(TAllowedOperation::opInsert);
+  mtMsg.SetAllowedOperations(Rights);
+  SetModified(false);
+  FLoading = true;
+  for (int32_t I = 0; I < Count; ++I) {
+    TMsg Msg = ReadMsgRecord(S, [this](int32_t Group) { FGroupSet.Add(Group); });
+    mtMsg.Append();
+    mtMsgID->SetAsInteger(Msg.ID);
+    mtMsgMessage->SetAsString(std::string(LoadedMessageText(Msg)));
+    mtMsgColor->SetAsInteger(ColorFromBytes(Msg.ColorBytes));
+    mtMsgGroup->SetAsInteger(Msg.Group);
+    mtMsg.Post();
+    // A record is kept only with its row, so that an update after a failed load writes exactly
+    // the records that were read, each with its own row.
+    FRowIds.push_back(mtMsg.LastRecordId());
+    FMsgs.push_back(std::move(Msg));
+  }
+}
+
+void TForm1::SetModified(bool Value) {
+  FModified = Value;
+  if (FComponents.btnUpdate) FComponents.btnUpdate->SetVisible(Value);
+  if (FComponents.btnReload) FComponents.btnReload->SetVisible(Value);
+}
+
+void TForm1::mtMsgBeforePost(TDataSet&) {
+  if (mtMsgGroup->IsNull()) ShowErrorAndAbort("Please enter group", SCaptionError);
+  if (!FGroupSet.Contains(mtMsgGroup->AsInteger()))
+    ShowErrorAndAbort("Invalid group", SCaptionError);
+}
+
+void TForm1::mtMsgAfterPost(TDataSet&) {
+  if (!FLoading) SetModified(true);
+}
+
+void TForm1::mtMsgColorGetText(TField& Sender, std::string& Text, bool) {
+  Text = Sender.IsNull() ? std::string() : ColorDisplayText(Sender.AsInteger());
+}
+
+void TForm1::qzDBGridEh1GetCellParams(const TField* ColumnField, const Variant& RowColor,
+                                      int32_t& FontColor) {
+  if (ColumnField != mtMsgMessage) return;
+  FontColor = VarIsClear(RowColor) ? 0 : VarToInt(RowColor);
+}
+
+void TForm1::qzDBGridEh1Columns1EditButtonClick(bool& Handled) {
+  Handled = true;
+  int32_t Color = mtMsgColor->IsNull() ? 0 : mtMsgColor->AsInteger();
+  if (!FComponents.ColorDialog1->Execute(Color)) return;
+  mtMsg.Edit();
+  mtMsgColor->SetAsInteger(Color);
+}
+
+void TForm1::BtnReloadClick() {
+  mtMsg.Cancel();
+  if (FModified && !Confirm("Changes will be lost. Revert changes?", SCaptionConfirm)) return;
+  LoadMessages();
+}
+
+void TForm1::FormCloseQuery(bool& CanClose) {
+  CanClose = Confirm(FModified ? "There is unsaved changes. Really quit?" : "Really quit?",
+                     SCaptionConfirm);
+}
+
+void TForm1::edtSearchKeyDown(int& Key) {
+  if (Key == KeyReturn) SearchNext();
+}
+
+}  // namespace vellum

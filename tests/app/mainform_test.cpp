@@ -1,0 +1,197 @@
+// Loading, the edit rules, the modified flag, revert and quit.
+#include "app/mainform.h"
+
+#include "mainformfixture.h"
+#include "rtl/exception.h"
+
+namespace vellum {
+namespace {
+
+using test::AnswerNo;
+using test::AnswerYes;
+using test::MainFormTest;
+
+TEST_F(MainFormTest, LoadShowsRowsInIdOrderWithTheLaterOfEqualIdsFirst) {
+  TForm1& F = Start({{30, "thirty"}, {10, "first ten"}, {20, "twenty", 2}, {10, "second ten"}});
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{10, 10, 20, 30}));
+  F.mtMsg.First();
+  EXPECT_EQ(F.mtMsgMessage->AsString(), "second ten");
+  EXPECT_EQ(F.KeptRecords().size(), 4u);
+  EXPECT_EQ(F.KeptRecords()[0].ID, 30) << "kept records stay in file order";
+  EXPECT_TRUE(F.GroupSet().Contains(1));
+  EXPECT_TRUE(F.GroupSet().Contains(2));
+  EXPECT_EQ(F.GroupSet().Count(), 2);
+  EXPECT_FALSE(F.Modified());
+  EXPECT_FALSE(F.Loading());
+  EXPECT_FALSE(Update.Visible);
+  EXPECT_FALSE(Reload.Visible);
+  EXPECT_EQ(F.FileName(), DefaultMsgFileName);
+  EXPECT_EQ(Open.InitialDir, std::filesystem::current_path().string());
+}
+
+TEST_F(MainFormTest, AnEmptyFileLoadsAnEmptyTableWhereEveryGroupIsInvalid) {
+  TForm1& F = Start({});
+  EXPECT_TRUE(F.mtMsg.Active());
+  EXPECT_TRUE(F.mtMsg.IsEmpty());
+  EXPECT_EQ(F.GroupSet().Count(), 0);
+}
+
+TEST_F(MainFormTest, AMissingFileShowsTheErrorAndEndsTheProgram) {
+  Port.Answers = {AnswerYes};
+  EXPECT_THROW(Create(), EAbort);
+  EXPECT_EQ(App.HaltCount, 1);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{
+                               "Can not find dec-systemmsg-e.dat. Decrypt systemmsg-e.dat with "
+                               "l2encdec using -s switch and put decoded file to this program "
+                               "folder."});
+}
+
+TEST_F(MainFormTest, ABrokenFileKeepsTheRowsReadBeforeTheFault) {
+  std::string Bytes = FileBytes({{5, "five"}, {6, "six"}, {7, "seven"}});
+  test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));
+  EXPECT_THROW(Create(), EReadError);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(Form->KeptRecords().size(), 2u);
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_FALSE(Form->Loading());
+  Form->mtMsg.First();
+  EXPECT_EQ(Form->mtMsg.State(), dsBrowse) << "the unfinished insert is cancelled";
+  EXPECT_THROW(Form->mtMsg.Append(), EAbort) << "inserting is refused again";
+}
+
+TEST_F(MainFormTest, ALoadThatFailsBeforeReadingLeavesTableAndGroupsAsTheyWere) {
+  TForm1& F = Start({{1, "one", 4}, {2, "two", 5}});
+  test::WriteFileBytes(DefaultMsgFileName, test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+  F.mtMsg.Edit();
+  F.mtMsgMessage->SetAsString("edited");
+  EXPECT_THROW(F.LoadMessages(), ERangeError);
+  EXPECT_EQ(F.GroupSet().Count(), 2);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{1, 2}));
+  // Groups still validate: a post goes through.
+  GoTo(2);
+  F.mtMsg.Edit();
+  F.mtMsgGroup->SetAsInteger(4);
+  F.mtMsg.Post();
+  EXPECT_TRUE(F.Modified());
+}
+
+TEST_F(MainFormTest, PostsAreValidatedWithBothMessages) {
+  TForm1& F = Start({{1, "one", 4}, {2, "two", 5}});
+  const struct {
+    std::optional<int32_t> Group;
+    const char* Shown;
+  } Cases[] = {{std::nullopt, "Please enter group."}, {9, "Invalid group."}};
+  for (const auto& Case : Cases) {
+    F.mtMsg.First();
+    F.mtMsg.Edit();
+    if (Case.Group)
+      F.mtMsgGroup->SetAsInteger(*Case.Group);
+    else
+      F.mtMsgGroup->Clear();
+    Port.Answers = {AnswerYes};
+    EXPECT_THROW(F.mtMsg.Post(), EAbort);
+    EXPECT_EQ(TakeDialogs(), std::vector<std::string>{Case.Shown});
+    EXPECT_EQ(F.mtMsg.State(), dsEdit) << "the row stays in edit with the user's values";
+    EXPECT_FALSE(F.Modified());
+    F.mtMsg.Cancel();
+  }
+  F.mtMsg.Edit();
+  F.mtMsgGroup->SetAsInteger(5);
+  F.mtMsg.Post();
+  EXPECT_TRUE(F.Modified());
+  EXPECT_TRUE(Update.Visible);
+  EXPECT_TRUE(Reload.Visible);
+}
+
+TEST_F(MainFormTest, ColourTextAndMessageColour) {
+  // File bytes blue 00, green 00, red FF.
+  TForm1& F = Start({{1, "red", 1, 0xFF0000}, {2, "mixed", 1, 0x332211}});
+  GoTo(1);
+  EXPECT_EQ(F.mtMsgColor->AsInteger(), 255);
+  EXPECT_EQ(F.mtMsgColor->DisplayText(), "#0000FF");
+  GoTo(2);
+  EXPECT_EQ(F.mtMsgColor->DisplayText(), "#112233");
+  EXPECT_EQ(F.mtMsgColor->AsInteger(), 0x33 + 0x22 * 256 + 0x11 * 65536);
+
+  int32_t FontColor = 0xC0C0C0;
+  F.qzDBGridEh1GetCellParams(F.mtMsgMessage, Variant(255), FontColor);
+  EXPECT_EQ(FontColor, 255);
+  F.qzDBGridEh1GetCellParams(F.mtMsgMessage, Variant::Null(), FontColor);
+  EXPECT_EQ(FontColor, 0) << "a null colour draws black";
+  FontColor = 0xC0C0C0;
+  F.qzDBGridEh1GetCellParams(F.mtMsgGroup, Variant(255), FontColor);
+  EXPECT_EQ(FontColor, 0xC0C0C0) << "other columns keep their font";
+}
+
+TEST_F(MainFormTest, APickedColourIsSetButNotPostedUntilTheRowIsLeft) {
+  TForm1& F = Start({{1, "one"}, {2, "two"}});
+  GoTo(2);
+  const int32_t Before = F.mtMsgColor->AsInteger();
+  Colors.Answers = {std::nullopt, 0x123456};
+  bool Handled = false;
+  F.qzDBGridEh1Columns1EditButtonClick(Handled);
+  EXPECT_TRUE(Handled);
+  EXPECT_EQ(F.mtMsg.State(), dsBrowse) << "a cancelled picker changes nothing";
+  F.qzDBGridEh1Columns1EditButtonClick(Handled);
+  EXPECT_EQ(Colors.Presets, (std::vector<int32_t>{Before, Before}));
+  EXPECT_EQ(F.mtMsg.State(), dsEdit);
+  EXPECT_EQ(F.mtMsgColor->AsInteger(), 0x123456);
+  EXPECT_FALSE(F.Modified());
+  F.mtMsg.CheckBrowseMode();
+  EXPECT_TRUE(F.Modified());
+}
+
+TEST_F(MainFormTest, RevertAsksOnlyWhenModifiedAndDropsAPendingEditEitherWay) {
+  TForm1& F = Start({{1, "one"}});
+  F.mtMsg.Edit();
+  F.mtMsgMessage->SetAsString("pending");
+  F.BtnReloadClick();  // not modified: no question
+  EXPECT_TRUE(TakeDialogs().empty());
+  EXPECT_EQ(F.mtMsgMessage->AsString(), "one");
+
+  F.mtMsg.Edit();
+  F.mtMsgMessage->SetAsString("posted");
+  F.mtMsg.Post();
+  F.mtMsg.Edit();
+  F.mtMsgMessage->SetAsString("pending");
+  Port.Answers = {AnswerNo};
+  F.BtnReloadClick();
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Changes will be lost. Revert changes?"});
+  EXPECT_EQ(F.mtMsg.State(), dsBrowse);
+  EXPECT_EQ(F.mtMsgMessage->AsString(), "posted") << "the pending edit is gone all the same";
+  EXPECT_TRUE(F.Modified());
+
+  Port.Answers = {AnswerYes};
+  F.BtnReloadClick();
+  EXPECT_EQ(F.mtMsgMessage->AsString(), "one");
+  EXPECT_FALSE(F.Modified());
+  EXPECT_FALSE(Update.Visible);
+}
+
+TEST_F(MainFormTest, QuitAsksTheQuestionThatFitsTheFlag) {
+  TForm1& F = Start({{1, "one"}});
+  bool CanClose = true;
+  Port.Answers = {AnswerNo};
+  F.FormCloseQuery(CanClose);
+  EXPECT_FALSE(CanClose);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Really quit?"});
+
+  F.mtMsg.Edit();
+  F.mtMsgMessage->SetAsString("changed");
+  F.mtMsg.Post();
+  Port.Answers = {AnswerYes};
+  F.FormCloseQuery(CanClose);
+  EXPECT_TRUE(CanClose);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"There is unsaved changes. Really quit?"});
+}
+
+TEST_F(MainFormTest, TheTableRefusesToInsertOrDeleteOutsideALoad) {
+  TForm1& F = Start({{1, "one"}});
+  EXPECT_THROW(F.mtMsg.Append(), EAbort);
+  EXPECT_THROW(F.mtMsg.Insert(), EAbort);
+  EXPECT_THROW(F.mtMsg.Delete(), EAbort);
+  EXPECT_EQ(RowIds(), std::vector<int32_t>{1});
+}
+
+}  // namespace
+}  // namespace vellum

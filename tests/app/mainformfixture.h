@@ -1,0 +1,178 @@
+// The editor's logic with scripted components: buttons that remember their visibility, a search
+// box, file and colour dialogs answering from a queue, an application that records messages and
+// Halt, and the scripted dialog port. Message files are made in a scratch folder, which is the
+// current directory while a test runs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mainform.h"
+#include "support/custdlg.h"
+#include "support/scripteddialogport.h"
+#include "testutil.h"
+
+namespace vellum::test {
+
+class TFakeButton : public TVisibleControl {
+ public:
+  bool Visible = false;
+  void SetVisible(bool Value) override { Visible = Value; }
+};
+
+class TFakeEdit : public TTextControl {
+ public:
+  std::string Value = " ";
+  std::string Text() override { return Value; }
+};
+
+class TFakeFileDialog : public TFileDialog {
+ public:
+  std::deque<std::optional<std::string>> Answers;  // nullopt: the user cancels
+  std::vector<std::string> Presets;
+  std::string InitialDir;
+  void SetInitialDir(const std::string& Dir) override { InitialDir = Dir; }
+  bool Execute(std::string& FileName) override {
+    Presets.push_back(FileName);
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return false;
+    }
+    std::optional<std::string> Answer = Answers.front();
+    Answers.pop_front();
+    if (!Answer) return false;
+    FileName = *Answer;
+    return true;
+  }
+};
+
+class TFakeColorDialog : public TColorDialog {
+ public:
+  std::deque<std::optional<int32_t>> Answers;
+  std::vector<int32_t> Presets;
+  bool Execute(int32_t& Color) override {
+    Presets.push_back(Color);
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected colour dialog";
+      return false;
+    }
+    std::optional<int32_t> Answer = Answers.front();
+    Answers.pop_front();
+    if (!Answer) return false;
+    Color = *Answer;
+    return true;
+  }
+};
+
+class TFakeApplication : public TApplicationServices {
+ public:
+  std::vector<std::string> Messages;
+  int HaltCount = 0;
+  void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+  void Halt() override { ++HaltCount; }
+};
+
+// One record of a test file: the values the editor edits, with everything else fixed.
+struct TTestRecord {
+  int32_t ID;
+  std::string Message;
+  int32_t Group = 1;
+  uint32_t ColorBytes = 0xFFFFFF;
+};
+
+inline constexpr int32_t AnswerYes = ButtonResultBase + 0;  // "Да", and "ОК" of a message
+inline constexpr int32_t AnswerNo = ButtonResultBase + 1;   // "Нет"
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() : FPortScope(Port) {
+    char Dir[4096];
+    if (::getcwd(Dir, sizeof Dir)) FOldDir = Dir;
+    if (::chdir(Scratch.Path().c_str()) != 0) ADD_FAILURE() << "chdir failed";
+  }
+  ~MainFormTest() override {
+    if (!FOldDir.empty() && ::chdir(FOldDir.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
+  }
+
+  static std::vector<TMsg> MakeMsgs(const std::vector<TTestRecord>& Records) {
+    std::vector<TMsg> Msgs;
+    for (const TTestRecord& R : Records) {
+      TMsg Msg;
+      Msg.ID = R.ID;
+      Msg.AuxInt = R.ID * 3;
+      Msg.Message = R.Message;
+      Msg.Group = R.Group;
+      Msg.ColorBytes = R.ColorBytes;
+      Msg.AuxText1 = "aux" + std::to_string(R.ID);
+      Msgs.push_back(std::move(Msg));
+    }
+    return Msgs;
+  }
+  static std::string FileBytes(const std::vector<TTestRecord>& Records) {
+    TqzMemStream S;
+    WriteMsgFile(S, MakeMsgs(Records));
+    return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  }
+  void WriteMsgFileNamed(const std::string& Name, const std::vector<TTestRecord>& Records) {
+    WriteFileBytes(Name, FileBytes(Records));
+  }
+  // Writes the default message file and creates the form on it.
+  TForm1& Start(const std::vector<TTestRecord>& Records) {
+    WriteMsgFileNamed(DefaultMsgFileName, Records);
+    return Create();
+  }
+  TForm1& Create() {
+    Components.btnUpdate = &Update;
+    Components.btnReload = &Reload;
+    Components.edtSearch = &Search;
+    Components.OpenDialog1 = &Open;
+    Components.SaveDialog1 = &Save;
+    Components.ColorDialog1 = &Colors;
+    Components.Application = &App;
+    Form.reset();
+    Form = std::make_unique<TForm1>(Components, *FileStore);
+    Form->FormCreate();
+    return *Form;
+  }
+
+  // The IDs of the rows in table order, walking from the first row.
+  std::vector<int32_t> RowIds() {
+    std::vector<int32_t> Ids;
+    for (Form->mtMsg.First(); !Form->mtMsg.Eof(); Form->mtMsg.Next())
+      Ids.push_back(Form->mtMsgID->AsInteger());
+    return Ids;
+  }
+  void GoTo(int32_t Id) {
+    ASSERT_TRUE(Form->mtMsg.Locate("ID", Variant(Id), {})) << "no row " << Id;
+  }
+  // The texts of the dialogs shown so far, and forgets them.
+  std::vector<std::string> TakeDialogs() {
+    std::vector<std::string> Texts;
+    for (const TMessageDlg& Dlg : Port.Shown) Texts.push_back(Dlg.Text);
+    Port.Shown.clear();
+    return Texts;
+  }
+
+  TTempDir Scratch;
+  TScriptedDialogPort Port;
+  TFakeButton Update, Reload;
+  TFakeEdit Search;
+  TFakeFileDialog Open, Save;
+  TFakeColorDialog Colors;
+  TFakeApplication App;
+  TFileStore Store;
+  TFileStore* FileStore = &Store;  // the file layer the form is created with
+  TForm1Components Components;
+  std::unique_ptr<TForm1> Form;
+
+ private:
+  TDialogPortScope FPortScope;
+  std::string FOldDir;
+};
+
+}  // namespace vellum::test

@@ -1,0 +1,162 @@
+// Import from a message export.
+#include "app/mainform.h"
+
+#include "mainformfixture.h"
+#include "rtl/exception.h"
+
+namespace vellum {
+namespace {
+
+using test::AnswerNo;
+using test::AnswerYes;
+using test::MainFormTest;
+
+constexpr int32_t ChooseBoth = ButtonResultBase + 0;
+constexpr int32_t ChooseColors = ButtonResultBase + 1;
+constexpr int32_t ChooseMessages = ButtonResultBase + 2;
+
+class MainFormImportTest : public MainFormTest {
+ protected:
+  // Imports Lines (the header is added) with the choice the dialog answers; more answers for
+  // later dialogs may follow.
+  void Import(const std::vector<std::string>& Lines, std::vector<int32_t> Answers) {
+    std::string Text = "id\tx\tmessage\tx\tb\tg\tr\r\n";
+    for (const std::string& Line : Lines) Text += Line + "\r\n";
+    test::WriteFileBytes("export.txt", Text);
+    Open.Answers = {std::string("export.txt")};
+    Port.Answers.assign(Answers.begin(), Answers.end());
+    Form->btnImportClick();
+  }
+  std::string MessageOf(int32_t Id) {
+    GoTo(Id);
+    return Form->mtMsgMessage->AsString();
+  }
+  int32_t ColorOf(int32_t Id) {
+    GoTo(Id);
+    return Form->mtMsgColor->AsInteger();
+  }
+};
+
+TEST_F(MainFormImportTest, BothSetsTrimmedTextsAndLowByteColours) {
+  Start({{1, "one"}, {2, "two"}, {3, "three"}});
+  Import({"1\t\t  New one  \t\t11\t22\t33", "2\t\tNew two\t\t1FF\t0\tab", "99\t\tnobody\t\t0\t0\t0"},
+         {ChooseBoth});
+  EXPECT_EQ(MessageOf(1), "New one");
+  EXPECT_EQ(ColorOf(1), 0x33 + 0x22 * 256 + 0x11 * 65536);
+  EXPECT_EQ(MessageOf(2), "New two");
+  EXPECT_EQ(ColorOf(2), 0xAB + 0xFF * 65536) << "1FF counts as FF";
+  EXPECT_EQ(MessageOf(3), "three");
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_TRUE(Update.Visible);
+  EXPECT_EQ(Form->LastImport().Lines, 3);
+  EXPECT_EQ(Form->LastImport().Unmatched, 1);
+  const TMessageDlg& Choice = Port.Shown.at(0);
+  EXPECT_EQ(Choice.Text, "What to import?");
+  EXPECT_EQ(Choice.Caption, "Choose");
+  EXPECT_EQ(Choice.Buttons,
+            (std::vector<std::string>{"Messages and colors", "Colors only", "Messages only"}));
+  EXPECT_EQ(Choice.DefaultIndex, 0);
+  EXPECT_EQ(Choice.Icon, TDialogIcon::None);
+}
+
+TEST_F(MainFormImportTest, ColoursOnlyAndMessagesOnlyLeaveTheOtherValue) {
+  Start({{1, "one", 1, 0x000000}});
+  Import({"1\t\tignored\t\t01\t02\t03"}, {ChooseColors});
+  EXPECT_EQ(MessageOf(1), "one");
+  EXPECT_EQ(ColorOf(1), 0x03 + 0x02 * 256 + 0x01 * 65536);
+  Import({"1\t\ttaken\t\tFF\tFF\tFF"}, {ChooseMessages, AnswerYes});
+  EXPECT_EQ(MessageOf(1), "taken");
+  EXPECT_EQ(ColorOf(1), 0x03 + 0x02 * 256 + 0x01 * 65536);
+}
+
+TEST_F(MainFormImportTest, ColoursOnlyStillNeedsValidNumbers) {
+  Start({{1, "one"}});
+  EXPECT_THROW(Import({"1\t\tx\t\tzz\t0\t0"}, {ChooseColors}), EConvertError);
+  EXPECT_THROW(Import({"one\t\tx\t\t0\t0\t0"}, {ChooseColors}), EConvertError);
+}
+
+TEST_F(MainFormImportTest, AHeaderOnlyExportChangesNoRowButSetsTheFlag) {
+  Start({{1, "one"}});
+  Import({}, {ChooseBoth});
+  EXPECT_EQ(MessageOf(1), "one");
+  EXPECT_TRUE(Form->Modified());
+}
+
+TEST_F(MainFormImportTest, ClosingTheChoiceOrRefusingToCancelChangesStops) {
+  Start({{1, "one"}});
+  Import({"1\t\tnew\t\t0\t0\t0"}, {0});
+  EXPECT_EQ(MessageOf(1), "one");
+  EXPECT_FALSE(Form->Modified());
+
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("mine");
+  Form->mtMsg.Post();
+  Port.Shown.clear();
+  Import({"1\t\tnew\t\t0\t0\t0"}, {ChooseBoth, AnswerNo});
+  EXPECT_EQ(Port.Shown.at(1).Text, "Cancel changes?");
+  EXPECT_EQ(MessageOf(1), "mine");
+  EXPECT_TRUE(Form->Modified());
+
+  Open.Answers = {std::nullopt};
+  Form->btnImportClick();  // the open dialog cancelled: nothing else is asked
+}
+
+TEST_F(MainFormImportTest, AnswerYesKeepsPostedChangesAndImportsOnTop) {
+  Start({{1, "one"}, {2, "two"}});
+  GoTo(2);
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("mine");
+  Form->mtMsg.Post();
+  GoTo(1);
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("unposted");
+  Import({"1\t\tnew one\t\t0\t0\t0"}, {ChooseMessages, AnswerYes});
+  EXPECT_EQ(MessageOf(1), "new one");
+  EXPECT_EQ(MessageOf(2), "mine");
+}
+
+TEST_F(MainFormImportTest, AmongEqualIdsTheCurrentRowElseTheFirstIsChanged) {
+  Start({{5, "older"}, {5, "newer"}, {6, "six"}});
+  // Rows: 5 "newer", 5 "older", 6. Not on a 5: the first 5 in ID order changes.
+  GoTo(6);
+  Import({"5\t\tfirst\t\t0\t0\t0"}, {ChooseMessages});
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{5, 5, 6}));
+  Form->mtMsg.First();
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "first");
+  // On the second 5: that row changes.
+  Form->mtMsg.SetRecNo(2);
+  Import({"5\t\tsecond\t\t0\t0\t0"}, {ChooseMessages, AnswerYes});
+  Form->mtMsg.SetRecNo(2);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "second");
+  Form->mtMsg.SetRecNo(1);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "first");
+}
+
+TEST_F(MainFormImportTest, EachLineStandsOnItsOwnAndBlankLinesAreSkipped) {
+  Start({{1, "one"}, {2, "two"}});
+  try {
+    Import({"1\t\tlong\t\t0\t0\t0\textra", "", "   ", "2\t\tshort"}, {ChooseBoth});
+    FAIL() << "a short line must fail";
+  } catch (const EImportError& E) {
+    EXPECT_NE(E.Message().find("Line 5 "), std::string::npos) << E.Message();
+  }
+  EXPECT_EQ(MessageOf(1), "long") << "the lines before the fault stay imported";
+  EXPECT_EQ(MessageOf(2), "two") << "no value leaks from the longer line before";
+  EXPECT_TRUE(Form->Modified()) << "a row changed, so the flag says so";
+  EXPECT_FALSE(Form->Loading());
+}
+
+TEST_F(MainFormImportTest, AFailureBeforeAnyChangeLeavesTheFlagClear) {
+  Start({{1, "one"}});
+  EXPECT_THROW(Import({"1\t\tone\t\tFFFFFF\tFF\tFF", "x"}, {ChooseBoth}), EImportError);
+  EXPECT_FALSE(Form->Modified()) << "setting the same values changed no row";
+}
+
+TEST_F(MainFormImportTest, ALongTextIsCutByTheField) {
+  Start({{1, "one"}});
+  Import({"1\t\t" + std::string(1100, 'z') + "\t\t0\t0\t0"}, {ChooseMessages});
+  EXPECT_EQ(MessageOf(1), std::string(1024, 'z'));
+}
+
+}  // namespace
+}  // namespace vellum

@@ -1,0 +1,80 @@
+// Search.
+#include "app/mainform.h"
+
+#include "mainformfixture.h"
+
+namespace vellum {
+namespace {
+
+using test::AnswerYes;
+using test::MainFormTest;
+
+class MainFormSearchTest : public MainFormTest {
+ protected:
+  int PressEnter(const std::string& Text) {
+    Search.Value = Text;
+    int Key = KeyReturn;
+    Form->edtSearchKeyDown(Key);
+    return Form->mtMsg.RecNo();
+  }
+};
+
+TEST_F(MainFormSearchTest, FindsTheNextMatchWrappingAroundAndSaysWhenThereIsNoOther) {
+  Start({{1, "attack now"}, {2, "wait"}, {3, "no attack"}, {4, "Attack!"}});
+  Form->mtMsg.SetRecNo(2);
+  EXPECT_EQ(PressEnter("attack"), 3);
+  EXPECT_EQ(PressEnter("attack"), 1) << "wraps past the last row; 'Attack!' differs in case";
+  EXPECT_EQ(PressEnter("attack"), 3);
+  EXPECT_TRUE(App.Messages.empty());
+  EXPECT_TRUE(TakeDialogs().empty());
+
+  Port.Answers = {AnswerYes};
+  EXPECT_EQ(PressEnter("  Attack\t"), 4) << "the text is trimmed";
+  EXPECT_EQ(PressEnter("Attack"), 4);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"No more entries."});
+}
+
+TEST_F(MainFormSearchTest, NotFoundLeavesTheCursorAndUsesTheSimpleMessageBox) {
+  Start({{1, "one"}, {2, "two"}});
+  Form->mtMsg.SetRecNo(2);
+  EXPECT_EQ(PressEnter("three"), 2);
+  EXPECT_EQ(App.Messages, std::vector<std::string>{"Not found"});
+}
+
+TEST_F(MainFormSearchTest, StartsWithTheCurrentRowWhenItDoesNotMatch) {
+  Start({{1, "x"}, {2, "y"}, {3, "x"}});
+  Form->mtMsg.SetRecNo(2);
+  EXPECT_EQ(PressEnter("x"), 3);
+}
+
+TEST_F(MainFormSearchTest, TheInitialSingleSpaceAndOtherKeysDoNothing) {
+  Start({{1, "a b"}, {2, "a b"}});
+  EXPECT_EQ(Search.Value, " ");
+  EXPECT_EQ(PressEnter(" "), 1);
+  Search.Value = "b";
+  int Key = 'B';
+  Form->edtSearchKeyDown(Key);
+  EXPECT_EQ(Form->mtMsg.RecNo(), 1);
+  EXPECT_TRUE(App.Messages.empty());
+}
+
+TEST_F(MainFormSearchTest, AnEmptyTableSaysNotFound) {
+  Start({});
+  PressEnter("x");
+  EXPECT_EQ(App.Messages, std::vector<std::string>{"Not found"});
+}
+
+TEST_F(MainFormSearchTest, APendingChangeIsPostedFirst) {
+  Start({{1, "one"}, {2, "two"}});
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("found here");
+  Port.Answers = {AnswerYes};
+  EXPECT_EQ(PressEnter("found"), 1);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"No more entries."})
+      << "the posted row is the only match";
+  EXPECT_EQ(Form->mtMsg.State(), dsBrowse);
+  EXPECT_TRUE(Form->Modified());
+}
+
+}  // namespace
+}  // namespace vellum
