@@ -176,6 +176,43 @@ TEST_P(DataSetWindowTest, NavigationIsTheSameForEveryWindowSize) {
   EXPECT_EQ(Walk(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+TEST_P(DataSetWindowTest, InsertAndDeleteInsideTheWindow) {
+  TDataSource Source;
+  TRecordingLink Link;
+  Link.SetBufferCount(GetParam());
+  Source.SetDataSet(&DS);
+  Link.SetDataSource(&Source);
+  OpenWith({1, 2, 3, 4, 5});
+  DS.Last();
+  DS.MoveBy(-2);  // on 3, with rows before it in the window
+  DS.Insert();
+  FId->SetAsInteger(30);
+  DS.Post();
+  EXPECT_EQ(FId->AsInteger(), 30);
+  DS.Next();
+  EXPECT_EQ(FId->AsInteger(), 3);
+  DS.Prior();
+  DS.Prior();
+  EXPECT_EQ(FId->AsInteger(), 2);
+  DS.Insert();
+  DS.Cancel();
+  EXPECT_EQ(FId->AsInteger(), 2);
+  DS.Next();
+  DS.Delete();
+  EXPECT_EQ(FId->AsInteger(), 3);
+  DS.Prior();
+  EXPECT_EQ(FId->AsInteger(), 2);
+  EXPECT_EQ(Walk(), (std::vector<int>{1, 2, 3, 4, 5}));
+  DS.Last();
+  DS.Insert();  // before the last row
+  FId->SetAsInteger(40);
+  DS.Post();
+  DS.Append();
+  FId->SetAsInteger(60);
+  DS.Post();
+  EXPECT_EQ(Walk(), (std::vector<int>{1, 2, 3, 4, 40, 5, 60}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, DataSetWindowTest, ::testing::Values(1, 2, 3, 7));
 
 TEST_F(DataSetTest, EditingEventsInOrder) {
