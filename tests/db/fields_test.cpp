@@ -179,6 +179,15 @@ TEST_F(FieldsTest, StringViewNeverRunsPastTheField) {
   Str->SetData(Full);
   EXPECT_EQ(static_cast<TStringField*>(Str)->AsStringView(), "zzzzzzzz");
   EXPECT_EQ(Str->AsString().size(), 8u);
+  // A length prefix beyond the field's size is cut to the size.
+  uint8_t Bytes[7] = {0xFF, 0xFF, 'a', 'b', 'c', 'd', 'e'};
+  VarBytes->SetData(Bytes);
+  EXPECT_EQ(VarBytes->AsString(), "abcde");
+  // A BCD whose digit count is out of range reads no further than its 32 digit bytes.
+  uint8_t Bcd34[34];
+  std::memset(Bcd34, 0x99, sizeof Bcd34);
+  Bcd->SetData(Bcd34);
+  EXPECT_EQ(Bcd->AsString().size(), 66u);  // the sign (bit 7 of 0x99), 64 digits and the point
 }
 
 TEST_F(FieldsTest, ValidateSeesTheNewValueAndCanRefuseIt) {
