@@ -41,6 +41,11 @@ void TForm1::FormCreate() {
   LoadMessages();
 }
 
+void TForm1::LoadFile(const std::string& FileName) {
+  FFileName = FileName;
+  LoadMessages();
+}
+
 void TForm1::LoadMessages() {
   if (!FStore.FileExists(FFileName)) {
     ShowError("Can not find " + FFileName +

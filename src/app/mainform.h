@@ -59,6 +59,8 @@ class TForm1 {
   // Remembers the current directory for the open dialog, sets FFileName to the default file
   // and loads it.
   void FormCreate();
+  // Makes FileName the current file and loads it: FormCreate for batch work on any file.
+  void LoadFile(const std::string& FileName);
   // Reads FFileName into the kept records, the table and the group set. A missing file shows
   // the error and ends the program.
   void LoadMessages();

@@ -22,4 +22,13 @@ void RunExport(const std::string& FileName, const std::string& OutFile, std::ost
 // "KIND<TAB>VALUE": KIND one of null, string, boolean, integer, int64, float.
 void RunEval(const std::string& Expression, std::ostream& Out);
 
+// What an import takes from the export, in the order of the editor's choice dialog.
+enum class TImportWhat { Both = 0, Colors = 1, Messages = 2 };
+
+// The editor's import of ExportFile into FileName's table, then the editor's update to OutFile
+// (FileName when empty, the previous file kept as ".bak"). Reports the data lines read, the rows
+// whose message or colour changed, and the lines whose ID has no row.
+void RunImport(const std::string& FileName, const std::string& ExportFile, TImportWhat What,
+               const std::string& OutFile, std::ostream& Out);
+
 }  // namespace vellum::cli

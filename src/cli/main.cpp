@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <map>
 
 #include "cli/clicommands.h"
 #include "rtl/exception.h"
@@ -45,6 +46,23 @@ int Run(int argc, char** argv) {
   Eval->add_option("EXPRESSION", Expression, "expression text (put -- before a leading -)")
       ->required();
 
+  std::string ImportExport, ImportOut;
+  vellum::cli::TImportWhat What = vellum::cli::TImportWhat::Both;
+  auto* Import = App.add_subcommand(
+      "import", "Import texts and colours from EXPORT into FILE's table and write it back");
+  Import->add_option("FILE", File, "message file")->required();
+  Import->add_option("EXPORT", ImportExport, "tab-separated message export")->required();
+  Import->add_option("--what", What, "what to take from the export")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, vellum::cli::TImportWhat>{
+              {"both", vellum::cli::TImportWhat::Both},
+              {"colors", vellum::cli::TImportWhat::Colors},
+              {"messages", vellum::cli::TImportWhat::Messages}},
+          CLI::ignore_case))
+      ->default_str("both");
+  Import->add_option("-o,--output", ImportOut,
+                     "file to write (default: FILE, the previous one kept as FILE.bak)");
+
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& E) {
@@ -56,6 +74,7 @@ int Run(int argc, char** argv) {
   if (*Demo) vellum::cli::RunDemo(Out, Records, Seed);
   if (*Export) vellum::cli::RunExport(File, ExportOut, std::cout);
   if (*Eval) vellum::cli::RunEval(Expression, std::cout);
+  if (*Import) vellum::cli::RunImport(File, ImportExport, What, ImportOut, std::cout);
   return 0;
 }
 

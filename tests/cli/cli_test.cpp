@@ -161,6 +161,52 @@ TEST_F(CliTest, EvalPrintsTheKindAndValueOfTheResult) {
   }
 }
 
+TEST_F(CliTest, ExportThenImportOfBothChangesNothingByteForByte) {
+  std::string File = Dir.File("m.dat");
+  ASSERT_EQ(Run({"demo", "--records", "2000", "--seed", "3", File}).Status, 0);
+  std::string Original = test::ReadFileBytes(File);
+  ASSERT_EQ(Run({"export", File, "-o", Dir.File("m.tsv")}).Status, 0);
+  TRunResult Import = Run({"import", File, Dir.File("m.tsv"), "--what", "both"});
+  ASSERT_EQ(Import.Status, 0) << Import.Err;
+  EXPECT_EQ(Import.Out, "lines: 2000\nrows changed: 0\nlines without a row: 0\n");
+  EXPECT_EQ(test::ReadFileBytes(File), Original);
+  EXPECT_EQ(test::ReadFileBytes(File + ".bak"), Original);
+}
+
+TEST_F(CliTest, ImportCountsChangedRowsAndLinesWithoutARowAndWritesWhereAsked) {
+  std::string File = Dir.File("m.dat");
+  ASSERT_EQ(Run({"demo", "--records", "20", "--seed", "3", File}).Status, 0);
+  ASSERT_EQ(Run({"export", File, "-o", Dir.File("m.tsv")}).Status, 0);
+  std::string Export = test::ReadFileBytes(Dir.File("m.tsv"));
+  // The first data line gets a new text and colour; a line for an ID nobody has is added.
+  size_t First = Export.find('\n') + 1;
+  size_t Tab = Export.find('\t', Export.find('\t', First) + 1);
+  size_t TabEnd = Export.find('\t', Tab + 1);
+  Export.replace(Tab + 1, TabEnd - Tab - 1, "Brand new text");
+  Export += "999999\t0\tnobody\t#000000\t00\t00\t00\r\n";
+  test::WriteFileBytes(Dir.File("m.tsv"), Export);
+
+  TRunResult Colors =
+      Run({"import", File, Dir.File("m.tsv"), "--what", "colors", "-o", Dir.File("c.dat")});
+  ASSERT_EQ(Colors.Status, 0) << Colors.Err;
+  EXPECT_EQ(Colors.Out, "lines: 21\nrows changed: 0\nlines without a row: 1\n");
+  TRunResult Messages =
+      Run({"import", File, Dir.File("m.tsv"), "--what", "messages", "-o", Dir.File("n.dat")});
+  ASSERT_EQ(Messages.Status, 0) << Messages.Err;
+  EXPECT_EQ(Messages.Out, "lines: 21\nrows changed: 1\nlines without a row: 1\n");
+  EXPECT_FALSE(std::filesystem::exists(File + ".bak")) << "FILE itself was not written";
+  TqzMemStream S;
+  S.LoadFromFile(Dir.File("n.dat"));
+  std::vector<TMsg> Msgs;
+  ReadMsgFile(S, Msgs);
+  EXPECT_EQ(Msgs[0].Message, "Brand new text");
+
+  EXPECT_EQ(Run({"import", File, Dir.File("m.tsv"), "--what", "everything"}).Status, 2);
+  TRunResult Missing = Run({"import", File, Dir.File("none.tsv")});
+  EXPECT_EQ(Missing.Status, 1);
+  EXPECT_EQ(Missing.Err.rfind("EFOpenError: ", 0), 0u) << Missing.Err;
+}
+
 TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
   EXPECT_EQ(Run({}).Status, 2);
   EXPECT_EQ(Run({"frobnicate"}).Status, 2);
