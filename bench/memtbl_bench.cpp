@@ -1,6 +1,7 @@
 // TMemTable beside SQLite on rows of the editor's shape (ID, Group, Message string 1024, Color;
 // ordered by ID), 20,000 and 1,000,000 rows, in one run. SQLite is an in-memory database with an
-// index on ID, driven through prepared statements. Each benchmark reports both times per row and
+// index on ID, driven through prepared statements. Times are processor time of the process.
+// Each benchmark reports both times per row and
 // "ratio" = ours / the reference, beside "target", the largest ratio we accept:
 //   Append       appending and posting every row (IDs 90% ascending)  vs SQLite INSERTs in one
 //                transaction                                                        target 0.7
@@ -16,7 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -29,9 +30,13 @@
 namespace {
 
 using namespace vellum;
-using TClock = std::chrono::steady_clock;
+// Processor time of this process: the machine is shared, and wall time would count the other
+// programs' turns against whichever side happened to be running.
+struct TClock {
+  static double now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+};
 
-double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
+double Seconds(double D) { return D; }
 
 struct TRow {
   int Id, Group, Color;

@@ -12,6 +12,18 @@ namespace {
 
 // Texts in slots larger than this are copied only up to their terminating zero.
 constexpr int LongTextSlot = 8192;
+// Text slots at least this long are copied up to their terminator and zero-filled after it:
+// the same bytes as a whole copy of a slot whose text ends in zeros, without reading them.
+constexpr int BoundedTextSlot = 64;
+
+// Copies a text slot of Size bytes: the text up to its first zero (within the slot), then
+// zeros.
+inline void CopyTextSlot(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
+  const void* Zero = std::memchr(Src, 0, Size);
+  const size_t N = Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - Src) : Size;
+  std::memcpy(Dst, Src, N);
+  std::memset(Dst + N, 0, Size - N);
+}
 constexpr int BookmarkInfoSize = 5;  // record ID and flag
 
 bool IsTextType(TFieldType T) noexcept {
@@ -204,6 +216,56 @@ void TMemTable::BuildSlotInfo() {
   }
 }
 
+void TMemTable::BuildCopyPlan() {
+  FCopyPlan.clear();
+  std::vector<std::pair<int, int>> Texts;  // value offset, slot size
+  for (const TSlotInfo& S : FSlots)
+    if (S.Field && S.Offset >= 0 && (S.DataType == ftString || S.DataType == ftFixedChar) &&
+        SlotSize(S.DataType, S.Size) >= BoundedTextSlot)
+      Texts.emplace_back(S.Offset + 1, SlotSize(S.DataType, S.Size));
+  std::sort(Texts.begin(), Texts.end());
+  int At = 0;
+  for (const auto& [Offset, Size] : Texts) {
+    if (Offset < At || Offset + Size > FDataAreaSize) continue;
+    if (Offset > At) FCopyPlan.push_back({At, Offset - At, false});
+    FCopyPlan.push_back({Offset, Size, true});
+    At = Offset + Size;
+  }
+  if (At < FDataAreaSize) FCopyPlan.push_back({At, FDataAreaSize - At, false});
+  FPrefetchOffsets.clear();
+  auto AddLine = [this](int Offset) {
+    if (Offset < FDataAreaSize && (FPrefetchOffsets.empty() || Offset / 64 != FPrefetchOffsets.back() / 64))
+      FPrefetchOffsets.push_back(Offset);
+  };
+  for (const TCopySegment& S : FCopyPlan) {
+    AddLine(S.Offset);
+    // The text of a long slot usually fits its first two lines; a plain stretch is read whole.
+    const int End = S.Text ? std::min(S.Offset + 128, S.Offset + S.Length) : S.Offset + S.Length;
+    for (int Line = (S.Offset / 64 + 1) * 64; Line < End; Line += 64) AddLine(Line);
+  }
+}
+
+void TMemTable::PrefetchRow(int Index, const TSlotInfo* Slot) const noexcept {
+  if (Index < 0 || Index >= FRows.Count()) return;
+  const uint8_t* Data = FRows.At(Index)->Data();
+  if (!Data) return;
+  if (Slot) {
+    __builtin_prefetch(Data + Slot->Offset);
+    if (Slot->Offset + 64 < FDataAreaSize) __builtin_prefetch(Data + Slot->Offset + 64);
+    return;
+  }
+  for (int Offset : FPrefetchOffsets) __builtin_prefetch(Data + Offset);
+}
+
+void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src) const noexcept {
+  for (const TCopySegment& S : FCopyPlan) {
+    if (S.Text)
+      CopyTextSlot(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
+    else
+      std::memcpy(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
+  }
+}
+
 const TMemTable::TSlotInfo* TMemTable::SlotInfo(const TField* Field) {
   const size_t No = static_cast<size_t>(std::max(Field->FieldNo(), 0));
   if (No < FSlots.size() && FSlots[No].Field == Field)
@@ -287,7 +349,7 @@ void TMemTable::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
 }
 
 void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  std::memcpy(Buffer, Row->Data(), static_cast<size_t>(FDataAreaSize));
+  CopyDataArea(Buffer, Row->Data());
   const int32_t Id = Row->RecordId();
   SetBookmarkData(Buffer, &Id);
   SetBookmarkFlag(Buffer, bfCurrent);
@@ -300,7 +362,7 @@ void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
 }
 
 void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  std::memcpy(Row->Data(), Buffer, static_cast<size_t>(FDataAreaSize));
+  CopyDataArea(Row->Data(), Buffer);
   if (BlobFieldCount() > 0) {
     std::vector<std::string>& Blobs = Row->BlobValues();
     Blobs.resize(static_cast<size_t>(BlobFieldCount()));
@@ -362,6 +424,9 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
         const size_t N = Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1
                               : static_cast<size_t>(Size);
         std::memcpy(Buffer, Slot + 1, N);
+      } else if ((S->DataType == ftString || S->DataType == ftFixedChar) &&
+                 Size >= BoundedTextSlot) {
+        CopyTextSlot(static_cast<uint8_t*>(Buffer), Slot + 1, static_cast<size_t>(Size));
       } else {
         std::memcpy(Buffer, Slot + 1, static_cast<size_t>(Size));
       }
@@ -416,7 +481,10 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
         Slot[0] = Buffer ? 1 : 0;
         if (Buffer) {
           const int N = std::min(Size, Field->DataSize());
-          std::memcpy(Slot + 1, Buffer, static_cast<size_t>(N));
+          if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot)
+            CopyTextSlot(Slot + 1, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(N));
+          else
+            std::memcpy(Slot + 1, Buffer, static_cast<size_t>(N));
           if (N < Size) std::memset(Slot + 1 + N, 0, static_cast<size_t>(Size - N));
         } else {
           std::memset(Slot + 1, 0, static_cast<size_t>(Size));

@@ -305,6 +305,12 @@ class TMemTable : public TDataSet {
     int Size = 0;
   };
   class TDirectRecNoScope;
+  // A stretch of the data area: copied as it is, or (a long text slot) up to its terminator
+  // with the rest of the slot zeroed.
+  struct TCopySegment {
+    int Offset, Length;
+    bool Text;
+  };
 
   // Row attachment (TMemoryRecord).
   void AttachRow(TMemoryRecord* Row, bool Attach);
@@ -314,6 +320,12 @@ class TMemTable : public TDataSet {
 
   const TSlotInfo* SlotInfo(const TField* Field);
   void BuildSlotInfo();
+  void BuildCopyPlan();
+  // Copies a data area; text slots only up to their terminator, zeros after it.
+  void CopyDataArea(uint8_t* Dst, const uint8_t* Src) const noexcept;
+  // Asks the processor to start loading the row at Index (a few rows ahead of a walk), all of
+  // its copied stretches or just one field's slot.
+  void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
   int32_t IssueRecordId() noexcept;
   void ParseIndexFieldNames(const std::string& Text);
   void DropIndexFields() noexcept;
@@ -337,6 +349,8 @@ class TMemTable : public TDataSet {
   int FBufferSize = 0;
   std::vector<uint16_t> FFieldSlotOffsets;
   std::vector<TSlotInfo> FSlots;  // by FieldNo
+  std::vector<TCopySegment> FCopyPlan;
+  std::vector<int> FPrefetchOffsets;  // one offset per cache line a row copy starts reading
 
   // Rows and cursor.
   int FCursorIndex = -1;

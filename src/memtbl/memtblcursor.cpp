@@ -60,6 +60,7 @@ void TMemTable::InternalOpen() {
   FBlobSlotsOffset = (FBookmarkInfoOffset + 5 + Align - 1) / Align * Align;
   FBufferSize = FBlobSlotsOffset + BlobFieldCount() * static_cast<int>(sizeof(std::string));
   BuildSlotInfo();
+  BuildCopyPlan();
   SetRowLayout(FDataAreaSize);
   LoadPendingRecords();
   RebuildMasterCondition();
@@ -146,6 +147,15 @@ TGetResult TMemTable::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoC
       }
       break;
   }
+  // Rows are a kilobyte or more apart: loading the ones a walk reaches next hides the wait.
+  constexpr int PrefetchDistance = 4;
+  if (Result == grOK && GetMode != gmCurrent) {
+    const int Step = GetMode == gmNext ? PrefetchDistance : -PrefetchDistance;
+    PrefetchRow(FCursorIndex + Step);
+    // The row object itself is loaded before its data: further ahead.
+    const int Ahead = FCursorIndex + 2 * Step;
+    if (Ahead >= 0 && Ahead < RowCount()) __builtin_prefetch(FRows.At(Ahead));
+  }
   if (Result == grOK)
     CopyRowToBuffer(FRows.At(FCursorIndex), Buffer);
   else if (Result == grError && DoCheck)
@@ -157,7 +167,7 @@ bool TMemTable::GetCurrentRecord(TRecordBuffer Buffer) {
   if (RowCount() == 0 || IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
   UpdateCursorPos();
   if (FCursorIndex < 0 || FCursorIndex >= RowCount()) return false;
-  std::memcpy(Buffer, FRows.At(FCursorIndex)->Data(), static_cast<size_t>(FDataAreaSize));
+  CopyDataArea(Buffer, FRows.At(FCursorIndex)->Data());
   return true;
 }
 

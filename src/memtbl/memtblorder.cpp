@@ -166,15 +166,20 @@ int TMemTable::CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2)
 
 int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
   int Low = 0, High = RowCount() - 1;
-  // Rows arriving in key order: on a sorted list every probe of the search below would find
-  // its row below Row, so the answer is the end. Float keys are left out (NaN orders nothing).
+  // On a list known to be sorted, the binary search below ends at the one lower bound, however
+  // it probes: find that bound chunk by chunk. Float keys are left out (NaN orders nothing), and
+  // a listed row may be found at its own place.
   if (FRowsSorted && High >= 0 && Row->FListSlot == TMemoryRecord::NotListed) {
     bool Exact = true;
     for (const TField* F : FIndexFields)
       if (const TSlotInfo* S = SlotInfo(F);
           S && (S->DataType == ftFloat || S->DataType == ftCurrency || S->DataType == ftDateTime))
         Exact = false;
-    if (Exact && CompareRows(FRows.At(High), Row) < 0) return High + 1;
+    if (Exact) {
+      // Rows arriving in key order go to the end after one comparison.
+      if (CompareRows(FRows.At(High), Row) < 0) return High + 1;
+      return FRows.LowerBound([&](const TMemoryRecord* R) { return CompareRows(R, Row) < 0; });
+    }
   }
   while (Low <= High) {
     const int Mid = static_cast<int>((static_cast<unsigned>(Low) + static_cast<unsigned>(High)) / 2);
@@ -311,20 +316,13 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   const int Offset = S->Offset;
   const TFieldType Type = S->DataType;
   // Whether the row at Index sorts before every row holding K.
-  auto Before = [&](int Index) {
-    const uint8_t* Slot = FRows.At(Index)->Data() + Offset;
+  auto Before = [&](const TMemoryRecord* Row) {
+    const uint8_t* Slot = Row->Data() + Offset;
     if (!Slot[0]) return !FIndexDescending;
     const int64_t V = SlotInteger(Slot + 1, Type);
     return FIndexDescending ? V > K : V < K;
   };
-  int Low = 0, High = RowCount();
-  while (Low < High) {
-    const int Mid = Low + (High - Low) / 2;
-    if (Before(Mid))
-      Low = Mid + 1;
-    else
-      High = Mid;
-  }
+  const int Low = FRows.LowerBound(Before);
   if (Low >= RowCount()) return -1;
   const uint8_t* Slot = FRows.At(Low)->Data() + Offset;
   return Slot[0] && SlotInteger(Slot + 1, Type) == K ? Low : -1;
@@ -435,6 +433,11 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
   Scope.Set(RecNo);
   TField* Field = FieldByName(FieldName);
   if (Field->FieldKind() != fkData) throw Exception(SMemCalcFieldValue);
+  // A search reads every row in turn: start loading a few rows ahead.
+  if (RecNo > 0) {
+    if (const TSlotInfo* S = SlotInfo(Field)) PrefetchRow(RecNo - 1 + 4, S);
+    if (RecNo + 7 < RowCount()) __builtin_prefetch(FRows.At(RecNo + 7));
+  }
   Value = Field->AsVariant();
 }
 

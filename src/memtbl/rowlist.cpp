@@ -27,9 +27,14 @@ TRowList::TRowList() = default;
 TRowList::~TRowList() = default;
 
 int TRowList::ChunkOf(int Index) const noexcept {
+  const size_t Last = static_cast<size_t>(FLastChunk);
+  if (Last < FStarts.size() && FStarts[Last] <= Index &&
+      (Last + 1 == FStarts.size() || Index < FStarts[Last + 1]))
+    return FLastChunk;
   // The last chunk that starts at or before Index.
   auto It = std::upper_bound(FStarts.begin(), FStarts.end(), Index);
-  return static_cast<int>(It - FStarts.begin()) - 1;
+  FLastChunk = static_cast<int>(It - FStarts.begin()) - 1;
+  return FLastChunk;
 }
 
 TMemoryRecord* TRowList::At(int Index) const {

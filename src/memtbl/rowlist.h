@@ -7,6 +7,7 @@
 // inserted and must not change while it is listed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,6 +42,23 @@ class TRowList {
   TMemoryRecord* Remove(int Index);
   // The row's position, -1 when it is not in this list.
   int IndexOf(const TMemoryRecord* Row) const noexcept;
+  // The first position whose row does not satisfy Before, for a list in which the rows that
+  // satisfy it come first. Chunks are told apart by their last rows, which stay in the cache.
+  template <typename TBefore>
+  int LowerBound(TBefore&& Before) const {
+    size_t Low = 0, High = FChunks.size();
+    while (Low < High) {
+      const size_t Mid = Low + (High - Low) / 2;
+      if (Before(FChunks[Mid]->Rows.back()))
+        Low = Mid + 1;
+      else
+        High = Mid;
+    }
+    if (Low == FChunks.size()) return FCount;
+    const std::vector<TMemoryRecord*>& Rows = FChunks[Low]->Rows;
+    const auto It = std::partition_point(Rows.begin(), Rows.end(), Before);
+    return FStarts[Low] + static_cast<int>(It - Rows.begin());
+  }
   // The listed row with RecordId Id, or nullptr.
   TMemoryRecord* FindById(int32_t Id) const noexcept;
   void Exchange(int Index1, int Index2);
@@ -61,7 +79,7 @@ class TRowList {
     uint32_t Id = 0;
   };
 
-  int ChunkOf(int Index) const noexcept;  // FChunks index holding Index
+  int ChunkOf(int Index) const noexcept;  // FChunks index holding Index; remembers it
   void InsertChunk(int Order, std::unique_ptr<TChunk> Chunk);
   void RemoveChunk(int Order);
   void PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row);
@@ -76,6 +94,7 @@ class TRowList {
   std::vector<int> FStarts;                       // position of each chunk's first row
   std::vector<std::unique_ptr<TChunk>> FChunkById;  // owner, by TChunk::Id
   std::vector<uint32_t> FFreeIds;
+  mutable int FLastChunk = 0;  // the chunk the last lookup found: walks stay in it
 
   // The record-ID index: pages of row pointers by ID offset, each page freed when empty.
   static constexpr int PageBits = 12;
