@@ -372,6 +372,10 @@ class TMemTable : public TDataSet {
   bool FIndexDescending = false;
 
   int FDirectRecNo = 0;
+  // The field GetRecordValue found last, by its name as given: a search asks for one field
+  // over and over. Reset whenever the fields may change (open and close).
+  std::string FLastValueFieldName;
+  TField* FLastValueField = nullptr;
   uint8_t* FScanBuffer = nullptr;  // the row a Locate scan is testing (browse state)
   bool FScanIsRowData = false;     // FScanBuffer is a row's data area (no calculated area)
   TAllowedOperations FAllowedOperations = TAllowedOperations::All();

@@ -51,6 +51,7 @@ void TMemTable::OpenCursor(bool InfoQuery) {
 }
 
 void TMemTable::InternalOpen() {
+  FLastValueField = nullptr;
   SetBookmarkSize(4);
   if (DefaultFields()) CreateFields();
   BindFields(true);
@@ -80,6 +81,7 @@ void TMemTable::InternalClose() {
   if (DefaultFields()) DestroyFields();
   DropIndexFields();
   FSlots.clear();
+  FLastValueField = nullptr;
   FCursorIsOpen = false;
 }
 

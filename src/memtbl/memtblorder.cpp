@@ -431,7 +431,12 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
   TDirectRecNoScope Scope(*this);
   if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
   Scope.Set(RecNo);
-  TField* Field = FieldByName(FieldName);
+  TField* Field = FLastValueField;
+  if (!Field || FieldName != FLastValueFieldName) {
+    Field = FieldByName(FieldName);
+    FLastValueFieldName = FieldName;
+    FLastValueField = Field;
+  }
   if (Field->FieldKind() != fkData) throw Exception(SMemCalcFieldValue);
   // A search reads every row in turn: start loading a few rows ahead.
   if (RecNo > 0) {

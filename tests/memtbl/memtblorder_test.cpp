@@ -71,9 +71,9 @@ TEST_F(MemOrderTest, RandomArrivalGivesTheSortedOrderWithLaterEqualsFirst) {
       int Group, Arrival;
     };
     std::vector<TRow> Rows;
-    for (int I = 0; I < 1500; ++I) {
+    for (int I = 0; I < 4000; ++I) {  // several chunks of the row list
       std::optional<int> Id;
-      if (Rng() % 20 != 0) Id = static_cast<int>(Rng() % 400);
+      if (Rng() % 20 != 0) Id = static_cast<int>(Rng() % 900);
       Rows.push_back({Id, static_cast<int>(Rng() % 3), I});
       Post(*T, Id, "#" + std::to_string(I), Rows.back().Group);
     }
