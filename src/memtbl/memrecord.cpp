@@ -70,6 +70,8 @@ void TMemoryRecord::AttachTo(TMemTable* NewTable, bool Attach) {
 void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
   SetRowLayout(Active() ? FDataAreaSize : ComputeDataAreaSize());
   Row->FData = FDataPool.Allocate();
+  // Undefined content, but never indeterminate bytes: the row list may read a key from it.
+  std::memset(Row->FData, 0, static_cast<size_t>(FRowDataSize));
   Row->FTable = this;
   Row->FListSlot = TMemoryRecord::NotListed;
   if (BlobFieldCount() > 0) FBlobValues[Row].assign(static_cast<size_t>(BlobFieldCount()), {});
@@ -107,7 +109,10 @@ void TMemTable::SetRowLayout(int DataAreaSize) {
   Rows.insert(Rows.end(), FUnlistedRows.begin(), FUnlistedRows.end());
   for (TMemoryRecord* R : Rows) FDataPool.Release(R->FData);
   if (FDataPool.Live() == 0) FDataPool.Reset(static_cast<size_t>(DataAreaSize));
-  for (TMemoryRecord* R : Rows) R->FData = FDataPool.Allocate();
+  for (TMemoryRecord* R : Rows) {
+    R->FData = FDataPool.Allocate();
+    std::memset(R->FData, 0, static_cast<size_t>(DataAreaSize));
+  }
   FRowDataSize = DataAreaSize;
 }
 
@@ -373,6 +378,7 @@ void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
 void TMemTable::StoreBuffer(TRecordBuffer Buffer, int Index) {
   if (State() == dsFilter) DatabaseError(SMemNotEditing);
   CopyBufferToRow(FRows.At(Index), Buffer);
+  FRows.RefreshKey(Index);
 }
 
 // ------------------------------------------------------------------------------ field values
@@ -492,7 +498,9 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
       }
     }
   }
-  if (FDirectRecNo == 0 && St != dsCalcFields && St != dsFilter && St != dsNewValue)
+  if (FDirectRecNo != 0)
+    FRows.RefreshKey(FDirectRecNo - 1);
+  else if (St != dsCalcFields && St != dsFilter && St != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
 }
 

@@ -328,6 +328,17 @@ class TMemTable : public TDataSet {
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
   int32_t IssueRecordId() noexcept;
   void ParseIndexFieldNames(const std::string& Text);
+  // Gives RowList keys when the leading index field is a 32-bit-or-narrower integer.
+  void UpdateRowKeys();
+  // The row-list key of a row (or of a value of the leading index field).
+  int64_t RowKey(const TMemoryRecord* Row) const noexcept;
+  int64_t ValueKey(int64_t Value) const noexcept { return FIndexDescending ? -Value : Value; }
+  // Whether Index is the lower bound of rows satisfying Before (rows before it satisfy it).
+  template <typename TBefore>
+  bool IsLowerBound(int Index, TBefore&& Before) const {
+    return (Index == 0 || Before(FRows.At(Index - 1))) &&
+           (Index == FRows.Count() || !Before(FRows.At(Index)));
+  }
   void DropIndexFields() noexcept;
   bool RowIsOutOfOrder(int Index);
   void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
@@ -368,6 +379,8 @@ class TMemTable : public TDataSet {
   std::string FIndexFieldNames;
   std::vector<TField*> FIndexFields;
   bool FHasIndexFields = false;
+  int FKeySlotOffset = -1;  // the leading index field's slot while RowList is keyed
+  TFieldType FKeySlotType = ftUnknown;
   bool FIndexCaseInsensitive = false;
   bool FIndexDescending = false;
 

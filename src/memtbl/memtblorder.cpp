@@ -62,6 +62,26 @@ void TMemTable::DropIndexFields() noexcept {
   FIndexFields.clear();
   FHasIndexFields = false;
   FRowsSorted = false;
+  FKeySlotOffset = -1;
+  FRows.SetKeyOf(nullptr);
+}
+
+int64_t TMemTable::RowKey(const TMemoryRecord* Row) const noexcept {
+  const uint8_t* Slot = Row->Data() + FKeySlotOffset;
+  if (!Slot[0]) return FIndexDescending ? INT64_MAX : INT64_MIN;  // nulls first, or last
+  return ValueKey(SlotInteger(Slot + 1, FKeySlotType));
+}
+
+void TMemTable::UpdateRowKeys() {
+  FKeySlotOffset = -1;
+  const TSlotInfo* S = FHasIndexFields && !FIndexFields.empty() ? SlotInfo(FIndexFields[0]) : nullptr;
+  if (S && S->DataType != ftLargeint && IsIntegerSlot(S->DataType)) {
+    FKeySlotOffset = S->Offset;
+    FKeySlotType = S->DataType;
+    FRows.SetKeyOf([this](const TMemoryRecord* Row) { return RowKey(Row); });
+  } else {
+    FRows.SetKeyOf(nullptr);
+  }
 }
 
 void TMemTable::SetIndexFieldNames(const std::string& Value) {
@@ -88,16 +108,23 @@ void TMemTable::ParseIndexFieldNames(const std::string& Text) {
     FIndexDescending = false;
   }
   size_t Pos = 0;
-  while (Pos < Part.size()) {
-    size_t End = Part.find(';', Pos);
-    if (End == std::string::npos) End = Part.size();
-    TField* Field = FieldByName(Trim(std::string_view(Part).substr(Pos, End - Pos)));
-    if (Field->FieldKind() != fkData || !IsStoredType(Field->DataType()))
-      DatabaseErrorFmt(SMemIndexFieldCalculated, Field->DisplayName());
-    FIndexFields.push_back(Field);
-    Pos = End + 1;
+  try {
+    while (Pos < Part.size()) {
+      size_t End = Part.find(';', Pos);
+      if (End == std::string::npos) End = Part.size();
+      TField* Field = FieldByName(Trim(std::string_view(Part).substr(Pos, End - Pos)));
+      if (Field->FieldKind() != fkData || !IsStoredType(Field->DataType()))
+        DatabaseErrorFmt(SMemIndexFieldCalculated, Field->DisplayName());
+      FIndexFields.push_back(Field);
+      Pos = End + 1;
+    }
+  } catch (...) {
+    FRowsSorted = RowCount() <= 1;
+    UpdateRowKeys();
+    throw;
   }
   FRowsSorted = RowCount() <= 1;
+  UpdateRowKeys();
 }
 
 bool TMemTable::GetIsIndexField(TField* Field) {
@@ -178,7 +205,19 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
     if (Exact) {
       // Rows arriving in key order go to the end after one comparison.
       if (CompareRows(FRows.At(High), Row) < 0) return High + 1;
-      return FRows.LowerBound([&](const TMemoryRecord* R) { return CompareRows(R, Row) < 0; });
+      auto Before = [&](const TMemoryRecord* R) { return CompareRows(R, Row) < 0; };
+      if (FRows.Keyed()) {
+        // The keys point at the run of rows with the same leading value; the rows decide
+        // within it, and the answer is checked against the rows before it is trusted.
+        const int64_t Key = RowKey(Row);
+        int Position = FRows.LowerBoundByKey(Key);
+        if (FIndexFields.size() > 1) {
+          const int RunEnd = Key == INT64_MAX ? RowCount() : FRows.LowerBoundByKey(Key + 1);
+          Position = FRows.LowerBoundIn(Position, std::max(Position, RunEnd), Before);
+        }
+        if (IsLowerBound(Position, Before)) return Position;
+      }
+      return FRows.LowerBound(Before);
     }
   }
   while (Low <= High) {
@@ -322,7 +361,12 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
     const int64_t V = SlotInteger(Slot + 1, Type);
     return FIndexDescending ? V > K : V < K;
   };
-  const int Low = FRows.LowerBound(Before);
+  int Low = -1;
+  if (FRows.Keyed() && FKeySlotOffset == Offset && K >= INT32_MIN && K <= INT32_MAX) {
+    Low = FRows.LowerBoundByKey(ValueKey(K));
+    if (!IsLowerBound(Low, Before)) Low = -1;
+  }
+  if (Low < 0) Low = FRows.LowerBound(Before);
   if (Low >= RowCount()) return -1;
   const uint8_t* Slot = FRows.At(Low)->Data() + Offset;
   return Slot[0] && SlotInteger(Slot + 1, Type) == K ? Low : -1;

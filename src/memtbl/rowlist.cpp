@@ -78,6 +78,10 @@ void TRowList::PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row) {
   // Small steps keep the unused room of a chunk below GrowStep pointers.
   if (Rows.size() == Rows.capacity()) Rows.reserve(Rows.size() + GrowStep);
   Rows.insert(Rows.begin() + Place, Row);
+  if (FKeyOf) {
+    if (Chunk.Keys.size() == Chunk.Keys.capacity()) Chunk.Keys.reserve(Chunk.Keys.size() + GrowStep);
+    Chunk.Keys.insert(Chunk.Keys.begin() + Place, FKeyOf(Row));
+  }
   SetSlot(Row, Chunk);
 }
 
@@ -90,6 +94,13 @@ void TRowList::SplitChunk(int Order) {
   Old.Rows.resize(Half);
   Old.Rows.shrink_to_fit();
   Old.Rows.reserve(Half + GrowStep);
+  if (FKeyOf) {
+    New->Keys.reserve(Old.Keys.size() - Half + GrowStep);
+    New->Keys.assign(Old.Keys.begin() + static_cast<std::ptrdiff_t>(Half), Old.Keys.end());
+    Old.Keys.resize(Half);
+    Old.Keys.shrink_to_fit();
+    Old.Keys.reserve(Half + GrowStep);
+  }
   TChunk* Raw = New.get();
   InsertChunk(Order + 1, std::move(New));
   FStarts[static_cast<size_t>(Order) + 1] = FStarts[static_cast<size_t>(Order)] + static_cast<int>(Half);
@@ -122,6 +133,7 @@ TMemoryRecord* TRowList::Remove(int Index) {
   TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
   const auto It = Chunk.Rows.begin() + (Index - FStarts[static_cast<size_t>(C)]);
   TMemoryRecord* Row = *It;
+  if (FKeyOf) Chunk.Keys.erase(Chunk.Keys.begin() + (It - Chunk.Rows.begin()));
   Chunk.Rows.erase(It);
   for (size_t I = static_cast<size_t>(C) + 1; I < FStarts.size(); ++I) --FStarts[I];
   --FCount;
@@ -184,6 +196,9 @@ void TRowList::Exchange(int Index1, int Index2) {
   std::swap(R1, R2);
   SetSlot(R1, K1);
   SetSlot(R2, K2);
+  if (FKeyOf)
+    std::swap(K1.Keys[static_cast<size_t>(Index1 - FStarts[static_cast<size_t>(C1)])],
+              K2.Keys[static_cast<size_t>(Index2 - FStarts[static_cast<size_t>(C2)])]);
 }
 
 std::vector<TMemoryRecord*> TRowList::ToVector() const {
@@ -205,6 +220,8 @@ void TRowList::Assign(const std::vector<TMemoryRecord*>& Rows) {
     const size_t N = std::min<size_t>(MaxChunk, Rows.size() - I);
     Chunk->Rows.assign(Rows.begin() + static_cast<std::ptrdiff_t>(I),
                        Rows.begin() + static_cast<std::ptrdiff_t>(I + N));
+    if (FKeyOf)
+      for (TMemoryRecord* R : Chunk->Rows) Chunk->Keys.push_back(FKeyOf(R));
     TChunk* Raw = Chunk.get();
     InsertChunk(static_cast<int>(FChunks.size()), std::move(Chunk));
     for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
@@ -221,6 +238,40 @@ void TRowList::Clear() noexcept {
   FFreeIds.clear();
   FPages.clear();
   FCount = 0;
+}
+
+void TRowList::SetKeyOf(TKeyOf KeyOf) {
+  FKeyOf = std::move(KeyOf);
+  for (TChunk* C : FChunks) {
+    C->Keys.clear();
+    C->Keys.shrink_to_fit();
+    if (!FKeyOf) continue;
+    C->Keys.reserve(C->Rows.capacity());
+    for (TMemoryRecord* R : C->Rows) C->Keys.push_back(FKeyOf(R));
+  }
+}
+
+void TRowList::RefreshKey(int Index) {
+  if (!FKeyOf) return;
+  if (Index < 0 || Index >= FCount) ListIndexError(Index);
+  const int C = ChunkOf(Index);
+  TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
+  const size_t Place = static_cast<size_t>(Index - FStarts[static_cast<size_t>(C)]);
+  Chunk.Keys[Place] = FKeyOf(Chunk.Rows[Place]);
+}
+
+int TRowList::LowerBoundByKey(int64_t Key) const {
+  size_t Low = 0, High = FChunks.size();
+  while (Low < High) {
+    const size_t Mid = Low + (High - Low) / 2;
+    if (FChunks[Mid]->Keys.back() < Key)
+      Low = Mid + 1;
+    else
+      High = Mid;
+  }
+  if (Low == FChunks.size()) return FCount;
+  const std::vector<int64_t>& Keys = FChunks[Low]->Keys;
+  return FStarts[Low] + static_cast<int>(std::lower_bound(Keys.begin(), Keys.end(), Key) - Keys.begin());
 }
 
 void TRowList::SetCapacity(int Value) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,29 @@ class TRowList {
     const auto It = std::partition_point(Rows.begin(), Rows.end(), Before);
     return FStarts[Low] + static_cast<int>(It - Rows.begin());
   }
+  // Sort keys: with a key function set, the list keeps each row's key (an int64 that orders
+  // like the rows' leading sort field) beside it, so that a search in a sorted list reads one
+  // array instead of many rows. Keys are hints: a caller checks what they find against the
+  // rows. The key of a row whose data changed in place is renewed by RefreshKey.
+  using TKeyOf = std::function<int64_t(const TMemoryRecord*)>;
+  void SetKeyOf(TKeyOf KeyOf);
+  bool Keyed() const noexcept { return static_cast<bool>(FKeyOf); }
+  void RefreshKey(int Index);
+  // The first position whose key is not below Key (Count when none); Keyed() only.
+  int LowerBoundByKey(int64_t Key) const;
+  // The first position in [Low, High) whose row does not satisfy Before (rows that satisfy it
+  // come first in that range).
+  template <typename TBefore>
+  int LowerBoundIn(int Low, int High, TBefore&& Before) const {
+    while (Low < High) {
+      const int Mid = Low + (High - Low) / 2;
+      if (Before(At(Mid)))
+        Low = Mid + 1;
+      else
+        High = Mid;
+    }
+    return Low;
+  }
   // The listed row with RecordId Id, or nullptr.
   TMemoryRecord* FindById(int32_t Id) const noexcept;
   void Exchange(int Index1, int Index2);
@@ -75,6 +99,7 @@ class TRowList {
  private:
   struct TChunk {
     std::vector<TMemoryRecord*> Rows;
+    std::vector<int64_t> Keys;  // beside Rows while keyed
     int Order = 0;  // index in FChunks
     uint32_t Id = 0;
   };
@@ -94,7 +119,8 @@ class TRowList {
   std::vector<int> FStarts;                       // position of each chunk's first row
   std::vector<std::unique_ptr<TChunk>> FChunkById;  // owner, by TChunk::Id
   std::vector<uint32_t> FFreeIds;
-  mutable int FLastChunk = 0;  // the chunk the last lookup found: walks stay in it
+  mutable int FLastChunk = 0;
+  TKeyOf FKeyOf;  // the chunk the last lookup found: walks stay in it
 
   // The record-ID index: pages of row pointers by ID offset, each page freed when empty.
   static constexpr int PageBits = 12;

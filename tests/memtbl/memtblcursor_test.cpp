@@ -1,6 +1,7 @@
 // Opening, closing, navigation, posting, deleting and the operation rights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "db/datasource.h"
@@ -276,6 +277,51 @@ TEST_F(MemCursorTest, CurrentRecordCopiesTheRowUnderTheCursor) {
   T->Append();
   EXPECT_FALSE(T->GetCurrentRecord(Buffer.data()));  // a new row is not current
   T->Cancel();
+}
+
+TEST_F(MemCursorTest, HiddenRowsAreSteppedOverAndDeletionSettlesOnAVisibleRow) {
+  THidingTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.CreateField<TIntegerField>("Group");
+  T.Hiding = false;
+  T.Open();
+  for (int Id = 1; Id <= 6; ++Id) T.AppendRecord({Id, Id == 5 ? 0 : Id % 2});  // 1, 3 hidden
+  T.Hiding = true;
+  std::vector<int> Seen;
+  for (T.First(); !T.Eof(); T.Next()) Seen.push_back(CurrentId(T));
+  EXPECT_EQ(Seen, (std::vector<int>{2, 4, 5, 6}));
+  EXPECT_EQ(T.RecordCount(), -1);
+  EXPECT_FALSE(T.IsSequenced());
+  // Deleting 4: its place goes to 5, which shows.
+  T.First();
+  T.Next();
+  ASSERT_EQ(CurrentId(T), 4);
+  T.Delete();
+  EXPECT_EQ(CurrentId(T), 5);
+  EXPECT_EQ(T.RecNo(), 4);  // record numbers count hidden rows too
+  // Deleting 2: its place goes to hidden 3, the cursor steps back over hidden 1, and the
+  // buffers settle on the next row that shows.
+  T.First();
+  ASSERT_EQ(CurrentId(T), 2);
+  T.Delete();
+  EXPECT_EQ(CurrentId(T), 5);
+  EXPECT_EQ(T.CursorIndex(), 2);
+}
+
+TEST_F(MemCursorTest, ARowTextIsCopiedUpToItsTerminatorWithZerosAfter) {
+  auto T = MakeMsgTable("");
+  Post(*T, 1, "ab");
+  uint8_t* Slot = T->FieldSlot(T->Rows(0)->Data(), T->FieldByName("Message"));
+  std::memcpy(Slot + 1, "ab\0junk", 7);  // bytes after the text that no write leaves
+  std::vector<uint8_t> Buffer(static_cast<size_t>(T->DataAreaSize()), 0xEE);
+  T->Resync(0);
+  ASSERT_TRUE(T->GetCurrentRecord(Buffer.data()));
+  const size_t At = static_cast<size_t>(Slot - T->Rows(0)->Data());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Buffer[At + 1]), 2), "ab");
+  EXPECT_TRUE(std::all_of(Buffer.begin() + static_cast<std::ptrdiff_t>(At) + 3,
+                          Buffer.begin() + static_cast<std::ptrdiff_t>(At) + 1026,
+                          [](uint8_t B) { return B == 0; }));
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), "ab");
 }
 
 TEST_F(MemCursorTest, ExceptionsHandedToTheTableGoToTheErrorDisplay) {

@@ -272,6 +272,46 @@ TEST_F(MemOrderTest, SetRecNoPostsAPendingEditFirst) {
   EXPECT_EQ(CurrentId(*T), 3);
 }
 
+TEST_F(MemOrderTest, WithEveryRowHiddenTheRecordNumberIsOne) {
+  THidingTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.CreateField<TIntegerField>("Group");
+  T.SetIndexFieldNames("ID");
+  T.Hiding = false;
+  T.Open();
+  T.AppendRecord({1, 1});
+  T.AppendRecord({2, 3});
+  T.Hiding = true;
+  T.Resync(0);  // nothing current, next or prior: the cursor ends before the first row
+  EXPECT_TRUE(T.IsEmpty());
+  EXPECT_EQ(T.CursorIndex(), -1);
+  EXPECT_EQ(T.RecNo(), 1);
+  EXPECT_FALSE(T.Locate("ID", 2, 0));  // hidden rows are not found, by index or by scan
+  EXPECT_FALSE(T.Locate("ID", 2.0, 0));
+}
+
+TEST_F(MemOrderTest, GoingToTheBookmarkOfAHiddenRowStaysPut) {
+  THidingTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.CreateField<TIntegerField>("Group");
+  T.Hiding = false;
+  T.Open();
+  T.AppendRecord({1, 0});
+  T.AppendRecord({2, 1});
+  T.AppendRecord({3, 0});
+  T.SetRecNo(2);
+  const TBookmarkStr Hidden = T.GetBookmarkStr();
+  T.Hiding = true;
+  T.First();
+  T.Next();
+  ASSERT_EQ(CurrentId(T), 3);
+  T.GotoBookmark(Hidden);
+  EXPECT_EQ(CurrentId(T), 3);
+  EXPECT_TRUE(T.Locate("ID", 1, 0));
+  EXPECT_FALSE(T.Locate("ID", 2, 0));
+  EXPECT_EQ(CurrentId(T), 1);
+}
+
 // ------------------------------------------------------------------------------ bookmarks
 
 TEST_F(MemOrderTest, BookmarksFollowRowsAndOutliveDeletedOnes) {

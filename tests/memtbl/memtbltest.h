@@ -23,6 +23,21 @@ class TTestMemTable : public TMemTable {
   using TMemTable::RowList;
 };
 
+// A table whose rows with an odd Group are hidden, through the row-test extension point.
+class THidingTable : public TTestMemTable {
+ public:
+  bool Hiding = true;
+
+ protected:
+  bool IsFiltering() override { return Hiding; }
+  bool AcceptsCurrentRow() override {
+    if (CursorIndex() < 0 || CursorIndex() >= RowCount()) return false;
+    Variant Group;
+    GetRecordValue(CursorIndex() + 1, "Group", Group);
+    return VarIsNull(Group) || VarToInt(Group) % 2 == 0;
+  }
+};
+
 // Records the scroll events and the dataset-change announcements a data link hears.
 struct TEventLog {
   int BeforeScroll = 0, AfterScroll = 0;
