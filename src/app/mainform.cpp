@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 #include "app/msgformat.h"
 #include "rtl/exception.h"
@@ -98,6 +99,25 @@ void TForm1::LoadMessages() {
     FRowIds.push_back(mtMsg.LastRecordId());
     FMsgs.push_back(std::move(Msg));
   }
+}
+
+TForm1::TStoredRow TForm1::StoredRow(int Index) {
+  uint8_t* Data = mtMsg.Rows(Index)->Data();
+  auto Integer = [&](const TField* Field) {
+    const uint8_t* Slot = mtMsg.FieldSlot(Data, Field);
+    int32_t Value = 0;
+    if (Slot[0]) std::memcpy(&Value, Slot + 1, sizeof Value);
+    return Value;
+  };
+  return {StoredMessage(Index), Integer(mtMsgGroup), Integer(mtMsgColor)};
+}
+
+std::string_view TForm1::StoredMessage(int Index) {
+  const char* Text =
+      reinterpret_cast<const char*>(mtMsg.FieldSlot(mtMsg.Rows(Index)->Data(), mtMsgMessage));
+  // The text ends at its zero byte, and never later than its slot.
+  return Text[0] ? std::string_view(Text + 1, ::strnlen(Text + 1, mtMsgMessage->Size()))
+                 : std::string_view();
 }
 
 void TForm1::SetModified(bool Value) {

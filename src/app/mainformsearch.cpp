@@ -1,4 +1,6 @@
 // Search: the next row whose message contains the search box's text, wrapping around.
+#include <string.h>
+
 #include "app/mainform.h"
 #include "rtl/convert.h"
 #include "support/commutil.h"
@@ -15,17 +17,28 @@ void TForm1::SearchNext() {
     FComponents.Application->ShowMessage("Not found");
     return;
   }
-  // Each candidate is read from its stored row by record number: the cursor, and with it the
-  // grid, moves once, to the match.
-  Variant Message;
+  // Each candidate is read in place from its stored row by record number: the cursor, and with
+  // it the grid, moves once, to the match.
   auto Contains = [&](int RecNo) {
-    mtMsg.GetRecordValue(RecNo, "Message", Message);
-    return VarIsStr(Message) && Message.StrValue().find(Wanted) != std::string::npos;
+    std::string_view Message = StoredMessage(RecNo - 1);
+    return ::memmem(Message.data(), Message.size(), Wanted.data(), Wanted.size()) != nullptr;
   };
   const int Current = mtMsg.RecNo();
   const int Start = Contains(Current) ? Current + 1 : Current;
+  // Rows lie scattered in memory, each a kilobyte apart or more: reading them in turn would
+  // wait on memory for every row. The rows a few steps ahead are fetched early, first the row
+  // record, then (once that has arrived) its text.
+  constexpr int RowAhead = 16, TextAhead = 8;
+  auto IndexAt = [&](int I) { return (Start - 1 + I) % Count; };
   for (int I = 0; I < Count; ++I) {
-    const int K = (Start - 1 + I) % Count + 1;
+    if (I + RowAhead < Count) __builtin_prefetch(mtMsg.Rows(IndexAt(I + RowAhead)));
+    if (I + TextAhead < Count) {
+      // Most messages end within their first two cache lines.
+      const char* Slot = static_cast<const char*>(StoredMessageSlot(IndexAt(I + TextAhead)));
+      __builtin_prefetch(Slot);
+      __builtin_prefetch(Slot + 64);
+    }
+    const int K = IndexAt(I) + 1;
     if (!Contains(K)) continue;
     mtMsg.SetRecNo(K);
     if (K == Current) ShowInfo("No more entries", SCaptionInformation);

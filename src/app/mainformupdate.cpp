@@ -1,5 +1,5 @@
 // Update: the table written back, in file order, to a file the user picks.
-#include <unordered_map>
+#include <algorithm>
 
 #include "app/mainform.h"
 #include "rtl/finally.h"
@@ -33,24 +33,19 @@ void TForm1::btnUpdateClick() {
 }
 
 void TForm1::WriteTable(TqzMemStream& S) {
-  // Rows stay in ID order, records go out in file order: find each record's row by the
-  // record ID it was given at load.
-  std::unordered_map<int32_t, int> RecNoOfRow;
-  RecNoOfRow.reserve(static_cast<size_t>(mtMsg.RowCount()));
-  for (int I = 0; I < mtMsg.RowCount(); ++I) RecNoOfRow.emplace(mtMsg.Rows(I)->RecordId(), I + 1);
-
-  Variant Message, Group, Color;
-  std::string MessageText;
+  // Rows stay in ID order, records go out in file order: each row is found by the record ID it
+  // was given at load. Those IDs ascend in load order, so a binary search finds a row's record.
+  std::vector<int> RowOfRecord(FMsgs.size(), -1);
+  for (int I = 0; I < mtMsg.RowCount(); ++I) {
+    const int32_t Id = mtMsg.Rows(I)->RecordId();
+    auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), Id);
+    if (At != FRowIds.end() && *At == Id) RowOfRecord[static_cast<size_t>(At - FRowIds.begin())] = I;
+  }
   WriteMsgFile(S, FMsgs, [&](size_t I) {
-    auto Row = RecNoOfRow.find(FRowIds[I]);
-    if (Row == RecNoOfRow.end())
+    if (RowOfRecord[I] < 0)
       throw Exception("The row of message " + std::to_string(FMsgs[I].ID) + " is missing");
-    mtMsg.GetRecordValue(Row->second, "Message", Message);
-    mtMsg.GetRecordValue(Row->second, "Group", Group);
-    mtMsg.GetRecordValue(Row->second, "Color", Color);
-    MessageText = VarToStr(Message);
-    return TMsgRowValues{MessageText, VarIsClear(Group) ? 0 : VarToInt(Group),
-                         VarIsClear(Color) ? 0 : VarToInt(Color)};
+    TStoredRow Row = StoredRow(RowOfRecord[I]);
+    return TMsgRowValues{Row.Message, Row.Group, Row.Color};
   });
 }
 

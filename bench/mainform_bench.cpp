@@ -1,0 +1,259 @@
+// The editor's operations on demo message files of 20,000 and 1,000,000 records, each beside its
+// reference measured in the same run. "ratio" = ours / the reference; "target" is the largest
+// ratio we accept.
+//   Load    LoadMessages (read, decode, fill the table and the group set)
+//           vs SQLite INSERTs of the same rows in one transaction, index on ID   target 1
+//   Update  the update (every record in file order with its row, saved)
+//           vs encoding the same records alone                                  target 3
+//   Import  the import of an export with a line for every record
+//           vs SQLite's UPDATE msg SET ... FROM upd WHERE msg.ID = upd.id        target 0.3
+//   Search  SearchNext over a table where nothing matches
+//           vs memmem over the same message texts one by one                     target 3
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "app/demofile.h"
+#include "app/mainform.h"
+#include "app/msgexport.h"
+#include "support/custdlg.h"
+
+namespace {
+
+using namespace vellum;
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
+
+// Components that answer every question with its first button and confirm every dialog.
+class TQuietPort : public TDialogPort {
+ public:
+  TRect WorkArea() override { return {0, 0, 1920, 1040}; }
+  TRect ReferenceMonitor() override { return {0, 0, 1920, 1080}; }
+  bool RightToLeft() override { return false; }
+  TSize TextExtent(const TDialogFont&, std::string_view T) override {
+    return {int32_t(T.size()) * 8, 16};
+  }
+  TSize WrappedTextExtent(const TDialogFont&, std::string_view, int32_t W) override {
+    return {W, 32};
+  }
+  TSize FrameExtent() override { return {8, 30}; }
+  int32_t ShowModal(const TMessageDlg&) override { return ButtonResultBase; }
+};
+class TFixedFile : public TFileDialog {
+ public:
+  std::string Name;
+  void SetInitialDir(const std::string&) override {}
+  bool Execute(std::string& FileName) override {
+    FileName = Name;
+    return true;
+  }
+};
+class TQuietApp : public TApplicationServices {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void Halt() override { throw std::runtime_error("halt"); }
+};
+class TFixedText : public TTextControl {
+ public:
+  std::string Value;
+  std::string Text() override { return Value; }
+};
+
+struct TFixture {
+  std::string Dir, MsgFile, ExportFile;
+  std::vector<TMsg> Msgs;
+};
+
+TFixture& Demo(int Records) {
+  static std::map<int, TFixture> Made;
+  TFixture& F = Made[Records];
+  if (F.Dir.empty()) {
+    F.Dir = (std::filesystem::temp_directory_path() /
+             ("vellum-bench-form-" + std::to_string(::getpid()) + "-" + std::to_string(Records)))
+                .string();
+    std::filesystem::create_directories(F.Dir);
+    F.MsgFile = F.Dir + "/m.dat";
+    F.ExportFile = F.Dir + "/m.tsv";
+    F.Msgs = MakeDemoMessages({Records, 1});
+    TqzMemStream S;
+    WriteMsgFile(S, F.Msgs);
+    S.SaveToFile(F.MsgFile);
+    TMemoryStream E;
+    WriteMsgExport(E, F.Msgs);
+    E.SaveToFile(F.ExportFile);
+    std::atexit([] {
+      for (auto& [N, Fixture] : Made) std::filesystem::remove_all(Fixture.Dir);
+    });
+  }
+  return F;
+}
+
+struct TEditor {
+  TQuietPort Port;
+  TDialogPortScope Scope{Port};
+  TFixedFile Open, Save;
+  TFixedText Search;
+  TQuietApp App;
+  std::unique_ptr<TForm1> Form;
+  explicit TEditor(const TFixture& F) {
+    Open.Name = F.ExportFile;
+    Save.Name = F.Dir + "/out.dat";
+    TForm1Components C;
+    C.OpenDialog1 = &Open;
+    C.SaveDialog1 = &Save;
+    C.edtSearch = &Search;
+    C.Application = &App;
+    Form = std::make_unique<TForm1>(C);
+  }
+};
+
+void Check(int Rc, sqlite3* Db) {
+  if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW)
+    throw std::runtime_error(sqlite3_errmsg(Db));
+}
+
+// A fresh in-memory database with the rows of F inserted; returns the insert time.
+double SqliteLoad(const TFixture& F, sqlite3*& Db) {
+  Check(sqlite3_open(":memory:", &Db), Db);
+  Check(sqlite3_exec(Db,
+                     "CREATE TABLE msg(ID INTEGER, Grp INTEGER, Message TEXT, Color INTEGER);"
+                     "CREATE INDEX msg_id ON msg(ID);",
+                     nullptr, nullptr, nullptr),
+        Db);
+  auto Start = TClock::now();
+  sqlite3_stmt* Insert;
+  Check(sqlite3_prepare_v2(Db, "INSERT INTO msg VALUES(?,?,?,?)", -1, &Insert, nullptr), Db);
+  Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
+  for (const TMsg& M : F.Msgs) {
+    std::string_view Text = LoadedMessageText(M);
+    sqlite3_bind_int(Insert, 1, M.ID);
+    sqlite3_bind_int(Insert, 2, M.Group);
+    sqlite3_bind_text(Insert, 3, Text.data(), int(Text.size()), SQLITE_STATIC);
+    sqlite3_bind_int(Insert, 4, ColorFromBytes(M.ColorBytes));
+    Check(sqlite3_step(Insert), Db);
+    sqlite3_reset(Insert);
+  }
+  Check(sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr), Db);
+  sqlite3_finalize(Insert);
+  return Seconds(TClock::now() - Start);
+}
+
+void Report(benchmark::State& State, double Ours, double Reference, double Target) {
+  State.counters["ours_ms"] = Ours * 1000 / double(State.iterations());
+  State.counters["ref_ms"] = Reference * 1000 / double(State.iterations());
+  State.counters["ratio"] = Ours / Reference;
+  State.counters["target"] = Target;
+}
+
+void BM_Load(benchmark::State& State) {
+  TFixture& F = Demo(int(State.range(0)));
+  double Ours = 0, Reference = 0;
+  for (auto _ : State) {
+    TEditor E(F);
+    auto Start = TClock::now();
+    E.Form->LoadFile(F.MsgFile);
+    Ours += Seconds(TClock::now() - Start);
+    State.PauseTiming();
+    E.Form.reset();
+    sqlite3* Db = nullptr;
+    Reference += SqliteLoad(F, Db);
+    sqlite3_close(Db);
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 1);
+}
+
+void BM_Update(benchmark::State& State) {
+  TFixture& F = Demo(int(State.range(0)));
+  TEditor E(F);
+  E.Form->LoadFile(F.MsgFile);
+  double Ours = 0, Reference = 0;
+  for (auto _ : State) {
+    auto Start = TClock::now();
+    E.Form->btnUpdateClick();
+    Ours += Seconds(TClock::now() - Start);
+    State.PauseTiming();
+    Start = TClock::now();
+    TqzMemStream S;
+    WriteMsgFile(S, F.Msgs);
+    benchmark::DoNotOptimize(S.Memory());
+    Reference += Seconds(TClock::now() - Start);
+    E.Form->LoadFile(F.MsgFile);
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 3);
+}
+
+void BM_Import(benchmark::State& State) {
+  TFixture& F = Demo(int(State.range(0)));
+  double Ours = 0, Reference = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    TEditor E(F);
+    E.Form->LoadFile(F.MsgFile);
+    State.ResumeTiming();
+    auto Start = TClock::now();
+    E.Form->btnImportClick();
+    Ours += Seconds(TClock::now() - Start);
+    State.PauseTiming();
+    E.Form.reset();
+    sqlite3* Db = nullptr;
+    SqliteLoad(F, Db);
+    Check(sqlite3_exec(Db, "CREATE TABLE upd(id INTEGER, Message TEXT, Color INTEGER);"
+                           "INSERT INTO upd SELECT ID, Message, Color FROM msg;",
+                       nullptr, nullptr, nullptr),
+          Db);
+    Start = TClock::now();
+    Check(sqlite3_exec(Db,
+                       "UPDATE msg SET Message = upd.Message, Color = upd.Color FROM upd "
+                       "WHERE msg.ID = upd.id",
+                       nullptr, nullptr, nullptr),
+          Db);
+    Reference += Seconds(TClock::now() - Start);
+    sqlite3_close(Db);
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 0.3);
+}
+
+void BM_Search(benchmark::State& State) {
+  TFixture& F = Demo(int(State.range(0)));
+  TEditor E(F);
+  E.Form->LoadFile(F.MsgFile);
+  E.Search.Value = "zzqx";
+  std::vector<std::string> Texts;
+  for (const TMsg& M : F.Msgs) Texts.emplace_back(LoadedMessageText(M));
+  double Ours = 0, Reference = 0;
+  for (auto _ : State) {
+    auto Start = TClock::now();
+    E.Form->SearchNext();
+    Ours += Seconds(TClock::now() - Start);
+    State.PauseTiming();
+    Start = TClock::now();
+    size_t Found = 0;
+    for (const std::string& T : Texts) Found += ::memmem(T.data(), T.size(), "zzqx", 4) != nullptr;
+    benchmark::DoNotOptimize(Found);
+    Reference += Seconds(TClock::now() - Start);
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 3);
+}
+
+BENCHMARK(BM_Load)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Update)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Import)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Search)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
