@@ -59,7 +59,7 @@ bool TSaveDialog::Execute() {
   return RunFileDialog(QFileDialog::AcceptSave, SaveDialogName, Title, InitialDir, FileName);
 }
 
-bool TColorDialog::Execute() {
+bool TQtColorDialog::Execute() {
   QColorDialog Dialog(QApplication::activeWindow());
   Dialog.setObjectName(QString::fromLatin1(ColorDialogName));
   Dialog.setOption(QColorDialog::DontUseNativeDialog);

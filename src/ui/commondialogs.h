@@ -37,8 +37,10 @@ class TSaveDialog {
   bool Execute();
 };
 
-// Chooses a colour, starting from Color, with the custom-colour part always shown.
-class TColorDialog {
+// Chooses a colour, starting from Color, with the custom-colour part always shown. Named apart
+// from TColorDialog, the editor's component interface (app/formports.h) that the main window
+// implements with this class: one program cannot hold two classes of one name.
+class TQtColorDialog {
  public:
   // The preset colour, and after a confirmed Execute the chosen one, red in the low byte.
   // System colours preset the colour they stand for.

@@ -2,10 +2,15 @@
 
 #include "rtl/exception.h"
 #include "ui/application.h"
+#include "ui/qzdbgrideh.h"
 
 namespace vellum {
 
 TUnitsStartup::TUnitsStartup() : FErrorDisplay(ShowErrorBox), FPortScope(FPort) {}
+
+TUnitsStartup::TGridUnit::TGridUnit() {
+  DBGridEhDefaultStyle().FilterEditCloseUpApplyFilter = true;
+}
 
 int RunMainWindow(const TMainWindowFactory& CreateMainWindow) {
   std::unique_ptr<QWidget> MainWindow;

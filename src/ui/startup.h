@@ -1,6 +1,7 @@
 // The desktop program's start and exit. The units start in this order once the application
 // object exists: the standard error box becomes the error display, the Qt dialog port is
-// installed (CustomDlg reads the work area then), and the deferred-call facility starts. Then
+// installed (CustomDlg reads the work area then), the deferred-call facility starts, and the
+// grid's shared style gets its option. (The main window's group set belongs to its TForm1.) Then
 // the main window is created; its creation loads the message file, so the file is loaded before
 // the window first shows. The event loop runs until the window closes; at exit the window goes
 // first, then the deferred calls stop, then the port and the error display are removed.
@@ -34,8 +35,10 @@ class TUnitsStartup {
   TQtDialogPort FPort;
   TDialogPortScope FPortScope;
   TSyncRunScope FSyncRun;
-  // Units that land later start after these, in this order: the group set of the main
-  // window's unit, the grid's default style option, the object map.
+  struct TGridUnit {
+    TGridUnit();
+  } FGridUnit;
+  // The object map starts after these when it lands.
 };
 
 // Creates the main window, which loads the message file as it is created. It may end the

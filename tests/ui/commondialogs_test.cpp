@@ -115,7 +115,7 @@ class ColorDialogTest : public ::testing::TestWithParam<TColorPick> {};
 
 TEST_P(ColorDialogTest, StartsAtThePresetAndAnswersRedInTheLowByte) {
   const TColorPick& C = GetParam();
-  TColorDialog Dialog;
+  TQtColorDialog Dialog;
   Dialog.Color = C.Preset;
   QColor Shown;
   TModalDriver Driver;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TColorPick{2302755, QColor(35, 35, 35), QColor(35, 35, 35), 2302755}));
 
 TEST(ColorDialogCancelTest, ACancelledPickKeepsTheColour) {
-  TColorDialog Dialog;
+  TQtColorDialog Dialog;
   Dialog.Color = 0x00FF00;
   TModalDriver Driver;
   Driver.Then([](QWidget* W) {

@@ -1,0 +1,73 @@
+// The editor's component interfaces (app/formports.h) on Qt: each adapter wraps one widget or
+// one common dialog of the main window and converts between the editor's 8-bit code-page texts
+// and Qt's. They hold no editor rule. None owns what it wraps; the window keeps both alive
+// together.
+#pragma once
+
+#include <QLineEdit>
+#include <QWidget>
+
+#include <string>
+
+#include "app/formports.h"
+#include "ui/commondialogs.h"
+
+namespace vellum {
+
+// A button that the editor shows and hides.
+class TWidgetVisibility : public TVisibleControl {
+ public:
+  explicit TWidgetVisibility(QWidget& Widget) : FWidget(Widget) {}
+  void SetVisible(bool Value) override;
+
+ private:
+  QWidget& FWidget;
+};
+
+// The search box's text, in the code page.
+class TLineEditText : public TTextControl {
+ public:
+  explicit TLineEditText(QLineEdit& Edit) : FEdit(Edit) {}
+  std::string Text() override;
+
+ private:
+  QLineEdit& FEdit;
+};
+
+// The open or save dialog. The name the editor presets, and the one the user chooses, pass
+// through unchanged: file names are the file system's bytes.
+template <class TDialog>
+class TFileDialogPort : public TFileDialog {
+ public:
+  explicit TFileDialogPort(TDialog& Dialog) : FDialog(Dialog) {}
+  void SetInitialDir(const std::string& Dir) override { FDialog.InitialDir = Dir; }
+  bool Execute(std::string& FileName) override {
+    FDialog.FileName = FileName;
+    if (!FDialog.Execute()) return false;
+    FileName = FDialog.FileName;
+    return true;
+  }
+
+ private:
+  TDialog& FDialog;
+};
+
+class TColorDialogPort : public TColorDialog {
+ public:
+  explicit TColorDialogPort(TQtColorDialog& Dialog) : FDialog(Dialog) {}
+  bool Execute(int32_t& Color) override;
+
+ private:
+  TQtColorDialog& FDialog;
+};
+
+// The simple message box and Halt of the desktop application. Halt ends the process with
+// HaltExitCode: the program could not start on its file.
+class TDesktopServices : public TApplicationServices {
+ public:
+  static constexpr int HaltExitCode = 1;
+  void ShowMessage(const std::string& Text) override;
+  [[noreturn]] void Halt() override;
+};
+
+}  // namespace vellum

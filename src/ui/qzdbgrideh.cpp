@@ -1,0 +1,305 @@
+#include "ui/qzdbgrideh.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <exception>
+
+#include "db/fields.h"
+#include "memtbl/memtbl.h"
+#include "rtl/errordisplay.h"
+#include "rtl/exception.h"
+#include "ui/qtconvert.h"
+
+namespace vellum {
+
+TDBGridEhStyle& DBGridEhDefaultStyle() {
+  static TDBGridEhStyle Style;
+  return Style;
+}
+
+// ------------------------------------------------------------------------------ delegate
+
+// Draws the always-shown edit buttons, turns a click on one into the grid's edit-button click,
+// and gives text editors the length of their field.
+class TqzDBGridEhDelegate : public QStyledItemDelegate {
+ public:
+  explicit TqzDBGridEhDelegate(TqzDBGridEh& Grid) : QStyledItemDelegate(&Grid), FGrid(Grid) {}
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+             const QModelIndex& Index) const override {
+    if (!FGrid.ShowsEditButton(Index.column())) {
+      QStyledItemDelegate::paint(Painter, Option, Index);
+      return;
+    }
+    const QRect Button = TqzDBGridEh::EditButtonRect(Option.rect);
+    QStyleOptionViewItem Text = Option;
+    Text.rect.setRight(Button.left() - 1);
+    // A short text cut by the button reads better than one shortened to an ellipsis.
+    Text.textElideMode = Qt::ElideNone;
+    QStyledItemDelegate::paint(Painter, Text, Index);
+    QStyleOptionButton B;
+    B.rect = Button;
+    B.text = QStringLiteral("...");
+    B.state = QStyle::State_Enabled | QStyle::State_Raised;
+    B.palette = QApplication::palette(&FGrid);
+    B.fontMetrics = Option.fontMetrics;
+    FGrid.style()->drawControl(QStyle::CE_PushButton, &B, Painter, &FGrid);
+  }
+
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                        const QModelIndex& Index) const override {
+    QWidget* Editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (auto* Line = qobject_cast<QLineEdit*>(Editor)) {
+      const TField* Field = FGrid.Model().ColumnField(Index.column());
+      if (Field && Field->DataType() == ftString) Line->setMaxLength(Field->Size());
+      Line->setFrame(false);
+    }
+    return Editor;
+  }
+
+  bool editorEvent(QEvent* Event, QAbstractItemModel* Model, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) override {
+    if (Event->type() == QEvent::MouseButtonRelease && FGrid.ShowsEditButton(Index.column())) {
+      auto* Mouse = static_cast<QMouseEvent*>(Event);
+      if (Mouse->button() == Qt::LeftButton &&
+          TqzDBGridEh::EditButtonRect(Option.rect).contains(Mouse->position().toPoint())) {
+        FGrid.EditButtonClick(Index);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::editorEvent(Event, Model, Option, Index);
+  }
+
+ private:
+  TqzDBGridEh& FGrid;
+};
+
+// ------------------------------------------------------------------------------ TqzDBGridEh
+
+TqzDBGridEh::TqzDBGridEh(QWidget* Parent)
+    : QTableView(Parent),
+      FModel(new TqzDBGridEhModel(this)),
+      FDelegate(new TqzDBGridEhDelegate(*this)) {
+  setModel(FModel);
+  setItemDelegate(FDelegate);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSortingEnabled(false);
+  setWordWrap(false);
+  setTabKeyNavigation(true);
+  // Uniform rows: the height comes from the font, never from the rows' contents.
+  QHeaderView* Rows = verticalHeader();
+  Rows->setSectionResizeMode(QHeaderView::Fixed);
+  Rows->setDefaultSectionSize(fontMetrics().height() + 4);
+  Rows->setMinimumSectionSize(1);
+  Rows->setFixedWidth(IndicatorWidth);
+  Rows->setDefaultAlignment(Qt::AlignCenter);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(false);
+
+  connect(FModel, &TqzDBGridEhModel::CurrentRowChanged, this,
+          [this](int Row) { FollowCursor(Row); });
+  connect(FModel, &QAbstractItemModel::modelReset, this,
+          [this] { FollowCursor(FModel->CurrentRow()); });
+  FModel->OnUpdateData = [this] { CommitOpenEditor(); };
+  SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines);
+}
+
+TqzDBGridEh::~TqzDBGridEh() {
+  FModel->OnUpdateData = nullptr;
+}
+
+void TqzDBGridEh::SetColumns(std::vector<TColumnEh> Columns) {
+  FModel->SetColumns(std::move(Columns));
+  const std::vector<TColumnEh>& C = FModel->Columns();
+  for (int I = 0; I < static_cast<int>(C.size()); ++I)
+    setColumnWidth(I, C[static_cast<size_t>(I)].Width);
+  // The rows are as high as the tallest column font needs.
+  int Height = fontMetrics().height();
+  for (const TColumnEh& Column : C)
+    if (!Column.Font.Name.empty())
+      Height = std::max(Height, QFontMetrics(ToQFont(Column.Font)).height());
+  verticalHeader()->setDefaultSectionSize(Height + 6);
+}
+
+void TqzDBGridEh::SetOptions(TGridOptions Value) {
+  FOptions = Value;
+  setEditTriggers(Value & dgEditing
+                      ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                            QAbstractItemView::EditKeyPressed
+                      : QAbstractItemView::NoEditTriggers);
+  horizontalHeader()->setVisible(Value & dgTitles);
+  verticalHeader()->setVisible(Value & dgIndicator);
+  horizontalHeader()->setSectionResizeMode(Value & dgColumnResize ? QHeaderView::Interactive
+                                                                  : QHeaderView::Fixed);
+  // Qt draws the lines between rows and between columns together.
+  setShowGrid(Value & (dgColLines | dgRowLines));
+  QPalette P = palette();
+  for (QPalette::ColorRole Role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    const QColor Active = P.color(QPalette::Active, Role);
+    P.setColor(QPalette::Inactive, Role,
+               Value & dgAlwaysShowSelection ? Active : P.color(QPalette::Active, QPalette::Base));
+  }
+  setPalette(P);
+}
+
+void TqzDBGridEh::SetTitleFont(const TDialogFont& Font) {
+  horizontalHeader()->setFont(ToQFont(Font));
+}
+
+void TqzDBGridEh::SetColor(TColor Color) {
+  QPalette P = palette();
+  P.setColor(QPalette::Base, ToQColor(Color));
+  P.setColor(QPalette::Window, ToQColor(Color));
+  setPalette(P);
+  // Keeps the unselected inactive look in step with the new background.
+  SetOptions(FOptions);
+}
+
+QRect TqzDBGridEh::EditButtonRect(const QRect& Cell) {
+  const int Width = std::min(EditButtonWidth, Cell.width());
+  return QRect(Cell.right() - Width + 1, Cell.top(), Width, Cell.height());
+}
+
+bool TqzDBGridEh::ShowsEditButton(int Column) const {
+  const std::vector<TColumnEh>& C = FModel->Columns();
+  if (Column < 0 || Column >= static_cast<int>(C.size())) return false;
+  const TColumnEh& Col = C[static_cast<size_t>(Column)];
+  return Col.ButtonStyle == TColumnButtonStyle::cbsEllipsis && Col.AlwaysShowEditButton;
+}
+
+template <class F>
+bool TqzDBGridEh::Attempt(F Operation) {
+  try {
+    Operation();
+    return true;
+  } catch (const std::exception& E) {
+    ShowException(E);
+  } catch (...) {
+    ShowException(Exception("Unknown exception in the grid"));
+  }
+  return false;
+}
+
+void TqzDBGridEh::EditButtonClick(const QModelIndex& Index) {
+  if (!Index.isValid()) return;
+  CommitOpenEditor();
+  if (Index.row() != FModel->CurrentRow() && !Attempt([&] { FModel->MoveToRow(Index.row()); }))
+    return;
+  if (Index.row() != FModel->CurrentRow()) return;
+  setCurrentIndex(Index);
+  TColumnEh& Column =
+      const_cast<TColumnEh&>(FModel->Columns()[static_cast<size_t>(Index.column())]);
+  if (!Column.OnEditButtonClick) return;
+  Attempt([&] {
+    bool Handled = false;
+    Column.OnEditButtonClick(Column, Handled);
+  });
+}
+
+void TqzDBGridEh::FollowCursor(int Row) {
+  if (Row < 0) return;
+  const QModelIndex Current = currentIndex();
+  if (Current.isValid() && Current.row() == Row) return;
+  const int Column = Current.isValid() ? Current.column() : 0;
+  if (Column >= FModel->columnCount()) return;
+  const bool Saved = FFollowing;
+  FFollowing = true;
+  selectionModel()->setCurrentIndex(FModel->index(Row, Column),
+                                    QItemSelectionModel::ClearAndSelect);
+  FFollowing = Saved;
+}
+
+void TqzDBGridEh::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
+  // The base commits an open editor of the previous cell first.
+  QTableView::currentChanged(Current, Previous);
+  if (FFollowing || !Current.isValid()) return;
+  const int Cursor = FModel->CurrentRow();
+  if (Current.row() == Cursor) return;
+  Attempt([&] { FModel->MoveToRow(Current.row()); });
+  // A refused post keeps the user on the row being edited.
+  FollowCursor(FModel->CurrentRow());
+}
+
+bool TqzDBGridEh::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) {
+  const bool Opens = state() != EditingState && Index.isValid() &&
+                     (Trigger == AllEditTriggers || (editTriggers() & Trigger)) &&
+                     (FModel->flags(Index) & Qt::ItemIsEditable);
+  if (Opens) {
+    if (Index.row() != FModel->CurrentRow()) return false;
+    bool Editable = false;
+    if (!Attempt([&] { Editable = FModel->BeginEdit(Index.column()); }) || !Editable) return false;
+  }
+  return QTableView::edit(Index, Trigger, Event);
+}
+
+void TqzDBGridEh::closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) {
+  QTableView::closeEditor(Editor, Hint);
+  // Escape in the editor: an edit that changed nothing yet is left at once.
+  if (Hint == QAbstractItemDelegate::RevertModelCache && FModel->Editing()) {
+    if (TMemTable* T = FModel->Table(); T && !T->Modified()) Attempt([&] { FModel->CancelEdit(); });
+  }
+}
+
+void TqzDBGridEh::CommitOpenEditor() {
+  const QModelIndex Index = currentIndex();
+  if (state() != EditingState || !Index.isValid()) return;
+  if (QWidget* Editor = indexWidget(Index)) {
+    commitData(Editor);
+    return;
+  }
+  // Editors opened by the delegate are not index widgets; the focus holds the open one.
+  if (QWidget* Focus = QApplication::focusWidget(); Focus && Focus->parentWidget() == viewport())
+    commitData(Focus);
+}
+
+void TqzDBGridEh::keyPressEvent(QKeyEvent* Event) {
+  const int Key = Event->key();
+  const Qt::KeyboardModifiers Mods = Event->modifiers() & ~Qt::KeypadModifier;
+  const QModelIndex Current = currentIndex();
+  if (Key == Qt::Key_Escape && Mods == Qt::NoModifier) {
+    if (FModel->Editing()) Attempt([&] { FModel->CancelEdit(); });
+    Event->accept();
+    return;
+  }
+  if (FOptions & dgEditing) {
+    const bool AtLastRow = Current.isValid() && Current.row() == FModel->rowCount() - 1;
+    // Moving below the last row, Insert and Ctrl+Delete ask the table for a row; its rights
+    // decide, and a refusal changes nothing and says nothing.
+    if ((Key == Qt::Key_Down && Mods == Qt::NoModifier && AtLastRow) ||
+        (Key == Qt::Key_Insert && Mods == Qt::NoModifier)) {
+      Attempt([&] { FModel->AddRow(Key == Qt::Key_Down); });
+      Event->accept();
+      return;
+    }
+    if (Key == Qt::Key_Delete && Mods == Qt::ControlModifier) {
+      Attempt([&] { FModel->DeleteRow(); });
+      Event->accept();
+      return;
+    }
+  }
+  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::ControlModifier &&
+      ShowsEditButton(Current.column())) {
+    EditButtonClick(Current);
+    Event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(Event);
+}
+
+void TqzDBGridEh::focusOutEvent(QFocusEvent* Event) {
+  QTableView::focusOutEvent(Event);
+  if (!(FOptions & dgCancelOnExit) || state() == EditingState) return;
+  TMemTable* T = FModel->Table();
+  if (T && T->State() == dsInsert && !T->Modified()) Attempt([&] { FModel->CancelEdit(); });
+}
+
+}  // namespace vellum

@@ -1,0 +1,102 @@
+// TqzDBGridEh: the data-aware grid. A QTableView over a TqzDBGridEhModel that shows a table
+// through a data source in columns bound to fields, and turns the user's keys and clicks into
+// the table's operations: typing into the current row (edit state), leaving a row (posting
+// it), Escape (cancelling), the keyboard's attempts to add or delete rows (which the table's
+// rights may refuse silently), and the columns' edit buttons.
+//
+// Every row has the same height and nothing is sized to its contents, so the grid does work
+// only for the rows it shows, however many the table holds.
+//
+// The grid owns its model and delegate; the data source is not owned (see the model). No
+// exception leaves one of its Qt handlers: errors go to the error display, the silent abort
+// is dropped.
+#pragma once
+
+#include <QTableView>
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/qzdbgridehmodel.h"
+
+namespace vellum {
+
+// The grid's options.
+enum TGridOption : uint32_t {
+  dgEditing = 1u << 0,              // the user may type into cells
+  dgTitles = 1u << 1,               // column titles
+  dgIndicator = 1u << 2,            // the row indicator at the left
+  dgColumnResize = 1u << 3,         // columns resized by dragging their titles
+  dgColLines = 1u << 4,             // lines between columns
+  dgRowLines = 1u << 5,             // lines between rows
+  dgAlwaysShowSelection = 1u << 6,  // the selection shows without the focus too
+  dgCancelOnExit = 1u << 7,         // leaving the grid cancels an unchanged inserted row
+};
+using TGridOptions = uint32_t;
+
+// The style every grid shares.
+struct TDBGridEhStyle {
+  // A column filter's drop-down applies the filter as soon as it closes. The grid has no
+  // filter row, so the option is kept for the program's start-up and has no visible effect.
+  bool FilterEditCloseUpApplyFilter = false;
+};
+TDBGridEhStyle& DBGridEhDefaultStyle();
+
+class TqzDBGridEhDelegate;
+
+class TqzDBGridEh : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TqzDBGridEh(QWidget* Parent = nullptr);
+  ~TqzDBGridEh() override;
+
+  TqzDBGridEhModel& Model() noexcept { return *FModel; }
+  TDataSource* DataSource() const noexcept { return FModel->DataSource(); }
+  void SetDataSource(TDataSource* Source) { FModel->SetDataSource(Source); }
+  // Replaces the columns; their widths apply at once.
+  void SetColumns(std::vector<TColumnEh> Columns);
+  TGridOptions Options() const noexcept { return FOptions; }
+  void SetOptions(TGridOptions Value);
+  // Font of the column titles.
+  void SetTitleFont(const TDialogFont& Font);
+  // Background of the area the cells do not cover, and of the cells.
+  void SetColor(TColor Color);
+
+  // The rectangle of the edit button in a cell's rectangle.
+  static QRect EditButtonRect(const QRect& Cell);
+  // Whether Column shows its edit button in every row.
+  bool ShowsEditButton(int Column) const;
+  // The user pressed the edit button of the cell at Index: the cursor goes to its row first,
+  // then the column's edit-button event runs.
+  void EditButtonClick(const QModelIndex& Index);
+
+  // Width of the row indicator and of an edit button.
+  static constexpr int IndicatorWidth = 12;
+  static constexpr int EditButtonWidth = 14;
+
+ protected:
+  void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
+  void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  // No incremental search by typing: Qt's own would read every row to find a match.
+  void keyboardSearch(const QString&) override {}
+
+ private:
+  // The view's current cell follows the table's cursor.
+  void FollowCursor(int Row);
+  // Runs Operation; errors go to the error display. True when it ran to its end.
+  template <class F>
+  bool Attempt(F Operation);
+  void CommitOpenEditor();
+
+  TqzDBGridEhModel* FModel;
+  TqzDBGridEhDelegate* FDelegate;
+  TGridOptions FOptions = 0;
+  // Set while the view's current cell is moved to the cursor, which is no user's move.
+  bool FFollowing = false;
+};
+
+}  // namespace vellum

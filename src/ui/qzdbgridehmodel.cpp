@@ -1,0 +1,341 @@
+#include "ui/qzdbgridehmodel.h"
+
+#include <QBrush>
+
+#include <cstring>
+#include <exception>
+
+#include "db/datasource.h"
+#include "memtbl/memtbl.h"
+#include "rtl/codepage.h"
+#include "rtl/errordisplay.h"
+#include "rtl/exception.h"
+#include "ui/qtconvert.h"
+
+namespace vellum {
+
+namespace {
+
+// The text of a stored row's field through the field's own text handler, which reads the
+// field and not a value handed to it. The row's data area goes into the table's spare buffer,
+// which the fields read in the filter state; the state is switched back at once and no control
+// hears of it. The cursor does not move.
+std::string StoredRowHandlerText(TMemTable& Table, TField& Field, int RecNo, bool DisplayText) {
+  TMemoryRecord* Row = Table.Rows(RecNo - 1);
+  std::memcpy(Table.TempBuffer(), Row->Data(), static_cast<size_t>(Table.DataAreaSize()));
+  TTempStateGuard Filtering(Table, dsFilter);
+  return DisplayText ? Field.DisplayText() : Field.Text();
+}
+
+// A code-page text as Qt shows it, and back.
+QString FromAnsi(const std::string& Text) {
+  return QString::fromStdString(AnsiToUtf8(Text));
+}
+
+std::string ToAnsi(const QString& Text) {
+  return Utf8ToAnsi(Text.toStdString());
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ TGridRow
+
+Variant TGridRow::FieldValue(const std::string& FieldName) const {
+  Variant Value;
+  FTable.GetRecordValue(FRecNo, FieldName, Value);
+  return Value;
+}
+
+// ------------------------------------------------------------------------------ TLink
+
+class TqzDBGridEhModel::TLink : public TDataLink {
+ public:
+  explicit TLink(TqzDBGridEhModel& Model) : FModel(Model) {}
+
+ protected:
+  void ActiveChanged() override { FModel.LinkActiveChanged(); }
+  void DataSetChanged() override { FModel.LinkDataSetChanged(); }
+  void DataSetScrolled(int) override { FModel.MoveIndicator(); }
+  void LayoutChanged() override { FModel.LinkDataSetChanged(); }
+  void RecordChanged(TField*) override { FModel.LinkRecordChanged(); }
+  void EditingChanged() override { FModel.LinkEditingChanged(); }
+  void CheckBrowseMode() override { FModel.LinkUpdateData(); }
+  void UpdateData() override { FModel.LinkUpdateData(); }
+
+ private:
+  TqzDBGridEhModel& FModel;
+};
+
+// ------------------------------------------------------------------------------ TqzDBGridEhModel
+
+TqzDBGridEhModel::TqzDBGridEhModel(QObject* Parent)
+    : QAbstractTableModel(Parent), FLink(std::make_unique<TLink>(*this)) {}
+
+TqzDBGridEhModel::~TqzDBGridEhModel() {
+  // The link stops hearing of the table before the model it reports to goes.
+  FLink->SetDataSource(nullptr);
+}
+
+TDataSource* TqzDBGridEhModel::DataSource() const noexcept {
+  return FLink->DataSource();
+}
+
+void TqzDBGridEhModel::SetDataSource(TDataSource* Source) {
+  FLink->SetDataSource(Source);
+  Reset();
+}
+
+void TqzDBGridEhModel::SetColumns(std::vector<TColumnEh> Columns) {
+  beginResetModel();
+  FColumns = std::move(Columns);
+  endResetModel();
+}
+
+TField* TqzDBGridEhModel::ColumnField(int Column) const {
+  TDataSet* DataSet = FLink->DataSet();
+  if (!DataSet || Column < 0 || Column >= static_cast<int>(FColumns.size())) return nullptr;
+  return DataSet->FindField(FColumns[static_cast<size_t>(Column)].FieldName);
+}
+
+TMemTable* TqzDBGridEhModel::Table() const {
+  if (!FLink->Active()) return nullptr;
+  return dynamic_cast<TMemTable*>(FLink->DataSet());
+}
+
+// ---------------------------------------------------------------- the cursor
+
+int TqzDBGridEhModel::CurrentRow() const {
+  TMemTable* T = Table();
+  if (!T || T->RowCount() == 0 || T->State() == dsInsert) return -1;
+  return T->RecNo() - 1;
+}
+
+void TqzDBGridEhModel::MoveToRow(int Row) {
+  TMemTable* T = Table();
+  if (!T || Row < 0 || Row >= T->RowCount()) return;
+  T->CheckBrowseMode();
+  if (Row != CurrentRow()) T->SetRecNo(Row + 1);
+}
+
+bool TqzDBGridEhModel::BeginEdit(int Column) {
+  TMemTable* T = Table();
+  TField* Field = ColumnField(Column);
+  if (!T || !Field || T->RowCount() == 0) return false;
+  if (FColumns[static_cast<size_t>(Column)].ReadOnly || Field->ReadOnly()) return false;
+  if (!T->CanModify()) return false;
+  return FLink->Edit();
+}
+
+void TqzDBGridEhModel::CancelEdit() {
+  if (TMemTable* T = Table()) T->Cancel();
+}
+
+bool TqzDBGridEhModel::Editing() const {
+  TMemTable* T = Table();
+  return T && (T->State() == dsEdit || T->State() == dsInsert);
+}
+
+void TqzDBGridEhModel::AddRow(bool AtEnd) {
+  TMemTable* T = Table();
+  if (!T) return;
+  if (AtEnd)
+    T->Append();
+  else
+    T->Insert();
+}
+
+void TqzDBGridEhModel::DeleteRow() {
+  TMemTable* T = Table();
+  if (T && T->RowCount() > 0) T->Delete();
+}
+
+// ---------------------------------------------------------------- role helpers
+
+int TqzDBGridEhModel::RecNoOf(int Row) const {
+  // The row under the cursor shows the active buffer: its pending edit, if any.
+  return Row == FIndicatorRow && Editing() ? 0 : Row + 1;
+}
+
+bool TqzDBGridEhModel::RowReadable(int Row) const {
+  TMemTable* T = Table();
+  return T && Row < T->RowCount();
+}
+
+std::string TqzDBGridEhModel::CellText(int Row, int Column, bool DisplayText) const {
+  TMemTable& T = *Table();
+  TField* Field = ColumnField(Column);
+  if (!Field) return std::string();
+  const int RecNo = RecNoOf(Row);
+  if (RecNo == 0) return DisplayText ? Field->DisplayText() : Field->Text();
+  if (Field->OnGetText) return StoredRowHandlerText(T, *Field, RecNo, DisplayText);
+  Variant Value;
+  T.GetRecordValue(RecNo, Field->FieldName(), Value);
+  return VarIsClear(Value) ? std::string() : VarToStr(Value);
+}
+
+TColor TqzDBGridEhModel::CellFontColor(int Row, int Column) const {
+  const TColumnEh& C = FColumns[static_cast<size_t>(Column)];
+  TColor Color = C.Font.Color;
+  if (OnGetCellParams) OnGetCellParams(C, TGridRow(*Table(), RecNoOf(Row)), Color);
+  return Color;
+}
+
+QVariant TqzDBGridEhModel::CellFont(int Column) const {
+  const TDialogFont& Font = FColumns[static_cast<size_t>(Column)].Font;
+  if (Font.Name.empty()) return QVariant();
+  return ToQFont(Font);
+}
+
+QString TqzDBGridEhModel::IndicatorMark(int Row) const {
+  if (Row != FIndicatorRow) return QString();
+  switch (Table()->State()) {
+    case dsEdit:
+      return QString::fromUtf16(EditMark);
+    case dsInsert:
+      return QString::fromUtf16(InsertMark);
+    default:
+      return QString::fromUtf16(BrowseMark);
+  }
+}
+
+// ---------------------------------------------------------------- QAbstractItemModel
+
+int TqzDBGridEhModel::rowCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : FRowCount;
+}
+
+int TqzDBGridEhModel::columnCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : static_cast<int>(FColumns.size());
+}
+
+QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
+  if (!checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    return QVariant();
+  const int Row = Index.row(), Column = Index.column();
+  // Qt paints from its own event handlers, which no exception may leave.
+  try {
+    if (!RowReadable(Row)) return QVariant();
+    switch (Role) {
+      case Qt::DisplayRole:
+        return FromAnsi(CellText(Row, Column, true));
+      case Qt::EditRole:
+        return FromAnsi(CellText(Row, Column, false));
+      case Qt::FontRole:
+        return CellFont(Column);
+      case Qt::ForegroundRole: {
+        const QColor Color = ToQColor(CellFontColor(Row, Column));
+        return Color.isValid() ? QVariant(QBrush(Color)) : QVariant();
+      }
+      default:
+        return QVariant();
+    }
+  } catch (const std::exception& E) {
+    ShowException(E);
+  }
+  return QVariant();
+}
+
+bool TqzDBGridEhModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
+  if (Role != Qt::EditRole || !checkIndex(Index, CheckIndexOption::IndexIsValid)) return false;
+  if (!(flags(Index) & Qt::ItemIsEditable)) return false;
+  try {
+    // Only the current row takes typing; the view moves the cursor before it edits.
+    if (Index.row() != CurrentRow() || !BeginEdit(Index.column())) return false;
+    const std::string Text = ToAnsi(Value.toString());
+    TField* Field = ColumnField(Index.column());
+    // An unchanged cell leaves the row unmodified, so leaving it posts nothing.
+    if (Field->Text() == Text) return true;
+    Field->SetText(Text);
+    return true;
+  } catch (const std::exception& E) {
+    ShowException(E);
+  }
+  return false;
+}
+
+Qt::ItemFlags TqzDBGridEhModel::flags(const QModelIndex& Index) const {
+  if (!Index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  const TField* Field = ColumnField(Index.column());
+  if (Field && !Field->ReadOnly() && !FColumns[static_cast<size_t>(Index.column())].ReadOnly)
+    Flags |= Qt::ItemIsEditable;
+  return Flags;
+}
+
+QVariant TqzDBGridEhModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Orientation == Qt::Horizontal) {
+    if (Section < 0 || Section >= static_cast<int>(FColumns.size())) return QVariant();
+    if (Role != Qt::DisplayRole) return QVariant();
+    const TField* Field = ColumnField(Section);
+    return FromAnsi(Field ? Field->DisplayName()
+                          : FColumns[static_cast<size_t>(Section)].FieldName);
+  }
+  if (Section < 0 || Section >= FRowCount) return QVariant();
+  if (Role == Qt::DisplayRole) return Table() ? IndicatorMark(Section) : QString();
+  if (Role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  return QVariant();
+}
+
+// ---------------------------------------------------------------- notifications
+
+void TqzDBGridEhModel::Reset() {
+  beginResetModel();
+  TMemTable* T = Table();
+  FRowCount = T ? T->RowCount() : 0;
+  FIndicatorRow = CurrentRow();
+  endResetModel();
+  emit CurrentRowChanged(FIndicatorRow);
+}
+
+void TqzDBGridEhModel::RowsChanged(int First, int Last) {
+  if (First < 0 || First > Last || Last >= FRowCount || FColumns.empty()) return;
+  emit dataChanged(index(First, 0), index(Last, static_cast<int>(FColumns.size()) - 1));
+}
+
+void TqzDBGridEhModel::IndicatorChanged(int Row) {
+  if (Row < 0 || Row >= FRowCount) return;
+  emit headerDataChanged(Qt::Vertical, Row, Row);
+}
+
+void TqzDBGridEhModel::MoveIndicator() {
+  const int Old = FIndicatorRow;
+  FIndicatorRow = CurrentRow();
+  RowsChanged(Old, Old);
+  IndicatorChanged(Old);
+  if (FIndicatorRow != Old) {
+    RowsChanged(FIndicatorRow, FIndicatorRow);
+    IndicatorChanged(FIndicatorRow);
+  }
+  emit CurrentRowChanged(FIndicatorRow);
+}
+
+void TqzDBGridEhModel::LinkActiveChanged() {
+  Reset();
+}
+
+void TqzDBGridEhModel::LinkDataSetChanged() {
+  TMemTable* T = Table();
+  const int Count = T ? T->RowCount() : 0;
+  if (Count != FRowCount) {
+    Reset();
+    return;
+  }
+  // Same rows, maybe new values or order (a post re-sorts): the view repaints what it shows.
+  RowsChanged(0, FRowCount - 1);
+  MoveIndicator();
+}
+
+void TqzDBGridEhModel::LinkRecordChanged() {
+  RowsChanged(FIndicatorRow, FIndicatorRow);
+}
+
+void TqzDBGridEhModel::LinkEditingChanged() {
+  RowsChanged(FIndicatorRow, FIndicatorRow);
+  IndicatorChanged(FIndicatorRow);
+}
+
+void TqzDBGridEhModel::LinkUpdateData() {
+  if (OnUpdateData) OnUpdateData();
+}
+
+}  // namespace vellum

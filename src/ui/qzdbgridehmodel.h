@@ -1,0 +1,164 @@
+// TqzDBGridEhModel: the data-aware grid's model. It shows a TMemTable reached through a
+// TDataSource as a Qt table: one row per table row in table order, one column per grid column.
+//
+// Reading. A cell is read by record number with GetRecordValue, so painting never moves the
+// table's cursor, and only the cells Qt asks for are read: the model does no work per row when
+// the table opens or changes. The row under the cursor shows the active buffer instead, so that
+// a row being edited shows the values typed into it before they are posted.
+//
+// Writing. Typing goes into the field of the row under the cursor (the table is put in edit
+// state first); the view moves the cursor before it lets the user edit another row. The model
+// hears of every change of the table through its data link and tells Qt.
+//
+// Neither the data source nor the table is owned; both must outlive the model or be detached
+// from it first (SetDataSource(nullptr)). GUI thread only.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/dialogport.h"
+
+namespace vellum {
+
+class TDataSource;
+class TField;
+class TMemTable;
+class Variant;
+struct TColumnEh;
+
+// How a column's edit button looks: none, or an ellipsis ("...") that raises the column's
+// edit-button event.
+enum class TColumnButtonStyle { cbsNone, cbsEllipsis };
+
+// Raised when a column's edit button is clicked; the handler sets Handled when it did the work.
+using TColumnEditButtonClickEvent = std::function<void(TColumnEh& Column, bool& Handled)>;
+
+// One grid column, bound to a field by name. The title is the field's display name.
+struct TColumnEh {
+  std::string FieldName;
+  int Width = 64;  // pixels
+  // Typing refused (the field's own read-only flag refuses it too).
+  bool ReadOnly = false;
+  // Name, size in points and colour of the cells' text.
+  TDialogFont Font;
+  TColumnButtonStyle ButtonStyle = TColumnButtonStyle::cbsNone;
+  // The edit button shows in every row, not only in the cell being edited.
+  bool AlwaysShowEditButton = false;
+  TColumnEditButtonClickEvent OnEditButtonClick;
+};
+
+// The values of the row a cell belongs to, for a cell-parameters handler.
+class TGridRow {
+ public:
+  TGridRow(TMemTable& Table, int RecNo) : FTable(Table), FRecNo(RecNo) {}
+  // FieldName's value in the row (the active buffer's for the row under the cursor).
+  Variant FieldValue(const std::string& FieldName) const;
+  int RecNo() const noexcept { return FRecNo; }
+
+ private:
+  TMemTable& FTable;
+  int FRecNo;  // 0 for the active buffer
+};
+
+// Raised before a cell is drawn: the handler may change the font colour of the cell.
+using TGetCellParamsEvent =
+    std::function<void(const TColumnEh& Column, const TGridRow& Row, TColor& FontColor)>;
+
+class TqzDBGridEhModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit TqzDBGridEhModel(QObject* Parent = nullptr);
+  ~TqzDBGridEhModel() override;
+
+  TDataSource* DataSource() const noexcept;
+  void SetDataSource(TDataSource* Source);
+  const std::vector<TColumnEh>& Columns() const noexcept { return FColumns; }
+  void SetColumns(std::vector<TColumnEh> Columns);
+  // The field of Column in the data source's dataset, nullptr when there is none.
+  TField* ColumnField(int Column) const;
+  // The table shown, nullptr when the source has none or it is not open.
+  TMemTable* Table() const;
+
+  TGetCellParamsEvent OnGetCellParams;
+  // Asked to write a pending cell editor into its field (before a post, or a check of the
+  // browse mode): the view commits its open editor.
+  std::function<void()> OnUpdateData;
+
+  // ---------------------------------------------------------------- the cursor
+  // The row under the table's cursor, -1 when there is none.
+  int CurrentRow() const;
+  // Leaves the current row as the user does: posts its pending edit (or cancels an unchanged
+  // one), then moves the cursor to Row. A refused post (the silent abort among others) is
+  // thrown, leaving the cursor where it was.
+  void MoveToRow(int Row);
+  // Puts the table in edit state for typing into Column of the current row; false when the
+  // column or table cannot be edited. The table's own refusals are thrown.
+  bool BeginEdit(int Column);
+  // Cancels the pending edit of the current row.
+  void CancelEdit();
+  // Whether the table is in edit or insert state.
+  bool Editing() const;
+  // Attempts to add a row (at the end or before the current one) or delete the current one; the
+  // table's rights refuse them by the silent abort, which is thrown.
+  void AddRow(bool AtEnd);
+  void DeleteRow();
+
+  // ---------------------------------------------------------------- QAbstractItemModel
+  int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
+  // Writes an edit text into the cell's field; an error goes to the error display and answers
+  // false.
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role = Qt::EditRole) override;
+  Qt::ItemFlags flags(const QModelIndex& Index) const override;
+  QVariant headerData(int Section, Qt::Orientation Orientation,
+                      int Role = Qt::DisplayRole) const override;
+
+  // The row indicator's marks: the current row while browsing, while editing, while inserting.
+  static constexpr const char16_t* BrowseMark = u"\u25B6";
+  static constexpr const char16_t* EditMark = u"I";
+  static constexpr const char16_t* InsertMark = u"*";
+
+ signals:
+  // The table's cursor is now on Row (-1: no row).
+  void CurrentRowChanged(int Row);
+
+ private:
+  class TLink;
+  friend class TLink;
+
+  // Notifications of the data link.
+  void LinkActiveChanged();
+  void LinkDataSetChanged();
+  void LinkRecordChanged();
+  void LinkEditingChanged();
+  void LinkUpdateData();
+
+  // Role helpers; Row and Column are valid. They may throw; data() catches.
+  int RecNoOf(int Row) const;
+  std::string CellText(int Row, int Column, bool DisplayText) const;
+  TColor CellFontColor(int Row, int Column) const;
+  QVariant CellFont(int Column) const;
+  QString IndicatorMark(int Row) const;
+  // Whether a row is counted that the table no longer has (between a change and its notice).
+  bool RowReadable(int Row) const;
+
+  // The rows Qt knows of; changed only inside a reset so that Qt's view of them stays whole.
+  void Reset();
+  void RowsChanged(int First, int Last);
+  void IndicatorChanged(int Row);
+  void MoveIndicator();
+
+  std::unique_ptr<TLink> FLink;
+  std::vector<TColumnEh> FColumns;
+  int FRowCount = 0;
+  int FIndicatorRow = -1;
+};
+
+}  // namespace vellum
