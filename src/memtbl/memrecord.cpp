@@ -18,11 +18,25 @@ constexpr int BoundedTextSlot = 64;
 
 // Copies a text slot of Size bytes: the text up to its first zero (within the slot), then
 // zeros.
+inline size_t TextLength(const uint8_t* Slot, size_t Size) noexcept {
+  const void* Zero = std::memchr(Slot, 0, Size);
+  return Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - Slot) : Size;
+}
+
 inline void CopyTextSlot(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
-  const void* Zero = std::memchr(Src, 0, Size);
-  const size_t N = Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - Src) : Size;
+  const size_t N = TextLength(Src, Size);
   std::memcpy(Dst, Src, N);
   std::memset(Dst + N, 0, Size - N);
+}
+
+// The same into a record buffer, whose text slots always end in zeros (every write to a buffer
+// leaves them so): only the bytes of the old text past the new one need clearing.
+inline void CopyTextSlotToBuffer(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
+  const size_t Old = TextLength(Dst, Size);
+  const size_t N = TextLength(Src, Size);
+  std::memcpy(Dst, Src, N);
+  if (Old > N) std::memset(Dst + N, 0, Old - N);
+  if (N < Size) Dst[N] = 0;
 }
 constexpr int BookmarkInfoSize = 5;  // record ID and flag
 
@@ -70,8 +84,9 @@ void TMemoryRecord::AttachTo(TMemTable* NewTable, bool Attach) {
 void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
   SetRowLayout(Active() ? FDataAreaSize : ComputeDataAreaSize());
   Row->FData = FDataPool.Allocate();
-  // Undefined content, but never indeterminate bytes: the row list may read a key from it.
-  std::memset(Row->FData, 0, static_cast<size_t>(FRowDataSize));
+  // Undefined content, but never indeterminate bytes: a row placed now is read for its sort
+  // key before anyone writes it. (A row attached without a place is written before it is.)
+  if (Attach) std::memset(Row->FData, 0, static_cast<size_t>(FRowDataSize));
   Row->FTable = this;
   Row->FListSlot = TMemoryRecord::NotListed;
   if (BlobFieldCount() > 0) FBlobValues[Row].assign(static_cast<size_t>(BlobFieldCount()), {});
@@ -262,9 +277,11 @@ void TMemTable::PrefetchRow(int Index, const TSlotInfo* Slot) const noexcept {
   for (int Offset : FPrefetchOffsets) __builtin_prefetch(Data + Offset);
 }
 
-void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src) const noexcept {
+void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool ToBuffer) const noexcept {
   for (const TCopySegment& S : FCopyPlan) {
-    if (S.Text)
+    if (S.Text && ToBuffer)
+      CopyTextSlotToBuffer(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
+    else if (S.Text)
       CopyTextSlot(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
     else
       std::memcpy(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
@@ -306,7 +323,13 @@ void TMemTable::FreeRecordBuffer(TRecordBuffer& Buffer) {
 }
 
 void TMemTable::InternalInitRecord(TRecordBuffer Buffer) {
-  std::memset(Buffer, 0, static_cast<size_t>(FBookmarkInfoOffset + BookmarkInfoSize));
+  // The data area zeroed; a buffer's text slots are zero past their text already.
+  for (const TCopySegment& S : FCopyPlan)
+    std::memset(Buffer + S.Offset, 0,
+                S.Text ? TextLength(Buffer + S.Offset, static_cast<size_t>(S.Length))
+                       : static_cast<size_t>(S.Length));
+  std::memset(Buffer + FDataAreaSize, 0,
+              static_cast<size_t>(FBookmarkInfoOffset + BookmarkInfoSize - FDataAreaSize));
   for (int I = 0; I < BlobFieldCount(); ++I) BlobSlot(Buffer, I).clear();
   FillAutoIncFields(Buffer);
 }
@@ -354,7 +377,7 @@ void TMemTable::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
 }
 
 void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  CopyDataArea(Buffer, Row->Data());
+  CopyDataArea(Buffer, Row->Data(), true);
   const int32_t Id = Row->RecordId();
   SetBookmarkData(Buffer, &Id);
   SetBookmarkFlag(Buffer, bfCurrent);
@@ -367,7 +390,7 @@ void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
 }
 
 void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  CopyDataArea(Row->Data(), Buffer);
+  CopyDataArea(Row->Data(), Buffer, false);
   if (BlobFieldCount() > 0) {
     std::vector<std::string>& Blobs = Row->BlobValues();
     Blobs.resize(static_cast<size_t>(BlobFieldCount()));
@@ -487,7 +510,10 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
         Slot[0] = Buffer ? 1 : 0;
         if (Buffer) {
           const int N = std::min(Size, Field->DataSize());
-          if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot)
+          if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot &&
+              N == Size && FDirectRecNo == 0)
+            CopyTextSlotToBuffer(Slot + 1, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(N));
+          else if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot)
             CopyTextSlot(Slot + 1, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(N));
           else
             std::memcpy(Slot + 1, Buffer, static_cast<size_t>(N));

@@ -321,8 +321,9 @@ class TMemTable : public TDataSet {
   const TSlotInfo* SlotInfo(const TField* Field);
   void BuildSlotInfo();
   void BuildCopyPlan();
-  // Copies a data area; text slots only up to their terminator, zeros after it.
-  void CopyDataArea(uint8_t* Dst, const uint8_t* Src) const noexcept;
+  // Copies a data area; text slots only up to their terminator, zeros after it. ToBuffer: Dst
+  // is a record buffer, whose text slots are known to hold zeros past their text.
+  void CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool ToBuffer) const noexcept;
   // Asks the processor to start loading the row at Index (a few rows ahead of a walk), all of
   // its copied stretches or just one field's slot.
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
