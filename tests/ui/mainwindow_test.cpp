@@ -1,0 +1,321 @@
+#include "ui/mainwindow.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QColorDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/msgfile.h"
+#include "modaldriver.h"
+#include "testutil.h"
+#include "ui/startup.h"
+
+namespace vellum {
+namespace {
+
+using test::Child;
+using test::TModalDriver;
+
+// The application's services with Halt recorded instead of ending the test program.
+class TRecordingServices : public TApplicationServices {
+ public:
+  std::vector<std::string> Messages;
+  int Halts = 0;
+  void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+  void Halt() override { ++Halts; }
+};
+
+constexpr int ColID = 0, ColGroup = 1, ColMessage = 2, ColColor = 3;
+
+// The real window on a message file of four records made in a scratch folder, which is the
+// current directory while a test runs, with the units started as the program starts them.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  test::TTempDir Dir;
+  char SavedDir[PATH_MAX] = {};
+  TModalDriver Driver;
+  TUnitsStartup Units;
+  TRecordingServices Services;
+  std::unique_ptr<TMainWindow> Window;
+
+  void SetUp() override {
+    ASSERT_NE(::getcwd(SavedDir, sizeof SavedDir), nullptr);
+    ASSERT_EQ(::chdir(Dir.Path().c_str()), 0);
+  }
+  void TearDown() override {
+    Window.reset();
+    EXPECT_EQ(::chdir(SavedDir), 0);
+  }
+
+  static void WriteMessageFile() {
+    std::vector<TMsg> Msgs(4);
+    const char* Texts[] = {"First message", "Second line", "Third message", "Fourth message"};
+    for (int I = 0; I < 4; ++I) {
+      Msgs[I].ID = I + 1;
+      Msgs[I].Message = Texts[I];
+      Msgs[I].Group = I % 2 + 1;
+      Msgs[I].ColorBytes = 0xFFFFFF;
+    }
+    TqzMemStream S;
+    WriteMsgFile(S, Msgs);
+    S.SaveToFile(DefaultMsgFileName);
+  }
+  void Open() {
+    WriteMessageFile();
+    Window = std::make_unique<TMainWindow>(&Services);
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
+
+  TqzDBGridEh& Grid() { return *Window->qzDBGridEh1; }
+  TForm1& Form() { return Window->Form(); }
+  QModelIndex Index(int Row, int Column) { return Grid().Model().index(Row, Column); }
+  QString Cell(int Row, int Column, int Role = Qt::DisplayRole) {
+    return Grid().Model().data(Index(Row, Column), Role).toString();
+  }
+  void ClickCell(int Row, int Column) {
+    QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {},
+                      Grid().visualRect(Index(Row, Column)).center());
+  }
+  // Clicks the cell and types Text into it as a user does: the first key opens the editor.
+  void TypeInto(int Row, int Column, const QString& Text) {
+    ClickCell(Row, Column);
+    QTest::keyClick(&Grid(), Text.at(0).toLatin1());
+    auto* Editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(Editor, nullptr) << "no cell editor opened";
+    Editor->setText(Text);
+  }
+  // A step that notes the message dialog's text and presses its button Caption.
+  static TModalDriver::TStep Answer(const char* Caption, QString* Text = nullptr) {
+    return [Caption, Text](QWidget* W) {
+      if (Text)
+        if (auto* Message = Child<QLabel>(W, "Message")) *Text = Message->text();
+      for (auto* B : W->findChildren<QPushButton*>())
+        if (B->text() == QString::fromUtf8(Caption)) return QTest::mouseClick(B, Qt::LeftButton);
+      ADD_FAILURE() << "no button " << Caption;
+      qobject_cast<QDialog*>(W)->done(0);
+    };
+  }
+};
+
+struct TPlace {
+  const char* Name;
+  QRect Geometry;
+};
+
+TEST_F(MainWindowTest, TheComponentsSitWhereTheDesignPutsThem) {
+  Open();
+  EXPECT_EQ(Window->size(), QSize(TMainWindow::ClientWidth, TMainWindow::ClientHeight));
+  EXPECT_TRUE(Window->windowTitle().startsWith("Vellum message file editor"));
+  EXPECT_FALSE(Window->windowIcon().isNull());
+  EXPECT_EQ(Grid().geometry(), QRect(0, 0, 853, 570));
+  EXPECT_EQ(Window->Panel1->geometry(), QRect(0, 570, 853, 41));
+  const TPlace Places[] = {{"btnImport", {8, 8, 81, 25}},
+                           {"btnUpdate", {120, 8, 97, 25}},
+                           {"btnReload", {252, 8, 97, 25}},
+                           {"edtSearch", {400, 10, 165, 21}},
+                           {"SpeedButton1", {764, 8, 81, 25}}};
+  for (const TPlace& P : Places) {
+    QWidget* W = Child<QWidget>(Window->Panel1, P.Name);
+    ASSERT_NE(W, nullptr);
+    EXPECT_EQ(W->geometry(), P.Geometry) << P.Name;
+  }
+  EXPECT_EQ(Window->Label1->pos(), QPoint(360, 14));
+  EXPECT_EQ(Window->Label2->pos(), QPoint(572, 14));
+  EXPECT_EQ(Window->Label2->text(), "(Press ENTER to search/search next)");
+  EXPECT_EQ(Window->btnReload->toolTip(),
+            "Discard changes and reload messages from dec-systemmsg-e.dat");
+  EXPECT_EQ(Window->btnImport->icon().actualSize(QSize(16, 16)), QSize(16, 16));
+  const int Widths[] = {52, 36, 656, 69};
+  for (int C = 0; C < 4; ++C) EXPECT_EQ(Grid().columnWidth(C), Widths[C]) << C;
+  EXPECT_EQ(Grid().palette().color(QPalette::Base), QColor(35, 35, 35));
+  EXPECT_EQ(Grid().Model().headerData(ColMessage, Qt::Horizontal).toString(), "Message");
+}
+
+TEST_F(MainWindowTest, AtStartOnlyImportSearchAndQuitShow) {
+  Open();
+  EXPECT_TRUE(Window->btnImport->isVisible());
+  EXPECT_TRUE(Window->edtSearch->isVisible());
+  EXPECT_TRUE(Window->SpeedButton1->isVisible());
+  EXPECT_FALSE(Window->btnUpdate->isVisible());
+  EXPECT_FALSE(Window->btnReload->isVisible());
+  EXPECT_EQ(Window->edtSearch->text(), " ");
+  EXPECT_EQ(Grid().Model().rowCount(), 4);
+  EXPECT_EQ(Grid().currentIndex().row(), 0);
+  EXPECT_EQ(Cell(1, ColMessage), "Second line");
+  EXPECT_EQ(Cell(1, ColColor), "#FFFFFF");
+}
+
+TEST_F(MainWindowTest, TypingAMessageAndMovingToAnotherRowShowsUpdateAndRevert) {
+  Open();
+  QAbstractItemModelTester Tester(&Grid().Model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Warning);
+  TypeInto(1, ColMessage, "Edited line");
+  EXPECT_FALSE(Window->btnUpdate->isVisible());
+  ClickCell(3, ColMessage);
+  EXPECT_TRUE(Window->btnUpdate->isVisible());
+  EXPECT_TRUE(Window->btnReload->isVisible());
+  EXPECT_EQ(Cell(1, ColMessage), "Edited line");
+  EXPECT_EQ(Form().mtMsg.RecNo(), 4);
+  // Revert asks first, then the file's texts come back and the buttons go.
+  QString Asked;
+  Driver.Then(Answer("Да", &Asked));
+  QTest::mouseClick(Window->btnReload, Qt::LeftButton);
+  EXPECT_EQ(Asked, "Changes will be lost. Revert changes?");
+  EXPECT_EQ(Cell(1, ColMessage), "Second line");
+  EXPECT_FALSE(Window->btnUpdate->isVisible());
+}
+
+TEST_F(MainWindowTest, AnInvalidGroupIsRefusedAndTheRowStaysInEdit) {
+  Open();
+  TypeInto(2, ColGroup, "99");
+  QString Shown;
+  Driver.Then(Answer("ОК", &Shown));
+  ClickCell(0, ColMessage);
+  EXPECT_EQ(Shown, "Invalid group.");
+  EXPECT_EQ(Form().mtMsg.State(), dsEdit);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 3);
+  EXPECT_EQ(Grid().currentIndex().row(), 2);
+  EXPECT_EQ(Cell(2, ColGroup), "99");
+  EXPECT_FALSE(Window->btnUpdate->isVisible());
+}
+
+TEST_F(MainWindowTest, TheColourButtonPicksAColourShownInHexAndDrawnInTheMessage) {
+  Open();
+  const QColor Chosen(0x20, 0xE0, 0x40);
+  QColor Preset;
+  Driver.Then([&](QWidget* W) {
+    auto* Picker = qobject_cast<QColorDialog*>(W);
+    ASSERT_NE(Picker, nullptr);
+    Preset = Picker->currentColor();
+    Picker->setCurrentColor(Chosen);
+    Picker->accept();
+  });
+  const QRect Cell2 = Grid().visualRect(Index(2, ColColor));
+  QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {},
+                    TqzDBGridEh::EditButtonRect(Cell2).center());
+  EXPECT_EQ(Preset, QColor(255, 255, 255));
+  EXPECT_EQ(Form().mtMsg.RecNo(), 3);
+  // Red in the low byte: the digits read blue, green, red.
+  EXPECT_EQ(Cell(2, ColColor), "#40E020");
+  EXPECT_EQ(Grid().Model().data(Index(2, ColMessage), Qt::ForegroundRole).value<QBrush>().color(),
+            Chosen);
+  // The message's letters are painted in that colour (near it, where the letters' edges blend
+  // into the background), and no other message's are.
+  const QImage Shot = Grid().viewport()->grab().toImage();
+  const auto PaintedInChosen = [&](int Row) {
+    const QRect R = Grid().visualRect(Index(Row, ColMessage));
+    int Count = 0;
+    for (int Y = R.top(); Y <= R.bottom(); ++Y)
+      for (int X = R.left(); X <= R.right(); ++X) {
+        const QColor P(Shot.pixel(X, Y));
+        if (std::abs(P.red() - Chosen.red()) < 40 && std::abs(P.green() - Chosen.green()) < 40 &&
+            std::abs(P.blue() - Chosen.blue()) < 40)
+          ++Count;
+      }
+    return Count;
+  };
+  EXPECT_GT(PaintedInChosen(2), 10);
+  EXPECT_EQ(PaintedInChosen(1), 0);
+  // The row is not posted until the user leaves it.
+  EXPECT_FALSE(Window->btnUpdate->isVisible());
+  ClickCell(0, ColMessage);
+  EXPECT_TRUE(Window->btnUpdate->isVisible());
+}
+
+TEST_F(MainWindowTest, EnterInTheSearchBoxMovesToTheNextMatch) {
+  Open();
+  Window->edtSearch->selectAll();
+  QTest::keyClicks(Window->edtSearch, "message");
+  const int Expected[] = {2, 3, 0};
+  for (int Row : Expected) {
+    QTest::keyClick(Window->edtSearch, Qt::Key_Return);
+    EXPECT_EQ(Form().mtMsg.RecNo(), Row + 1);
+    EXPECT_EQ(Grid().currentIndex().row(), Row);
+  }
+  // Other keys go on to the box.
+  EXPECT_EQ(Window->edtSearch->text(), "message");
+}
+
+struct TQuit {
+  const char* Name;
+  bool ByButton;  // else the system's close
+  bool Modified;
+  const char* Question;
+};
+
+class MainWindowQuitTest : public MainWindowTest, public ::testing::WithParamInterface<TQuit> {
+ protected:
+  void RequestClose() {
+    if (GetParam().ByButton)
+      QTest::mouseClick(Window->SpeedButton1, Qt::LeftButton);
+    else
+      Window->close();
+  }
+};
+
+TEST_P(MainWindowQuitTest, QuitAsksAndNoKeepsTheWindow) {
+  Open();
+  if (GetParam().Modified) {
+    TypeInto(0, ColMessage, "Changed");
+    ClickCell(1, ColMessage);
+    ASSERT_TRUE(Form().Modified());
+  }
+  QString Asked;
+  Driver.Then(Answer("Нет", &Asked));
+  RequestClose();
+  EXPECT_EQ(Asked, GetParam().Question);
+  EXPECT_TRUE(Window->isVisible());
+  Driver.Then(Answer("Да"));
+  RequestClose();
+  EXPECT_FALSE(Window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainWindowQuitTest,
+                         ::testing::Values(TQuit{"QuitButton", true, false, "Really quit?"},
+                                           TQuit{"QuitButtonWithChanges", true, true,
+                                                 "There is unsaved changes. Really quit?"},
+                                           TQuit{"SystemClose", false, false, "Really quit?"},
+                                           TQuit{"SystemCloseWithChanges", false, true,
+                                                 "There is unsaved changes. Really quit?"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(MainWindowTest, AddingOrDeletingARowByKeyboardDoesNothing) {
+  Open();
+  ClickCell(3, ColMessage);
+  QTest::keyClick(&Grid(), Qt::Key_Down);
+  QTest::keyClick(&Grid(), Qt::Key_Insert);
+  ClickCell(1, ColMessage);
+  QTest::keyClick(&Grid(), Qt::Key_Delete, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(Form().mtMsg.RowCount(), 4);
+  EXPECT_EQ(Grid().Model().rowCount(), 4);
+  EXPECT_EQ(Form().mtMsg.State(), dsBrowse);
+  EXPECT_EQ(Cell(1, ColMessage), "Second line");
+  EXPECT_FALSE(Window->btnUpdate->isVisible());
+  EXPECT_TRUE(Driver.Seen().empty());
+}
+
+TEST_F(MainWindowTest, AMissingFileShowsTheErrorAndEndsTheProgramBeforeTheWindowShows) {
+  QString Shown;
+  Driver.Then(Answer("ОК", &Shown));
+  Window = std::make_unique<TMainWindow>(&Services);
+  EXPECT_TRUE(Shown.startsWith("Can not find dec-systemmsg-e.dat. Decrypt systemmsg-e.dat"))
+      << Shown.toStdString();
+  EXPECT_EQ(Services.Halts, 1);
+  EXPECT_FALSE(Window->isVisible());
+}
+
+}  // namespace
+}  // namespace vellum
