@@ -36,7 +36,9 @@ struct TClock {
   static double now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 };
 
-double Seconds(double D) { return D; }
+double Seconds(double D) {
+  return D;
+}
 
 struct TRow {
   int Id, Group, Color;
@@ -45,10 +47,10 @@ struct TRow {
 
 // Invented English-like messages of 3 to 14 words, deterministic for the seed.
 std::vector<TRow> MakeRows(int Count, unsigned Seed) {
-  static const char* Words[] = {"the",   "target", "cannot", "be",     "used",  "while",
-                                "your",  "party",  "member", "is",     "away",  "item",
-                                "quest", "has",    "been",   "added",  "to",    "inventory",
-                                "you",   "are",    "too",    "far",    "from",  "castle",
+  static const char* Words[] = {"the",   "target", "cannot", "be",      "used",  "while",
+                                "your",  "party",  "member", "is",      "away",  "item",
+                                "quest", "has",    "been",   "added",   "to",    "inventory",
+                                "you",   "are",    "too",    "far",     "from",  "castle",
                                 "clan",  "war",    "begins", "shortly", "skill", "failed"};
   std::mt19937 Rng(Seed);
   std::vector<TRow> Rows(static_cast<size_t>(Count));
@@ -81,7 +83,7 @@ std::vector<TRow> Arrange(std::vector<TRow> Rows, TArrival Arrival) {
 }
 
 struct TFixture {
-  std::vector<TRow> Sorted;  // by ID
+  std::vector<TRow> Sorted;   // by ID
   std::vector<TRow> Arrival;  // 90% ascending
 };
 
@@ -170,10 +172,27 @@ struct TSqlite {
   }
 };
 
-void Report(benchmark::State& State, double Ours, double Reference, double Target, int Rows) {
-  State.counters["ours_ns_per_row"] = Ours * 1e9 / Rows;
-  State.counters["ref_ns_per_row"] = Reference * 1e9 / Rows;
-  State.counters["ratio"] = Ours / Reference;
+// Runs per side: the first run of each side meets fresh memory (the kernel hands out and
+// clears pages), later runs reuse the heap. Both sides run alternately; "ratio" compares the
+// best runs, "ratio_first" the first ones.
+int Runs(int Rows) {
+  return Rows <= 100000 ? 3 : 2;
+}
+
+struct TTimes {
+  double First = 0, Best = 1e300;
+  void Add(double Seconds) {
+    if (First == 0) First = Seconds;
+    Best = std::min(Best, Seconds);
+  }
+};
+
+void Report(benchmark::State& State, const TTimes& Ours, const TTimes& Reference, double Target,
+            int Rows) {
+  State.counters["ours_ns_per_row"] = Ours.Best * 1e9 / Rows;
+  State.counters["ref_ns_per_row"] = Reference.Best * 1e9 / Rows;
+  State.counters["ratio"] = Ours.Best / Reference.Best;
+  State.counters["ratio_first"] = Ours.First / Reference.First;
   State.counters["target"] = Target;
 }
 
@@ -182,13 +201,15 @@ void Report(benchmark::State& State, double Ours, double Reference, double Targe
 void BM_Append(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const TFixture& F = Fixture(N);
-  double Ours = 0, Ref = 0;
+  TTimes Ours, Ref;
   for (auto _ : State) {
-    Ours = LoadSeconds(F.Arrival);
-    TSqlite Sql;
-    const auto Start = TClock::now();
-    Sql.Load(F.Arrival);
-    Ref = Seconds(TClock::now() - Start);
+    for (int Run = 0; Run < Runs(N); ++Run) {
+      Ours.Add(LoadSeconds(F.Arrival));
+      TSqlite Sql;
+      const auto Start = TClock::now();
+      Sql.Load(F.Arrival);
+      Ref.Add(Seconds(TClock::now() - Start));
+    }
   }
   Report(State, Ours, Ref, 0.7, N);
 }
@@ -197,10 +218,12 @@ void BM_ArrivalOrder(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const TFixture& F = Fixture(N);
   const std::vector<TRow> Shuffled = Arrange(F.Sorted, Random);
-  double RandomTime = 0, AscendingTime = 0;
+  TTimes RandomTime, AscendingTime;
   for (auto _ : State) {
-    RandomTime = LoadSeconds(Shuffled);
-    AscendingTime = LoadSeconds(F.Sorted);
+    for (int Run = 0; Run < Runs(N); ++Run) {
+      AscendingTime.Add(LoadSeconds(F.Sorted));
+      RandomTime.Add(LoadSeconds(Shuffled));
+    }
   }
   Report(State, RandomTime, AscendingTime, 3, N);
 }
@@ -212,28 +235,29 @@ void BM_Walk(benchmark::State& State) {
   M.Load(F.Arrival);
   TSqlite Sql;
   Sql.Load(F.Arrival);
-  double Ours = 0, Ref = 0;
-  for (auto _ : State) {
-    int64_t Sum = 0;
-    auto Start = TClock::now();
-    for (M.T->First(); !M.T->Eof(); M.T->Next()) {
-      Sum += M.Id->AsInteger() + M.Group->AsInteger() + M.Color->AsInteger();
-      Sum += static_cast<int64_t>(M.Message->AsString().size());
+  TTimes Ours, Ref;
+  for (auto _ : State)
+    for (int Run = 0; Run < Runs(N); ++Run) {
+      int64_t Sum = 0;
+      auto Start = TClock::now();
+      for (M.T->First(); !M.T->Eof(); M.T->Next()) {
+        Sum += M.Id->AsInteger() + M.Group->AsInteger() + M.Color->AsInteger();
+        Sum += static_cast<int64_t>(M.Message->AsString().size());
+      }
+      Ours.Add(Seconds(TClock::now() - Start));
+      int64_t SqlSum = 0;
+      Start = TClock::now();
+      sqlite3_stmt* S = Sql.Prepare("SELECT ID, Grp, Message, Color FROM msg ORDER BY ID");
+      while (sqlite3_step(S) == SQLITE_ROW) {
+        SqlSum += sqlite3_column_int(S, 0) + sqlite3_column_int(S, 1) + sqlite3_column_int(S, 3);
+        const unsigned char* Text = sqlite3_column_text(S, 2);
+        SqlSum += sqlite3_column_bytes(S, 2);
+        benchmark::DoNotOptimize(Text);
+      }
+      sqlite3_finalize(S);
+      Ref.Add(Seconds(TClock::now() - Start));
+      if (Sum != SqlSum) State.SkipWithError("the walks read different values");
     }
-    Ours = Seconds(TClock::now() - Start);
-    int64_t SqlSum = 0;
-    Start = TClock::now();
-    sqlite3_stmt* S = Sql.Prepare("SELECT ID, Grp, Message, Color FROM msg ORDER BY ID");
-    while (sqlite3_step(S) == SQLITE_ROW) {
-      SqlSum += sqlite3_column_int(S, 0) + sqlite3_column_int(S, 1) + sqlite3_column_int(S, 3);
-      const unsigned char* Text = sqlite3_column_text(S, 2);
-      SqlSum += sqlite3_column_bytes(S, 2);
-      benchmark::DoNotOptimize(Text);
-    }
-    sqlite3_finalize(S);
-    Ref = Seconds(TClock::now() - Start);
-    if (Sum != SqlSum) State.SkipWithError("the walks read different values");
-  }
   Report(State, Ours, Ref, 0.5, N);
 }
 
@@ -244,32 +268,33 @@ void BM_LocateEdit(benchmark::State& State) {
   M.Load(F.Arrival);
   TSqlite Sql;
   Sql.Load(F.Arrival);
-  double Ours = 0, Ref = 0;
-  for (auto _ : State) {
-    auto Start = TClock::now();
-    for (const TRow& R : F.Arrival) {
-      if (!M.T->Locate("ID", R.Id, 0)) throw std::runtime_error("row not found");
-      M.T->Edit();
-      M.Message->SetAsString(R.Message + "!");
-      M.Color->SetAsInteger(R.Color ^ 1);
-      M.T->Post();
+  TTimes Ours, Ref;
+  for (auto _ : State)
+    for (int Run = 0; Run < Runs(N); ++Run) {
+      auto Start = TClock::now();
+      for (const TRow& R : F.Arrival) {
+        if (!M.T->Locate("ID", R.Id, 0)) throw std::runtime_error("row not found");
+        M.T->Edit();
+        M.Message->SetAsString(R.Message + "!");
+        M.Color->SetAsInteger(R.Color ^ 1);
+        M.T->Post();
+      }
+      Ours.Add(Seconds(TClock::now() - Start));
+      sqlite3_stmt* S = Sql.Prepare("UPDATE msg SET Message = ?, Color = ? WHERE ID = ?");
+      Start = TClock::now();
+      Sql.Exec("BEGIN");
+      for (const TRow& R : F.Arrival) {
+        const std::string Text = R.Message + "!";
+        sqlite3_bind_text(S, 1, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(S, 2, R.Color ^ 1);
+        sqlite3_bind_int(S, 3, R.Id);
+        if (sqlite3_step(S) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Sql.Db));
+        sqlite3_reset(S);
+      }
+      Sql.Exec("COMMIT");
+      Ref.Add(Seconds(TClock::now() - Start));
+      sqlite3_finalize(S);
     }
-    Ours = Seconds(TClock::now() - Start);
-    sqlite3_stmt* S = Sql.Prepare("UPDATE msg SET Message = ?, Color = ? WHERE ID = ?");
-    Start = TClock::now();
-    Sql.Exec("BEGIN");
-    for (const TRow& R : F.Arrival) {
-      const std::string Text = R.Message + "!";
-      sqlite3_bind_text(S, 1, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int(S, 2, R.Color ^ 1);
-      sqlite3_bind_int(S, 3, R.Id);
-      if (sqlite3_step(S) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Sql.Db));
-      sqlite3_reset(S);
-    }
-    Sql.Exec("COMMIT");
-    Ref = Seconds(TClock::now() - Start);
-    sqlite3_finalize(S);
-  }
   Report(State, Ours, Ref, 1, N);
 }
 
@@ -281,25 +306,26 @@ void BM_Search(benchmark::State& State) {
   TSqlite Sql;
   Sql.Load(F.Arrival);
   const std::string Needle = "castle clan";
-  double Ours = 0, Ref = 0;
-  for (auto _ : State) {
-    int Found = 0;
-    auto Start = TClock::now();
-    Variant V;
-    for (int RecNo = 1; RecNo <= M.T->RowCount(); ++RecNo) {
-      M.T->GetRecordValue(RecNo, "Message", V);
-      if (V.StrValue().find(Needle) != std::string::npos) ++Found;
+  TTimes Ours, Ref;
+  for (auto _ : State)
+    for (int Run = 0; Run < Runs(N); ++Run) {
+      int Found = 0;
+      auto Start = TClock::now();
+      Variant V;
+      for (int RecNo = 1; RecNo <= M.T->RowCount(); ++RecNo) {
+        M.T->GetRecordValue(RecNo, "Message", V);
+        if (V.StrValue().find(Needle) != std::string::npos) ++Found;
+      }
+      Ours.Add(Seconds(TClock::now() - Start));
+      int SqlFound = 0;
+      Start = TClock::now();
+      sqlite3_stmt* S = Sql.Prepare("SELECT ID FROM msg WHERE instr(Message, ?) > 0");
+      sqlite3_bind_text(S, 1, Needle.data(), static_cast<int>(Needle.size()), SQLITE_STATIC);
+      while (sqlite3_step(S) == SQLITE_ROW) ++SqlFound;
+      sqlite3_finalize(S);
+      Ref.Add(Seconds(TClock::now() - Start));
+      if (Found != SqlFound) State.SkipWithError("the searches found different rows");
     }
-    Ours = Seconds(TClock::now() - Start);
-    int SqlFound = 0;
-    Start = TClock::now();
-    sqlite3_stmt* S = Sql.Prepare("SELECT ID FROM msg WHERE instr(Message, ?) > 0");
-    sqlite3_bind_text(S, 1, Needle.data(), static_cast<int>(Needle.size()), SQLITE_STATIC);
-    while (sqlite3_step(S) == SQLITE_ROW) ++SqlFound;
-    sqlite3_finalize(S);
-    Ref = Seconds(TClock::now() - Start);
-    if (Found != SqlFound) State.SkipWithError("the searches found different rows");
-  }
   Report(State, Ours, Ref, 1, N);
 }
 
@@ -314,8 +340,8 @@ void BM_Memory(benchmark::State& State) {
     TMsgTable M;
     M.Load(F.Arrival);
     const struct mallinfo2 After = mallinfo2();
-    const double Bytes = static_cast<double>((After.uordblks + After.hblkhd) -
-                                             (Before.uordblks + Before.hblkhd));
+    const double Bytes =
+        static_cast<double>((After.uordblks + After.hblkhd) - (Before.uordblks + Before.hblkhd));
     PerRow = Bytes / N - M.T->DataAreaSize();
     State.counters["data_area"] = M.T->DataAreaSize();
   }

@@ -7,8 +7,9 @@
 namespace vellum {
 
 namespace {
-constexpr size_t SlabBytes = size_t{1} << 20;
-}
+// Small enough that the unused tail of the newest slab stays a small share of a small table.
+constexpr size_t SlabBytes = size_t{1} << 18;
+}  // namespace
 
 void TBlockPool::Reset(size_t BlockSize) {
   assert(FLive == 0);

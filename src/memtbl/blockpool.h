@@ -26,8 +26,8 @@ class TBlockPool {
   void Release(uint8_t* Block) noexcept;
 
  private:
-  size_t FBlockSize = 0;     // at least a pointer, for the free list
-  size_t FRequested = 0;     // what the caller asked for
+  size_t FBlockSize = 0;  // at least a pointer, for the free list
+  size_t FRequested = 0;  // what the caller asked for
   size_t FSlabBlocks = 0;
   std::vector<std::unique_ptr<uint8_t[]>> FSlabs;
   uint8_t* FFree = nullptr;  // free list threaded through released blocks

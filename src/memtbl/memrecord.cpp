@@ -48,9 +48,13 @@ bool IsTextType(TFieldType T) noexcept {
 
 // ------------------------------------------------------------------------------ TMemoryRecord
 
-TMemoryRecord::TMemoryRecord(TMemTable* Table, bool Attach) { AttachTo(Table, Attach); }
+TMemoryRecord::TMemoryRecord(TMemTable* Table, bool Attach) {
+  AttachTo(Table, Attach);
+}
 
-TMemoryRecord::~TMemoryRecord() { AttachTo(nullptr); }
+TMemoryRecord::~TMemoryRecord() {
+  AttachTo(nullptr);
+}
 
 std::vector<std::string>& TMemoryRecord::BlobValues() {
   static thread_local std::vector<std::string> None;
@@ -157,7 +161,9 @@ void TMemTable::PlaceRow(TMemoryRecord* Row, int Index, bool IssueId) {
   }
 }
 
-TMemoryRecord* TMemTable::AppendRow() { return new TMemoryRecord(this); }
+TMemoryRecord* TMemTable::AppendRow() {
+  return new TMemoryRecord(this);
+}
 
 TMemoryRecord* TMemTable::InsertRow(int Index) {
   TMemoryRecord* Row = AppendRow();
@@ -174,7 +180,9 @@ void TMemTable::DropAllRows() {
   FCursorIndex = -1;
 }
 
-TMemoryRecord* TMemTable::FindRowById(int32_t Id) const noexcept { return FRows.FindById(Id); }
+TMemoryRecord* TMemTable::FindRowById(int32_t Id) const noexcept {
+  return FRows.FindById(Id);
+}
 
 // ------------------------------------------------------------------------------ layout
 
@@ -254,7 +262,8 @@ void TMemTable::BuildCopyPlan() {
   if (At < FDataAreaSize) FCopyPlan.push_back({At, FDataAreaSize - At, false});
   FPrefetchOffsets.clear();
   auto AddLine = [this](int Offset) {
-    if (Offset < FDataAreaSize && (FPrefetchOffsets.empty() || Offset / 64 != FPrefetchOffsets.back() / 64))
+    if (Offset < FDataAreaSize &&
+        (FPrefetchOffsets.empty() || Offset / 64 != FPrefetchOffsets.back() / 64))
       FPrefetchOffsets.push_back(Offset);
   };
   for (const TCopySegment& S : FCopyPlan) {
@@ -345,7 +354,9 @@ void TMemTable::ClearCalcFields(TRecordBuffer Buffer) {
   std::memset(Buffer + FDataAreaSize, 0, static_cast<size_t>(CalcFieldsSize()));
 }
 
-uint16_t TMemTable::GetRecordSize() { return static_cast<uint16_t>(FDataAreaSize); }
+uint16_t TMemTable::GetRecordSize() {
+  return static_cast<uint16_t>(FDataAreaSize);
+}
 
 void TMemTable::FillAutoIncFields(TRecordBuffer Buffer) {
   bool Filled = false;
@@ -384,7 +395,8 @@ void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
   if (BlobFieldCount() > 0) {
     std::vector<std::string>& Blobs = Row->BlobValues();
     for (int I = 0; I < BlobFieldCount(); ++I)
-      BlobSlot(Buffer, I) = static_cast<size_t>(I) < Blobs.size() ? Blobs[static_cast<size_t>(I)] : std::string();
+      BlobSlot(Buffer, I) =
+          static_cast<size_t>(I) < Blobs.size() ? Blobs[static_cast<size_t>(I)] : std::string();
   }
   GetCalcFields(Buffer);
 }
@@ -450,8 +462,9 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
       const int Size = std::min(SlotSize(S->DataType, S->Size), Field->DataSize());
       if (S->DataType == ftString && Size > LongTextSlot) {
         const void* Zero = std::memchr(Slot + 1, 0, static_cast<size_t>(Size));
-        const size_t N = Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1
-                              : static_cast<size_t>(Size);
+        const size_t N =
+            Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1
+                 : static_cast<size_t>(Size);
         std::memcpy(Buffer, Slot + 1, N);
       } else if ((S->DataType == ftString || S->DataType == ftFixedChar) &&
                  Size >= BoundedTextSlot) {
@@ -466,7 +479,8 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
   if (FDirectRecNo != 0 || (FScanBuffer && FScanIsRowData && Record == FScanBuffer)) return false;
   const TDataSetState St = State();
   if (St != dsBrowse && St != dsEdit && St != dsInsert && St != dsCalcFields) return false;
-  if (Field->Offset() < 0 || Field->Offset() + Field->DataSize() + 1 > CalcFieldsSize()) return false;
+  if (Field->Offset() < 0 || Field->Offset() + Field->DataSize() + 1 > CalcFieldsSize())
+    return false;
   const uint8_t* Slot = Record + FDataAreaSize + Field->Offset();
   if (Slot[0] == 0) return false;
   if (Buffer) {
@@ -485,8 +499,8 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
 
 void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
   const TDataSetState St = State();
-  if (FDirectRecNo == 0 && St != dsEdit && St != dsInsert && St != dsSetKey &&
-      St != dsCalcFields && St != dsFilter && St != dsNewValue && St != dsInternalCalc)
+  if (FDirectRecNo == 0 && St != dsEdit && St != dsInsert && St != dsSetKey && St != dsCalcFields &&
+      St != dsFilter && St != dsNewValue && St != dsInternalCalc)
     DatabaseError(SMemNotEditing);
   uint8_t* Record;
   // No buffer to write to (a state that has none): refused like a write outside editing.
@@ -500,7 +514,8 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
   } else {
     if (FDirectRecNo == 0) {
       if (St == dsCalcFields || St == dsFilter) DatabaseError(SMemNotEditing);
-      if (Field->ReadOnly() && St != dsSetKey) DatabaseErrorFmt(SMemFieldReadOnly, Field->DisplayName());
+      if (Field->ReadOnly() && St != dsSetKey)
+        DatabaseErrorFmt(SMemFieldReadOnly, Field->DisplayName());
     }
     Field->Validate(Buffer);
     if (Field->FieldKind() != fkInternalCalc) {
@@ -512,7 +527,8 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
           const int N = std::min(Size, Field->DataSize());
           if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot &&
               N == Size && FDirectRecNo == 0)
-            CopyTextSlotToBuffer(Slot + 1, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(N));
+            CopyTextSlotToBuffer(Slot + 1, static_cast<const uint8_t*>(Buffer),
+                                 static_cast<size_t>(N));
           else if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot)
             CopyTextSlot(Slot + 1, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(N));
           else

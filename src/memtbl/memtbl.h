@@ -204,8 +204,8 @@ class TMemTable : public TDataSet {
   // Negative, 0 or positive as Row1 sorts before, with or after Row2 by the index fields.
   virtual int CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2);
   // Two slot values of one type; texts by the locale comparison (bounded by their slots).
-  static int CompareSlotValues(const uint8_t* V1, const uint8_t* V2, TFieldType DataType,
-                               int Size, bool CaseInsensitive);
+  static int CompareSlotValues(const uint8_t* V1, const uint8_t* V2, TFieldType DataType, int Size,
+                               bool CaseInsensitive);
   // The first position whose row is not below Row (binary search over RowList).
   int SearchRowPosition(const TMemoryRecord* Row);
   // Sorts RowList[L..R] by CompareRows (quicksort, not stable).
@@ -332,8 +332,9 @@ class TMemTable : public TDataSet {
   // Gives RowList keys when the leading index field is a 32-bit-or-narrower integer.
   void UpdateRowKeys();
   // The row-list key of a row (or of a value of the leading index field).
-  int64_t RowKey(const TMemoryRecord* Row) const noexcept;
-  int64_t ValueKey(int64_t Value) const noexcept { return FIndexDescending ? -Value : Value; }
+  int32_t RowKey(const TMemoryRecord* Row) const noexcept;
+  // Descending keys are the complement, which reverses the order without overflow.
+  int32_t ValueKey(int32_t Value) const noexcept { return FIndexDescending ? ~Value : Value; }
   // Whether Index is the lower bound of rows satisfying Before (rows before it satisfy it).
   template <typename TBefore>
   bool IsLowerBound(int Index, TBefore&& Before) const {
@@ -346,8 +347,7 @@ class TMemTable : public TDataSet {
   void QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R);
   TMemoryRecord* FindRowById(int32_t Id) const noexcept;
 
-  bool LocateByScan(std::string_view KeyFields, const Variant& KeyValues,
-                    TLocateOptions Options);
+  bool LocateByScan(std::string_view KeyFields, const Variant& KeyValues, TLocateOptions Options);
   bool RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
                   TLocateOptions Options);
   int FindByIndex(const TField* Field, const Variant& Key, bool& Usable);
@@ -371,8 +371,8 @@ class TMemTable : public TDataSet {
   bool FCursorIsOpen = false;
   TRowList FRows;
   TBlockPool FDataPool;
-  int FRowDataSize = 0;                           // the size of every attached row's data area
-  std::vector<TMemoryRecord*> FUnlistedRows;      // attached, not in RowList
+  int FRowDataSize = 0;                       // the size of every attached row's data area
+  std::vector<TMemoryRecord*> FUnlistedRows;  // attached, not in RowList
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
   bool FRowsSorted = true;  // RowList is known to follow the index fields
 

@@ -87,9 +87,13 @@ void TMemTable::InternalClose() {
 
 void TMemTable::InternalInitFieldDefs() {}
 
-bool TMemTable::IsCursorOpen() { return FCursorIsOpen; }
+bool TMemTable::IsCursorOpen() {
+  return FCursorIsOpen;
+}
 
-void TMemTable::InternalHandleException(const std::exception& E) { ShowException(E); }
+void TMemTable::InternalHandleException(const std::exception& E) {
+  ShowException(E);
+}
 
 void TMemTable::ClearAllRows() {
   if (!Active()) return;
@@ -108,9 +112,13 @@ void TMemTable::OpenEmpty() {
 
 // ------------------------------------------------------------------------------ navigation
 
-void TMemTable::InternalFirst() { FCursorIndex = -1; }
+void TMemTable::InternalFirst() {
+  FCursorIndex = -1;
+}
 
-void TMemTable::InternalLast() { FCursorIndex = RowCount(); }
+void TMemTable::InternalLast() {
+  FCursorIndex = RowCount();
+}
 
 TGetResult TMemTable::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
   const int Count = RowCount();

@@ -31,10 +31,14 @@ bool IsIntegerSlot(TFieldType T) noexcept {
 // The integer held in a slot of an integer type.
 int64_t SlotInteger(const uint8_t* V, TFieldType T) noexcept {
   switch (T) {
-    case ftSmallint: return Load<int16_t>(V);
-    case ftWord: return Load<uint16_t>(V);
-    case ftLargeint: return Load<int64_t>(V);
-    default: return Load<int32_t>(V);
+    case ftSmallint:
+      return Load<int16_t>(V);
+    case ftWord:
+      return Load<uint16_t>(V);
+    case ftLargeint:
+      return Load<int64_t>(V);
+    default:
+      return Load<int32_t>(V);
   }
 }
 
@@ -66,15 +70,18 @@ void TMemTable::DropIndexFields() noexcept {
   FRows.SetKeyOf(nullptr);
 }
 
-int64_t TMemTable::RowKey(const TMemoryRecord* Row) const noexcept {
+int32_t TMemTable::RowKey(const TMemoryRecord* Row) const noexcept {
   const uint8_t* Slot = Row->Data() + FKeySlotOffset;
-  if (!Slot[0]) return FIndexDescending ? INT64_MAX : INT64_MIN;  // nulls first, or last
-  return ValueKey(SlotInteger(Slot + 1, FKeySlotType));
+  // Nulls first, or last; they share their key with the extreme value, which the check of the
+  // answer against the rows sorts out.
+  if (!Slot[0]) return FIndexDescending ? INT32_MAX : INT32_MIN;
+  return ValueKey(static_cast<int32_t>(SlotInteger(Slot + 1, FKeySlotType)));
 }
 
 void TMemTable::UpdateRowKeys() {
   FKeySlotOffset = -1;
-  const TSlotInfo* S = FHasIndexFields && !FIndexFields.empty() ? SlotInfo(FIndexFields[0]) : nullptr;
+  const TSlotInfo* S =
+      FHasIndexFields && !FIndexFields.empty() ? SlotInfo(FIndexFields[0]) : nullptr;
   if (S && S->DataType != ftLargeint && IsIntegerSlot(S->DataType)) {
     FKeySlotOffset = S->Offset;
     FKeySlotType = S->DataType;
@@ -158,18 +165,25 @@ int TMemTable::CompareSlotValues(const uint8_t* V1, const uint8_t* V2, TFieldTyp
       const std::string A = Wide(V1), B = Wide(V2);
       return Order(CaseInsensitive ? AnsiCompareText(A, B) : AnsiCompareStr(A, B), 0);
     }
-    case ftSmallint: return Order(Load<int16_t>(V1), Load<int16_t>(V2));
+    case ftSmallint:
+      return Order(Load<int16_t>(V1), Load<int16_t>(V2));
     case ftInteger:
     case ftDate:
     case ftTime:
-    case ftAutoInc: return Order(Load<int32_t>(V1), Load<int32_t>(V2));
-    case ftWord: return Order(Load<uint16_t>(V1), Load<uint16_t>(V2));
-    case ftBoolean: return Order(Load<uint16_t>(V1) != 0, Load<uint16_t>(V2) != 0);
+    case ftAutoInc:
+      return Order(Load<int32_t>(V1), Load<int32_t>(V2));
+    case ftWord:
+      return Order(Load<uint16_t>(V1), Load<uint16_t>(V2));
+    case ftBoolean:
+      return Order(Load<uint16_t>(V1) != 0, Load<uint16_t>(V2) != 0);
     case ftFloat:
     case ftCurrency:
-    case ftDateTime: return Order(Load<double>(V1), Load<double>(V2));
-    case ftLargeint: return Order(Load<int64_t>(V1), Load<int64_t>(V2));
-    default: return 0;
+    case ftDateTime:
+      return Order(Load<double>(V1), Load<double>(V2));
+    case ftLargeint:
+      return Order(Load<int64_t>(V1), Load<int64_t>(V2));
+    default:
+      return 0;
   }
 }
 
@@ -209,10 +223,10 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
       if (FRows.Keyed()) {
         // The keys point at the run of rows with the same leading value; the rows decide
         // within it, and the answer is checked against the rows before it is trusted.
-        const int64_t Key = RowKey(Row);
+        const int32_t Key = RowKey(Row);
         int Position = FRows.LowerBoundByKey(Key);
         if (FIndexFields.size() > 1) {
-          const int RunEnd = Key == INT64_MAX ? RowCount() : FRows.LowerBoundByKey(Key + 1);
+          const int RunEnd = Key == INT32_MAX ? RowCount() : FRows.LowerBoundByKey(Key + 1);
           Position = FRows.LowerBoundIn(Position, std::max(Position, RunEnd), Before);
         }
         if (IsLowerBound(Position, Before)) return Position;
@@ -221,7 +235,8 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
     }
   }
   while (Low <= High) {
-    const int Mid = static_cast<int>((static_cast<unsigned>(Low) + static_cast<unsigned>(High)) / 2);
+    const int Mid =
+        static_cast<int>((static_cast<unsigned>(Low) + static_cast<unsigned>(High)) / 2);
     const TMemoryRecord* R = FRows.At(Mid);
     if (R == Row) return Mid;
     if (CompareRows(R, Row) < 0)
@@ -238,7 +253,8 @@ void TMemTable::QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R) {
   do {
     I = L;
     int J = R;
-    const TMemoryRecord* Pivot = Rows[static_cast<size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) / 2)];
+    const TMemoryRecord* Pivot =
+        Rows[static_cast<size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) / 2)];
     do {
       // The bounds only matter for a comparison that is no order; the pivot stops a sound one.
       while (I <= R && CompareRows(Rows[static_cast<size_t>(I)], Pivot) < 0) ++I;
@@ -265,7 +281,9 @@ void TMemTable::SortRows(int L, int R) {
 
 // ------------------------------------------------------------------------------ record numbers
 
-int TMemTable::GetRecordCount() { return IsFiltering() ? -1 : RowCount(); }
+int TMemTable::GetRecordCount() {
+  return IsFiltering() ? -1 : RowCount();
+}
 
 int TMemTable::GetRecNo() {
   CheckActive();
@@ -283,7 +301,9 @@ void TMemTable::SetRecNo(int Value) {
   Resync(0);
 }
 
-bool TMemTable::IsSequenced() { return !IsFiltering(); }
+bool TMemTable::IsSequenced() {
+  return !IsFiltering();
+}
 
 // ------------------------------------------------------------------------------ bookmarks
 
@@ -363,7 +383,7 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   };
   int Low = -1;
   if (FRows.Keyed() && FKeySlotOffset == Offset && K >= INT32_MIN && K <= INT32_MAX) {
-    Low = FRows.LowerBoundByKey(ValueKey(K));
+    Low = FRows.LowerBoundByKey(ValueKey(static_cast<int32_t>(K)));
     if (!IsLowerBound(Low, Before)) Low = -1;
   }
   if (Low < 0) Low = FRows.LowerBound(Before);
@@ -380,8 +400,8 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
     const int Index = FindByIndex(Fields[0], KeyValues, Usable);
     if (Usable) return Index;
   }
-  const bool DataOnly = std::all_of(Fields.begin(), Fields.end(),
-                                    [](const TField* F) { return F->FieldNo() > 0; });
+  const bool DataOnly =
+      std::all_of(Fields.begin(), Fields.end(), [](const TField* F) { return F->FieldNo() > 0; });
   // Key fields of the data area are read straight from each row; others need a buffer with
   // the calculated fields computed.
   TRecordBuffer Copy = DataOnly ? nullptr : AllocRecordBuffer();

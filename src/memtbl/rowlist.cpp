@@ -40,10 +40,18 @@ int TRowList::ChunkOf(int Index) const noexcept {
 TMemoryRecord* TRowList::At(int Index) const {
   if (Index < 0 || Index >= FCount) ListIndexError(Index);
   const int C = ChunkOf(Index);
-  return FChunks[static_cast<size_t>(C)]->Rows[static_cast<size_t>(Index - FStarts[static_cast<size_t>(C)])];
+  return FChunks[static_cast<size_t>(C)]
+      ->Rows[static_cast<size_t>(Index - FStarts[static_cast<size_t>(C)])];
 }
 
-void TRowList::SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept { Row->FListSlot = Chunk.Id; }
+void TRowList::SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept {
+  Row->FListSlot = Chunk.Id;
+}
+
+void TRowList::SyncLastKey(const TChunk& Chunk) noexcept {
+  if (FKeyOf && !Chunk.Keys.empty())
+    FLastKeys[static_cast<size_t>(Chunk.Order)] = Chunk.Keys.back();
+}
 
 void TRowList::InsertChunk(int Order, std::unique_ptr<TChunk> Chunk) {
   uint32_t Id;
@@ -57,17 +65,22 @@ void TRowList::InsertChunk(int Order, std::unique_ptr<TChunk> Chunk) {
   Chunk->Id = Id;
   TChunk* Raw = Chunk.get();
   FChunkById[Id] = std::move(Chunk);
-  const int Start = Order < static_cast<int>(FChunks.size()) ? FStarts[static_cast<size_t>(Order)] : FCount;
+  const int Start =
+      Order < static_cast<int>(FChunks.size()) ? FStarts[static_cast<size_t>(Order)] : FCount;
   FChunks.insert(FChunks.begin() + Order, Raw);
   FStarts.insert(FStarts.begin() + Order, Start);
-  for (size_t I = static_cast<size_t>(Order); I < FChunks.size(); ++I) FChunks[I]->Order = static_cast<int>(I);
+  if (FKeyOf) FLastKeys.insert(FLastKeys.begin() + Order, 0);
+  for (size_t I = static_cast<size_t>(Order); I < FChunks.size(); ++I)
+    FChunks[I]->Order = static_cast<int>(I);
 }
 
 void TRowList::RemoveChunk(int Order) {
   TChunk* Chunk = FChunks[static_cast<size_t>(Order)];
   FChunks.erase(FChunks.begin() + Order);
   FStarts.erase(FStarts.begin() + Order);
-  for (size_t I = static_cast<size_t>(Order); I < FChunks.size(); ++I) FChunks[I]->Order = static_cast<int>(I);
+  if (FKeyOf) FLastKeys.erase(FLastKeys.begin() + Order);
+  for (size_t I = static_cast<size_t>(Order); I < FChunks.size(); ++I)
+    FChunks[I]->Order = static_cast<int>(I);
   const uint32_t Id = Chunk->Id;
   FChunkById[Id].reset();
   FFreeIds.push_back(Id);
@@ -79,8 +92,10 @@ void TRowList::PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row) {
   if (Rows.size() == Rows.capacity()) Rows.reserve(Rows.size() + GrowStep);
   Rows.insert(Rows.begin() + Place, Row);
   if (FKeyOf) {
-    if (Chunk.Keys.size() == Chunk.Keys.capacity()) Chunk.Keys.reserve(Chunk.Keys.size() + GrowStep);
+    if (Chunk.Keys.size() == Chunk.Keys.capacity())
+      Chunk.Keys.reserve(Chunk.Keys.size() + GrowStep);
     Chunk.Keys.insert(Chunk.Keys.begin() + Place, FKeyOf(Row));
+    SyncLastKey(Chunk);
   }
   SetSlot(Row, Chunk);
 }
@@ -103,7 +118,8 @@ void TRowList::SplitChunk(int Order) {
   }
   TChunk* Raw = New.get();
   InsertChunk(Order + 1, std::move(New));
-  FStarts[static_cast<size_t>(Order) + 1] = FStarts[static_cast<size_t>(Order)] + static_cast<int>(Half);
+  FStarts[static_cast<size_t>(Order) + 1] =
+      FStarts[static_cast<size_t>(Order)] + static_cast<int>(Half);
   for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
 }
 
@@ -135,6 +151,7 @@ TMemoryRecord* TRowList::Remove(int Index) {
   TMemoryRecord* Row = *It;
   if (FKeyOf) Chunk.Keys.erase(Chunk.Keys.begin() + (It - Chunk.Rows.begin()));
   Chunk.Rows.erase(It);
+  SyncLastKey(Chunk);
   for (size_t I = static_cast<size_t>(C) + 1; I < FStarts.size(); ++I) --FStarts[I];
   --FCount;
   if (Chunk.Rows.empty()) RemoveChunk(C);
@@ -196,9 +213,12 @@ void TRowList::Exchange(int Index1, int Index2) {
   std::swap(R1, R2);
   SetSlot(R1, K1);
   SetSlot(R2, K2);
-  if (FKeyOf)
+  if (FKeyOf) {
     std::swap(K1.Keys[static_cast<size_t>(Index1 - FStarts[static_cast<size_t>(C1)])],
               K2.Keys[static_cast<size_t>(Index2 - FStarts[static_cast<size_t>(C2)])]);
+    SyncLastKey(K1);
+    SyncLastKey(K2);
+  }
 }
 
 std::vector<TMemoryRecord*> TRowList::ToVector() const {
@@ -212,6 +232,7 @@ void TRowList::Assign(const std::vector<TMemoryRecord*>& Rows) {
   // Same rows in a new order: the record-ID index stays as it is.
   FChunks.clear();
   FStarts.clear();
+  FLastKeys.clear();
   FChunkById.clear();
   FFreeIds.clear();
   FCount = 0;
@@ -225,6 +246,7 @@ void TRowList::Assign(const std::vector<TMemoryRecord*>& Rows) {
     TChunk* Raw = Chunk.get();
     InsertChunk(static_cast<int>(FChunks.size()), std::move(Chunk));
     for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
+    SyncLastKey(*Raw);
     FCount += static_cast<int>(N);
   }
 }
@@ -234,6 +256,7 @@ void TRowList::Clear() noexcept {
     for (TMemoryRecord* R : C->Rows) R->FListSlot = TMemoryRecord::NotListed;
   FChunks.clear();
   FStarts.clear();
+  FLastKeys.clear();
   FChunkById.clear();
   FFreeIds.clear();
   FPages.clear();
@@ -242,12 +265,15 @@ void TRowList::Clear() noexcept {
 
 void TRowList::SetKeyOf(TKeyOf KeyOf) {
   FKeyOf = std::move(KeyOf);
+  FLastKeys.assign(FKeyOf ? FChunks.size() : 0, 0);
+  FLastKeys.shrink_to_fit();
   for (TChunk* C : FChunks) {
     C->Keys.clear();
     C->Keys.shrink_to_fit();
     if (!FKeyOf) continue;
     C->Keys.reserve(C->Rows.capacity());
     for (TMemoryRecord* R : C->Rows) C->Keys.push_back(FKeyOf(R));
+    SyncLastKey(*C);
   }
 }
 
@@ -258,20 +284,16 @@ void TRowList::RefreshKey(int Index) {
   TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
   const size_t Place = static_cast<size_t>(Index - FStarts[static_cast<size_t>(C)]);
   Chunk.Keys[Place] = FKeyOf(Chunk.Rows[Place]);
+  SyncLastKey(Chunk);
 }
 
-int TRowList::LowerBoundByKey(int64_t Key) const {
-  size_t Low = 0, High = FChunks.size();
-  while (Low < High) {
-    const size_t Mid = Low + (High - Low) / 2;
-    if (FChunks[Mid]->Keys.back() < Key)
-      Low = Mid + 1;
-    else
-      High = Mid;
-  }
+int TRowList::LowerBoundByKey(int32_t Key) const {
+  const size_t Low = static_cast<size_t>(std::lower_bound(FLastKeys.begin(), FLastKeys.end(), Key) -
+                                         FLastKeys.begin());
   if (Low == FChunks.size()) return FCount;
-  const std::vector<int64_t>& Keys = FChunks[Low]->Keys;
-  return FStarts[Low] + static_cast<int>(std::lower_bound(Keys.begin(), Keys.end(), Key) - Keys.begin());
+  const std::vector<int32_t>& Keys = FChunks[Low]->Keys;
+  return FStarts[Low] +
+         static_cast<int>(std::lower_bound(Keys.begin(), Keys.end(), Key) - Keys.begin());
 }
 
 void TRowList::SetCapacity(int Value) {

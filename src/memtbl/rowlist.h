@@ -60,16 +60,16 @@ class TRowList {
     const auto It = std::partition_point(Rows.begin(), Rows.end(), Before);
     return FStarts[Low] + static_cast<int>(It - Rows.begin());
   }
-  // Sort keys: with a key function set, the list keeps each row's key (an int64 that orders
-  // like the rows' leading sort field) beside it, so that a search in a sorted list reads one
-  // array instead of many rows. Keys are hints: a caller checks what they find against the
-  // rows. The key of a row whose data changed in place is renewed by RefreshKey.
-  using TKeyOf = std::function<int64_t(const TMemoryRecord*)>;
+  // Sort keys: with a key function set, the list keeps each row's key (an int32 that orders
+  // like the rows' leading sort field, ties allowed) beside it, so that a search in a sorted list
+  // reads one array instead of many rows. Keys are hints: a caller checks what they find against
+  // the rows. The key of a row whose data changed in place is renewed by RefreshKey.
+  using TKeyOf = std::function<int32_t(const TMemoryRecord*)>;
   void SetKeyOf(TKeyOf KeyOf);
   bool Keyed() const noexcept { return static_cast<bool>(FKeyOf); }
   void RefreshKey(int Index);
   // The first position whose key is not below Key (Count when none); Keyed() only.
-  int LowerBoundByKey(int64_t Key) const;
+  int LowerBoundByKey(int32_t Key) const;
   // The first position in [Low, High) whose row does not satisfy Before (rows that satisfy it
   // come first in that range).
   template <typename TBefore>
@@ -99,8 +99,8 @@ class TRowList {
  private:
   struct TChunk {
     std::vector<TMemoryRecord*> Rows;
-    std::vector<int64_t> Keys;  // beside Rows while keyed
-    int Order = 0;  // index in FChunks
+    std::vector<int32_t> Keys;  // beside Rows while keyed
+    int Order = 0;              // index in FChunks
     uint32_t Id = 0;
   };
 
@@ -110,13 +110,15 @@ class TRowList {
   void PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row);
   void SplitChunk(int Order);
   void SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept;
+  void SyncLastKey(const TChunk& Chunk) noexcept;
   void IndexRow(TMemoryRecord* Row);
   void UnindexRow(const TMemoryRecord* Row) noexcept;
 
   int FCount = 0;
   int FCapacity = 0;
-  std::vector<TChunk*> FChunks;                   // in order
-  std::vector<int> FStarts;                       // position of each chunk's first row
+  std::vector<TChunk*> FChunks;                     // in order
+  std::vector<int> FStarts;                         // position of each chunk's first row
+  std::vector<int32_t> FLastKeys;                   // each chunk's last key, while keyed
   std::vector<std::unique_ptr<TChunk>> FChunkById;  // owner, by TChunk::Id
   std::vector<uint32_t> FFreeIds;
   mutable int FLastChunk = 0;

@@ -16,11 +16,11 @@ TEST_F(MemRecordTest, DataAreaHoldsAFlagAndASlotPerStoredDefinition) {
     int Size;
     int Slot;
   } Cases[] = {
-      {ftString, 10, 11},  {ftFixedChar, 3, 4}, {ftSmallint, 0, 2},    {ftWord, 0, 2},
-      {ftBoolean, 0, 2},   {ftInteger, 0, 4},   {ftDate, 0, 4},        {ftTime, 0, 4},
-      {ftAutoInc, 0, 4},   {ftFloat, 0, 8},     {ftCurrency, 0, 8},    {ftDateTime, 0, 8},
-      {ftLargeint, 0, 8},  {ftBCD, 4, 34},      {ftBytes, 6, 6},       {ftVarBytes, 6, 8},
-      {ftWideString, 5, 12}, {ftADT, 0, 0},     {ftBlob, 0, 0},        {ftMemo, 0, 0},
+      {ftString, 10, 11},    {ftFixedChar, 3, 4}, {ftSmallint, 0, 2}, {ftWord, 0, 2},
+      {ftBoolean, 0, 2},     {ftInteger, 0, 4},   {ftDate, 0, 4},     {ftTime, 0, 4},
+      {ftAutoInc, 0, 4},     {ftFloat, 0, 8},     {ftCurrency, 0, 8}, {ftDateTime, 0, 8},
+      {ftLargeint, 0, 8},    {ftBCD, 4, 34},      {ftBytes, 6, 6},    {ftVarBytes, 6, 8},
+      {ftWideString, 5, 12}, {ftADT, 0, 0},       {ftBlob, 0, 0},     {ftMemo, 0, 0},
   };
   for (const TCase& C : Cases) {
     EXPECT_EQ(TMemTable::SlotSize(C.Type, C.Size), C.Slot) << FieldTypeName(C.Type);

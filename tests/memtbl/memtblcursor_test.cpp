@@ -191,20 +191,23 @@ TEST_P(MemRightsTest, AMissingRightAbortsSilentlyAndChangesNothing) {
   EXPECT_EQ(T->State(), dsBrowse);
   Run([&] { T->Delete(); }, C.Delete);
   EXPECT_EQ(T->RowCount(), C.Delete ? 0 : 1);
-  if (!C.Delete) EXPECT_EQ(Column(*T, "Message")[0], C.Edit ? "changed" : "one");
+  if (!C.Delete) {
+    EXPECT_EQ(Column(*T, "Message")[0], C.Edit ? "changed" : "one");
+  }
   // Editing an empty table is an insert and needs the insert right.
   if (C.Delete) Run([&] { T->Edit(); }, C.Insert);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rights, MemRightsTest,
-    ::testing::Values(
-        TRightsCase{"All", TAllowedOperations::All(), true, true, true},
-        TRightsCase{"EditOnly", {TAllowedOperation::opEdit}, false, true, false},
-        TRightsCase{"None", {}, false, false, false},
-        TRightsCase{"InsertDelete",
-                    {TAllowedOperation::opInsert, TAllowedOperation::opDelete}, true, false,
-                    true}),
+    ::testing::Values(TRightsCase{"All", TAllowedOperations::All(), true, true, true},
+                      TRightsCase{"EditOnly", {TAllowedOperation::opEdit}, false, true, false},
+                      TRightsCase{"None", {}, false, false, false},
+                      TRightsCase{"InsertDelete",
+                                  {TAllowedOperation::opInsert, TAllowedOperation::opDelete},
+                                  true,
+                                  false,
+                                  true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(MemCursorTest, RightsBindOnlyTheFrameworksOperations) {

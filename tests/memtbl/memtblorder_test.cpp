@@ -35,7 +35,8 @@ struct TOrderCase {
   std::vector<std::string> Expected;  // IDs in table order
 };
 
-class MemPostingOrderTest : public MemOrderTest, public ::testing::WithParamInterface<TOrderCase> {};
+class MemPostingOrderTest : public MemOrderTest,
+                            public ::testing::WithParamInterface<TOrderCase> {};
 
 TEST_P(MemPostingOrderTest, PostedRowsTakeTheirSortedPlace) {
   const TOrderCase& C = GetParam();
@@ -114,7 +115,8 @@ TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
 TEST_F(MemOrderTest, ChangingTheOrderOnAnOpenTableSortsWithoutMovingTheCursorIndex) {
   auto T = MakeMsgTable("");
   std::mt19937 Rng(3);
-  for (int I = 0; I < 700; ++I) Post(*T, static_cast<int>(Rng() % 100), "", static_cast<int>(Rng() % 5));
+  for (int I = 0; I < 700; ++I)
+    Post(*T, static_cast<int>(Rng() % 100), "", static_cast<int>(Rng() % 5));
   T->SetRecNo(10);
   T->SetIndexFieldNames("Group;ID");
   EXPECT_EQ(T->CursorIndex(), 9);
@@ -225,13 +227,17 @@ TEST_F(MemOrderTest, SlotComparisonByType) {
         << FieldTypeName(C.Type);
   const uint8_t A[] = "abc", B[] = "ABD";
   EXPECT_LT(TMemTable::CompareSlotValues(A, B, ftString, 3, true), 0);
-  EXPECT_EQ(TMemTable::CompareSlotValues(A, reinterpret_cast<const uint8_t*>("ABC"), ftString, 3, true), 0);
-  EXPECT_NE(TMemTable::CompareSlotValues(A, reinterpret_cast<const uint8_t*>("ABC"), ftString, 3, false), 0);
+  EXPECT_EQ(
+      TMemTable::CompareSlotValues(A, reinterpret_cast<const uint8_t*>("ABC"), ftString, 3, true),
+      0);
+  EXPECT_NE(
+      TMemTable::CompareSlotValues(A, reinterpret_cast<const uint8_t*>("ABC"), ftString, 3, false),
+      0);
   const char16_t W1[] = u"abc", W2[] = u"abd";
-  EXPECT_LT(TMemTable::CompareSlotValues(reinterpret_cast<const uint8_t*>(W1),
-                                         reinterpret_cast<const uint8_t*>(W2), ftWideString, 3,
-                                         false),
-            0);
+  EXPECT_LT(
+      TMemTable::CompareSlotValues(reinterpret_cast<const uint8_t*>(W1),
+                                   reinterpret_cast<const uint8_t*>(W2), ftWideString, 3, false),
+      0);
 }
 
 // ------------------------------------------------------------------------------ record numbers
@@ -419,19 +425,19 @@ TEST_P(MemLocateMatchTest, FindsTheFirstMatchingRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MemLocateMatchTest,
-    ::testing::Values(
-        TMatchCase{"Integer", "ID", Variant(7), 0, 7},
-        TMatchCase{"IntegerAsText", "ID", Variant("8"), 0, 8},
-        TMatchCase{"IntegerAsFloat", "ID", Variant(8.0), 0, 8},
-        TMatchCase{"TextExact", "Message", Variant("Hello"), 0, 7},
-        TMatchCase{"TextOtherCase", "Message", Variant("HELLO"), 0, 0},
-        TMatchCase{"TextCaseInsensitive", "Message", Variant("HELLO"), loCaseInsensitive, 7},
-        TMatchCase{"Partial", "Message", Variant("He"), loPartialKey, 7},
-        TMatchCase{"PartialNoCase", "Message", Variant("hello w"),
-                   loPartialKey | loCaseInsensitive, 8},
-        TMatchCase{"PartialOtherCase", "Message", Variant("hE"), loPartialKey, 0},
-        TMatchCase{"TwoFields", "ID;Group", VarArrayOf({7, 3}), 0, 7},
-        TMatchCase{"TwoFieldsNone", "ID;Group", VarArrayOf({8, 3}), 0, 0}),
+    ::testing::Values(TMatchCase{"Integer", "ID", Variant(7), 0, 7},
+                      TMatchCase{"IntegerAsText", "ID", Variant("8"), 0, 8},
+                      TMatchCase{"IntegerAsFloat", "ID", Variant(8.0), 0, 8},
+                      TMatchCase{"TextExact", "Message", Variant("Hello"), 0, 7},
+                      TMatchCase{"TextOtherCase", "Message", Variant("HELLO"), 0, 0},
+                      TMatchCase{"TextCaseInsensitive", "Message", Variant("HELLO"),
+                                 loCaseInsensitive, 7},
+                      TMatchCase{"Partial", "Message", Variant("He"), loPartialKey, 7},
+                      TMatchCase{"PartialNoCase", "Message", Variant("hello w"),
+                                 loPartialKey | loCaseInsensitive, 8},
+                      TMatchCase{"PartialOtherCase", "Message", Variant("hE"), loPartialKey, 0},
+                      TMatchCase{"TwoFields", "ID;Group", VarArrayOf({7, 3}), 0, 7},
+                      TMatchCase{"TwoFieldsNone", "ID;Group", VarArrayOf({8, 3}), 0, 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Locate of an integer on the leading index field binary-searches; a key given as a float
@@ -457,8 +463,9 @@ TEST_F(MemOrderTest, LocateByIndexFindsTheRowTheScanFinds) {
       const bool ByScan = T->Locate("ID", static_cast<double>(Key), 0);
       ASSERT_EQ(ByIndex, ByScan) << Index << " " << Key;
       ASSERT_EQ(IndexRecNo, T->RecNo()) << Index << " " << Key;
-      if (Ids.back() != std::to_string(Key))  // else the current row matched first
+      if (Ids.back() != std::to_string(Key)) {  // else the current row matched first
         ASSERT_EQ(ByIndex ? IndexRecNo : 0, Expected) << Index << " " << Key;
+      }
     }
   }
 }
