@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Smoke test of the real editor: starts vellum under a virtual X display in a folder holding a
+# demo message file, waits for its window, takes a screenshot and checks that it is not blank,
+# then closes the program through its Quit button and quit question, driven from outside with
+# xdotool as a user would. The program itself is given nothing: no argument, no variable.
+#   smoke_test.sh VELLUM VELLUM_CLI SCREENSHOT
+# Exits 77 (skipped) when the X tools are missing.
+set -euo pipefail
+vellum=$1
+cli=$2
+screenshot=$3
+
+for tool in xvfb-run Xvfb xauth xdotool import convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is missing (install xvfb, xauth, xdotool and imagemagick)"
+    exit 77
+  fi
+done
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+"$cli" demo --records 2000 "$folder/dec-systemmsg-e.dat" >/dev/null
+
+# Everything below runs on the virtual display.
+cat >"$folder/drive.sh" <<'EOF'
+set -euo pipefail
+vellum=$1
+screenshot=$2
+fail() {
+  echo "FAILED: $*" >&2
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+find_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
+}
+
+"$vellum" &
+pid=$!
+window=$(find_window "^Vellum message file editor") || true
+[ -n "$window" ] || fail "the main window did not show"
+sleep 1
+
+import -window root "$screenshot"
+colours=$(convert "$screenshot" -format '%k' info:)
+spread=$(convert "$screenshot" -format '%[fx:int(1000*standard_deviation)]' info:)
+echo "screenshot: $screenshot, $colours colours, spread $spread"
+[ "$colours" -gt 16 ] && [ "$spread" -gt 20 ] || fail "the screenshot is blank"
+
+# The Quit button: at 764, 8 on the panel, the panel along the bottom of the 853 x 611 client.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((764 + 40)) $((HEIGHT - 41 + 20)) click 1
+question=$(find_window "^Подтвердите$") || true
+[ -n "$question" ] || fail "Quit asked no question"
+# "Да" is the default button: Enter answers it.
+xdotool windowfocus --sync "$question" key Return
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after the quit question"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "closed through Quit and its question"
+EOF
+
+cd "$folder"
+# The GUI tests' offscreen platform would show nothing on the display.
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$folder/drive.sh" "$vellum" "$screenshot"
