@@ -1,0 +1,75 @@
+// TMemTable's stored rows (the "Records" binary property and its loading at open) and the
+// optional lock around the reads by record number.
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "memtbl/memtbl.h"
+#include "rtl/filer.h"
+
+namespace vellum {
+
+// ------------------------------------------------------------------------------ stored rows
+
+void TMemTable::DefineProperties(TFiler& Filer) {
+  TDataSet::DefineProperties(Filer);
+  Filer.DefineBinaryProperty(
+      "Records", [this](TMemoryStream& Stream) { ReadRecords(Stream); },
+      [this](TMemoryStream& Stream) { WriteRecords(Stream); }, Active());
+}
+
+void TMemTable::WriteRecords(TMemoryStream& Stream) {
+  const int32_t Count = Active() ? RowCount() : 0;
+  Stream.WriteBuffer(&FNextAutoInc, sizeof FNextAutoInc);
+  Stream.WriteBuffer(&Count, sizeof Count);
+  for (int I = 0; I < Count; ++I) Stream.WriteBuffer(FRows.At(I)->Data(), FDataAreaSize);
+}
+
+void TMemTable::ReadRecords(TMemoryStream& Stream) {
+  FPendingRecords.reset();
+  auto Copy = std::make_unique<TMemoryStream>();
+  Copy->WriteBuffer(Stream.Memory(), Stream.Size());
+  Copy->SetPosition(0);
+  FPendingRecords = std::move(Copy);
+}
+
+void TMemTable::LoadPendingRecords() {
+  // Taken from the table first: the stream is consumed whether or not it loads.
+  const std::unique_ptr<TMemoryStream> Stream = std::move(FPendingRecords);
+  if (!Stream) return;
+  int32_t NextAutoInc = 0, Count = 0;
+  Stream->ReadBuffer(&NextAutoInc, sizeof NextAutoInc);
+  FNextAutoInc = NextAutoInc;
+  Stream->ReadBuffer(&Count, sizeof Count);
+  for (int32_t I = 0; I < Count; ++I) {
+    // Placed at the end with a new record ID: IDs follow the stored order.
+    auto* Row = new TMemoryRecord(this);
+    try {
+      // The payload is trusted for nothing but its length: a short one ends in the stream's
+      // read error, and every byte lands inside the row's data area.
+      Stream->ReadBuffer(Row->Data(), FDataAreaSize);
+    } catch (...) {
+      delete Row;
+      throw;
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------ access lock
+
+void TMemTable::SetMultithreaded(bool Value) {
+  if (Value && !FAccessLock)
+    FAccessLock = std::make_unique<std::recursive_mutex>();
+  else if (!Value && FAccessLock)
+    FAccessLock.reset();
+}
+
+void TMemTable::LockAccess() {
+  if (FAccessLock) FAccessLock->lock();
+}
+
+void TMemTable::UnlockAccess() {
+  if (FAccessLock) FAccessLock->unlock();
+}
+
+}  // namespace vellum

@@ -1,0 +1,188 @@
+// The "Records" property of TMemTable, its loading at open, and the Multithreaded lock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "memtbl/memtbl.h"
+#include "memtbltest.h"
+#include "rtl/filer.h"
+
+namespace vellum {
+namespace {
+
+using test::MemTableTest;
+
+class MemStoredTest : public MemTableTest {
+ protected:
+  // ID and Color integers, Message a 7-character text.
+  static std::unique_ptr<TMemTable> MakeTable(const std::string& IndexFieldNames = "") {
+    auto T = std::make_unique<TMemTable>();
+    T->CreateField<TIntegerField>("ID");
+    T->CreateField<TIntegerField>("Color");
+    T->CreateField<TStringField>("Message", fkData, 7);
+    T->SetIndexFieldNames(IndexFieldNames);
+    return T;
+  }
+  static void AddRow(TMemTable& T, int Id, int Color, const std::string& Message) {
+    T.Append();
+    T.FieldByName("ID")->SetAsInteger(Id);
+    T.FieldByName("Color")->SetAsInteger(Color);
+    T.FieldByName("Message")->SetAsString(Message);
+    T.Post();
+  }
+  // What the component streaming keeps of T.
+  static TBinaryProperties Write(TMemTable& T) {
+    TPropertyWriter Writer;
+    T.DefineProperties(Writer);
+    return Writer.Properties();
+  }
+  static void Read(TMemTable& T, TBinaryProperties Properties) {
+    TPropertyReader Reader(std::move(Properties));
+    T.DefineProperties(Reader);
+  }
+  static std::string Payload(int32_t NextAutoInc, int32_t Count, const std::string& Rows = "") {
+    std::string P(8, '\0');
+    std::memcpy(P.data(), &NextAutoInc, 4);
+    std::memcpy(P.data() + 4, &Count, 4);
+    return P + Rows;
+  }
+  static std::vector<std::string> Values(TMemTable& T) {
+    std::vector<std::string> Result;
+    const std::vector<std::string> Ids = Column(T, "ID"), Colors = Column(T, "Color"),
+                                   Texts = Column(T, "Message");
+    for (size_t I = 0; I < Ids.size(); ++I)
+      Result.push_back(Ids[I] + "/" + Colors[I] + "/" + Texts[I]);
+    return Result;
+  }
+};
+
+TEST_F(MemStoredTest, AnInactiveTableWritesNoRecordsAndAnEmptyActiveOneEightBytes) {
+  auto T = MakeTable();
+  EXPECT_EQ(Write(*T).count("Records"), 0u);
+  T->Open();
+  EXPECT_EQ(Write(*T).at("Records"), Payload(1, 0));
+}
+
+TEST_F(MemStoredTest, RowsComeBackInStoredOrderWithFreshRecordIdsAndTheStoredAutoInc) {
+  auto Source = MakeTable();
+  Source->CreateField<TAutoIncField>("Seq");
+  Source->Open();
+  AddRow(*Source, 5, 0xFF00, "five");
+  AddRow(*Source, 3, 0x00FF, "three");
+  AddRow(*Source, 9, 7, "");
+  Source->First();
+  Source->Next();
+  Source->Delete();  // record IDs now have a gap
+  ASSERT_EQ(Source->NextAutoInc(), 4);
+  const TBinaryProperties Stored = Write(*Source);
+  ASSERT_EQ(Stored.at("Records").size(), 8u + 2u * static_cast<size_t>(Source->DataAreaSize()));
+
+  auto Target = MakeTable();
+  Target->CreateField<TAutoIncField>("Seq");
+  Read(*Target, Stored);
+  ASSERT_NE(Target->PendingRecords(), nullptr);
+  Target->Open();
+  EXPECT_EQ(Target->PendingRecords(), nullptr);
+  EXPECT_EQ(Values(*Target), Strings({"5/65280/five", "9/7/null"}));
+  EXPECT_EQ(Column(*Target, "Seq"), Strings({"1", "3"}));
+  EXPECT_EQ(Target->Rows(0)->RecordId(), INT32_MIN + 1);
+  EXPECT_EQ(Target->Rows(1)->RecordId(), INT32_MIN + 2);
+  EXPECT_EQ(Target->NextAutoInc(), 4);
+  AddRow(*Target, 1, 1, "new");
+  EXPECT_EQ(Column(*Target, "Seq").back(), "4");
+}
+
+TEST_F(MemStoredTest, ALoadedTableWithAnIndexKeepsTheStoredOrder) {
+  auto Source = MakeTable();
+  Source->Open();
+  for (int Id : {5, 3, 9}) AddRow(*Source, Id, 0, "x");
+  auto Target = MakeTable("ID");
+  Read(*Target, Write(*Source));
+  Target->Open();
+  EXPECT_EQ(Column(*Target), Strings({"5", "3", "9"}));
+}
+
+TEST_F(MemStoredTest, ReadingAgainReplacesThePendingRowsAndOpeningConsumesThem) {
+  auto T = MakeTable();
+  Read(*T, {{"Records", Payload(1, 0)}});
+  const TMemoryStream* First = T->PendingRecords();
+  ASSERT_NE(First, nullptr);
+  auto Source = MakeTable();
+  Source->Open();
+  AddRow(*Source, 7, 1, "seven");
+  Read(*T, Write(*Source));
+  ASSERT_NE(T->PendingRecords(), nullptr);
+  EXPECT_EQ(T->PendingRecords()->Size(), 8 + Source->DataAreaSize());
+  T->Open();
+  EXPECT_EQ(Column(*T), Strings({"7"}));
+  T->Close();
+  T->Open();
+  EXPECT_EQ(T->RowCount(), 0);
+}
+
+TEST_F(MemStoredTest, AShortPayloadFailsTheOpenWithAReadErrorAndIsGone) {
+  auto Source = MakeTable();
+  Source->Open();
+  AddRow(*Source, 1, 1, "one");
+  AddRow(*Source, 2, 2, "two");
+  const std::string Full = Write(*Source).at("Records");
+  const size_t Cuts[] = {
+      0, 3, 7, 8, 8 + static_cast<size_t>(Source->DataAreaSize()) + 1, Full.size() - 1};
+  for (size_t Cut : Cuts) {
+    SCOPED_TRACE(Cut);
+    auto T = MakeTable();
+    Read(*T, {{"Records", Full.substr(0, Cut)}});
+    EXPECT_THROW(T->Open(), EReadError);
+    EXPECT_FALSE(T->Active());
+    EXPECT_EQ(T->PendingRecords(), nullptr);
+    T->Open();
+    EXPECT_EQ(T->RowCount(), 0);
+  }
+}
+
+TEST_F(MemStoredTest, ForeignBytesStayWithinTheirSlots) {
+  // Rows of another layout: every byte set, text slots without a terminator.
+  auto T = MakeTable();
+  T->Open();
+  const int Size = T->DataAreaSize();
+  T->Close();
+  Read(*T, {{"Records", Payload(1, 2, std::string(2 * static_cast<size_t>(Size), '\xFF'))}});
+  T->Open();
+  ASSERT_EQ(T->RowCount(), 2);
+  EXPECT_EQ(Column(*T), Strings({"-1", "-1"}));
+  EXPECT_EQ(Column(*T, "Message"),
+            Strings({"\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}));
+  T->First();
+  EXPECT_EQ(T->FieldByName("Message")->AsString().size(), 7u);
+  T->SetIndexFieldNames("Message");
+  EXPECT_EQ(T->RowCount(), 2);
+}
+
+TEST_F(MemStoredTest, MultithreadedCreatesOneLockAndDropsIt) {
+  auto T = MakeTable();
+  EXPECT_FALSE(T->Multithreaded());
+  T->SetMultithreaded(false);  // nothing to drop
+  EXPECT_EQ(T->AccessLock(), nullptr);
+  T->SetMultithreaded(true);
+  std::recursive_mutex* Lock = T->AccessLock();
+  ASSERT_NE(Lock, nullptr);
+  T->SetMultithreaded(true);
+  EXPECT_EQ(T->AccessLock(), Lock);
+  T->Open();
+  AddRow(*T, 1, 2, "one");
+  Variant V;
+  // The lock is recursive: a reader that holds it may read by record number.
+  Lock->lock();
+  T->GetRecordValue(1, "Color", V);
+  Lock->unlock();
+  EXPECT_EQ(VarToInt(V), 2);
+  T->SetMultithreaded(false);
+  EXPECT_FALSE(T->Multithreaded());
+  T->SetMultithreaded(true);  // switched on again for the destructor to switch off
+}
+
+}  // namespace
+}  // namespace vellum
