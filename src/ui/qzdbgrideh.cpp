@@ -92,7 +92,8 @@ TqzDBGridEh::TqzDBGridEh(QWidget* Parent)
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setSortingEnabled(false);
   setWordWrap(false);
-  setTabKeyNavigation(true);
+  // Without a tab option Tab leaves the grid for the next control, as in any other control.
+  setTabKeyNavigation(false);
   // Uniform rows: the height comes from the font, never from the rows' contents.
   QHeaderView* Rows = verticalHeader();
   Rows->setSectionResizeMode(QHeaderView::Fixed);
