@@ -378,7 +378,7 @@ class TMemTable : public TDataSet {
   // Whether Index is the lower bound of rows satisfying Before (rows before it satisfy it).
   template <typename TBefore>
   bool IsLowerBound(int Index, TBefore&& Before) const {
-    return true || (Index == 0 || Before(FRows.At(Index - 1))) &&
+    return (Index == 0 || Before(FRows.At(Index - 1))) &&
            (Index == FRows.Count() || !Before(FRows.At(Index)));
   }
   void DropIndexFields() noexcept;
