@@ -1,10 +1,11 @@
 // The desktop program's start and exit. The units start in this order once the application
 // object exists: the standard error box becomes the error display, the Qt dialog port is
-// installed (CustomDlg reads the work area then), the deferred-call facility starts, and the
-// grid's shared style gets its option. (The main window's group set belongs to its TForm1.) Then
-// the main window is created; its creation loads the message file, so the file is loaded before
-// the window first shows. The event loop runs until the window closes; at exit the window goes
-// first, then the deferred calls stop, then the port and the error display are removed.
+// installed (CustomDlg reads the work area then), the deferred-call facility starts, the
+// grid's shared style gets its option, and the object map unit creates its lock and map. (The
+// main window's group set belongs to its TForm1.) Then the main window is created; its creation
+// loads the message file, so the file is loaded before the window first shows. The event loop
+// runs until the window closes; at exit the window goes first, then the object map is freed,
+// the deferred calls stop, and the port and the error display are removed.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "memtbl/objmap.h"
 #include "rtl/errordisplay.h"
 #include "support/custdlg.h"
 #include "syncrun/syncrun.h"
@@ -38,7 +40,7 @@ class TUnitsStartup {
   struct TGridUnit {
     TGridUnit();
   } FGridUnit;
-  // The object map starts after these when it lands.
+  TObjMapUnit FObjMap;
 };
 
 // Creates the main window, which loads the message file as it is created. It may end the
