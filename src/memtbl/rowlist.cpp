@@ -121,6 +121,8 @@ void TRowList::SplitChunk(int Order) {
   FStarts[static_cast<size_t>(Order) + 1] =
       FStarts[static_cast<size_t>(Order)] + static_cast<int>(Half);
   for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
+  SyncLastKey(*FChunks[static_cast<size_t>(Order)]);
+  SyncLastKey(*Raw);
 }
 
 void TRowList::Insert(int Index, TMemoryRecord* Row) {

@@ -94,6 +94,30 @@ TEST_F(MemOrderTest, RandomArrivalGivesTheSortedOrderWithLaterEqualsFirst) {
   }
 }
 
+// The row list keeps a copy of each row's leading integer key; a row whose data is changed
+// behind the table's back leaves that copy stale, and the answers must still be the rows'.
+TEST_F(MemOrderTest, PlacesAndLocatesFollowTheRowsNotStaleKeys) {
+  for (const char* Index : {"ID", "ID;Group", "ID DESC"}) {
+    auto T = MakeMsgTable(Index);
+    PostAll(*T, {10, 20, 30, 40});
+    const bool Desc = std::string(Index) == "ID DESC";
+    // 20 becomes 25 in place: still in order, but its key copy says 20.
+    TMemoryRecord* Row = T->Rows(Desc ? 2 : 1);
+    uint8_t* Slot = T->FieldSlot(Row->Data(), T->FieldByName("ID"));
+    const int32_t NewId = 25;
+    std::memcpy(Slot + 1, &NewId, 4);
+    Post(*T, 24);
+    EXPECT_EQ(Column(*T), Desc ? Strings({"40", "30", "25", "24", "10"})
+                               : Strings({"10", "24", "25", "30", "40"}))
+        << Index;
+    T->First();
+    EXPECT_TRUE(T->Locate("ID", 25, 0)) << Index;
+    EXPECT_EQ(CurrentId(*T), 25) << Index;
+    EXPECT_TRUE(T->Locate("ID", 40, 0)) << Index;
+    EXPECT_FALSE(T->Locate("ID", 20, 0)) << Index;
+  }
+}
+
 TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
   auto T = MakeMsgTable("ID");
   PostAll(*T, {1, 3, 5, 7});
