@@ -35,6 +35,7 @@
 // Multithreaded several threads may read by record number at once (see SetMultithreaded).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -378,8 +379,15 @@ class TMemTable : public TDataSet {
   // Whether Index is the lower bound of rows satisfying Before (rows before it satisfy it).
   template <typename TBefore>
   bool IsLowerBound(int Index, TBefore&& Before) const {
-    return (Index == 0 || Before(FRows.At(Index - 1))) &&
-           (Index == FRows.Count() || !Before(FRows.At(Index)));
+    // The two rows are far apart in memory: start loading both before reading either.
+    const TMemoryRecord* Prior = Index > 0 ? FRows.At(Index - 1) : nullptr;
+    const TMemoryRecord* At = Index < FRows.Count() ? FRows.At(Index) : nullptr;
+    if (Prior) __builtin_prefetch(Prior);
+    if (At) __builtin_prefetch(At);
+    const int Offset = std::max(FKeySlotOffset, 0);
+    if (Prior && Prior->Data()) __builtin_prefetch(Prior->Data() + Offset);
+    if (At && At->Data()) __builtin_prefetch(At->Data() + Offset);
+    return (!Prior || Before(Prior)) && (!At || !Before(At));
   }
   void DropIndexFields() noexcept;
   bool RowIsOutOfOrder(int Index);
