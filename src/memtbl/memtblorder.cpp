@@ -536,10 +536,13 @@ void TMemTable::GetColumnSumAt(int FieldIndex, Variant& Value) {
       } else {
         const int64_t V = Field->AsLargeInt();
         // Past the 64-bit range the sum goes on as a float.
-        if (IntOverflow || __builtin_add_overflow(IntSum, V, &IntSum)) {
-          if (!IntOverflow) FloatSum = static_cast<long double>(IntSum - V);
+        int64_t Next;
+        if (IntOverflow || __builtin_add_overflow(IntSum, V, &Next)) {
+          if (!IntOverflow) FloatSum = static_cast<long double>(IntSum);
           IntOverflow = true;
           FloatSum += static_cast<long double>(V);
+        } else {
+          IntSum = Next;
         }
       }
     }

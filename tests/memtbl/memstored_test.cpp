@@ -161,6 +161,22 @@ TEST_F(MemStoredTest, ForeignBytesStayWithinTheirSlots) {
   EXPECT_EQ(T->RowCount(), 2);
 }
 
+TEST_F(MemStoredTest, LoadedLargeIntegersPastThe64BitRangeSumAsAFloat) {
+  // Found by feeding stored rows to a table: the sum's overflow step itself overflowed.
+  TMemTable T;
+  T.CreateField<TLargeintField>("Big");
+  std::string Rows;
+  for (int64_t V : {INT64_MIN + 7, INT64_MIN + 9, INT64_MAX}) {
+    Rows.push_back('\1');
+    Rows.append(reinterpret_cast<const char*>(&V), 8);
+  }
+  Read(T, {{"Records", Payload(1, 3, Rows)}});
+  T.Open();
+  Variant Sum;
+  T.GetColumnSum("Big", Sum);
+  EXPECT_DOUBLE_EQ(VarToDouble(Sum), static_cast<double>(INT64_MIN));
+}
+
 TEST_F(MemStoredTest, MultithreadedCreatesOneLockAndDropsIt) {
   auto T = MakeTable();
   EXPECT_FALSE(T->Multithreaded());
