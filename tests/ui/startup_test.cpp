@@ -15,6 +15,7 @@
 #include "support/custdlg.h"
 #include "syncrun/syncrun.h"
 #include "ui/application.h"
+#include "ui/qzdbgrideh.h"
 
 namespace vellum {
 namespace {
@@ -60,6 +61,7 @@ TEST_F(StartupTest, TheUnitsStartInOrderAndStopInReverse) {
     TUnitsStartup Units;
     EXPECT_EQ(DialogPort(), &Units.Port());
     EXPECT_EQ(UnitsState(), "units up");
+    EXPECT_TRUE(DBGridEhDefaultStyle().FilterEditCloseUpApplyFilter);
     // The error display is now the standard error box.
     TModalDriver Driver;
     Driver.Then([](QWidget* W) { qobject_cast<QDialog*>(W)->done(0); });
