@@ -10,9 +10,15 @@ source "$here/scripts/packages.sh"
 vellum_install_packages
 
 build="$here/build-release"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUM_TESTS=OFF \
-  -DVELLUM_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+mkdir -p "$build"
+log="$build/run-build.log"
+# Quiet when it works; the compiler's complaints when it does not (Ninja prints them on stdout).
+if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUM_TESTS=OFF \
+    -DVELLUM_BENCH=OFF && cmake --build "$build" -j "$(nproc)"; } >"$log" 2>&1; then
+  echo "The build failed; the end of $log:" >&2
+  tail -n 40 "$log" >&2
+  exit 1
+fi
 
 if [ ! -f "$folder/dec-systemmsg-e.dat" ]; then
   folder="$build/demo"
