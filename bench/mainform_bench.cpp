@@ -22,6 +22,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/batchports.h"
 #include "app/demofile.h"
 #include "app/mainform.h"
 #include "app/msgexport.h"
@@ -33,41 +34,6 @@ using namespace vellum;
 using TClock = std::chrono::steady_clock;
 
 double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
-
-// Components that answer every question with its first button and confirm every dialog.
-class TQuietPort : public TDialogPort {
- public:
-  TRect WorkArea() override { return {0, 0, 1920, 1040}; }
-  TRect ReferenceMonitor() override { return {0, 0, 1920, 1080}; }
-  bool RightToLeft() override { return false; }
-  TSize TextExtent(const TDialogFont&, std::string_view T) override {
-    return {int32_t(T.size()) * 8, 16};
-  }
-  TSize WrappedTextExtent(const TDialogFont&, std::string_view, int32_t W) override {
-    return {W, 32};
-  }
-  TSize FrameExtent() override { return {8, 30}; }
-  int32_t ShowModal(const TMessageDlg&) override { return ButtonResultBase; }
-};
-class TFixedFile : public TFileDialog {
- public:
-  std::string Name;
-  void SetInitialDir(const std::string&) override {}
-  bool Execute(std::string& FileName) override {
-    FileName = Name;
-    return true;
-  }
-};
-class TQuietApp : public TApplicationServices {
- public:
-  void ShowMessage(const std::string&) override {}
-  void Halt() override { throw std::runtime_error("halt"); }
-};
-class TFixedText : public TTextControl {
- public:
-  std::string Value;
-  std::string Text() override { return Value; }
-};
 
 struct TFixture {
   std::string Dir, MsgFile, ExportFile;
@@ -98,16 +64,19 @@ TFixture& Demo(int Records) {
   return F;
 }
 
+// The editor with every question answered by its first button ("Да", "OK", both for the import).
 struct TEditor {
-  TQuietPort Port;
+  TBatchDialogPort Port;
   TDialogPortScope Scope{Port};
-  TFixedFile Open, Save;
-  TFixedText Search;
-  TQuietApp App;
+  TBatchFileDialog Open, Save;
+  TBatchTextControl Search;
+  TBatchApplication App;
   std::unique_ptr<TForm1> Form;
   explicit TEditor(const TFixture& F) {
-    Open.Name = F.ExportFile;
-    Save.Name = F.Dir + "/out.dat";
+    Port.AnswerOthersWith(0);
+    App.QuietMessages = true;
+    Open.FileName = F.ExportFile;
+    Save.FileName = F.Dir + "/out.dat";
     TForm1Components C;
     C.OpenDialog1 = &Open;
     C.SaveDialog1 = &Save;

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "app/batchports.h"
 #include "app/mainform.h"
 #include "rtl/convert.h"
 #include "rtl/stringlist.h"
@@ -19,33 +20,6 @@
 namespace {
 
 using namespace vellum;
-
-class TYesPort : public TDialogPort {
- public:
-  TRect WorkArea() override { return {0, 0, 1920, 1040}; }
-  TRect ReferenceMonitor() override { return {0, 0, 1920, 1080}; }
-  bool RightToLeft() override { return false; }
-  TSize TextExtent(const TDialogFont&, std::string_view T) override { return {8, 16}; }
-  TSize WrappedTextExtent(const TDialogFont&, std::string_view, int32_t W) override {
-    return {W, 32};
-  }
-  TSize FrameExtent() override { return {8, 30}; }
-  int32_t ShowModal(const TMessageDlg&) override { return ButtonResultBase; }
-};
-class TFixedFile : public TFileDialog {
- public:
-  std::string Name;
-  void SetInitialDir(const std::string&) override {}
-  bool Execute(std::string& FileName) override {
-    FileName = Name;
-    return true;
-  }
-};
-class TNoApp : public TApplicationServices {
- public:
-  void ShowMessage(const std::string&) override {}
-  void Halt() override { std::abort(); }
-};
 
 struct TSetup {
   std::string Dir = (std::filesystem::temp_directory_path() /
@@ -83,11 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Export.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
   Export.SaveToFile(Setup.ExportFile);
 
-  TYesPort Port;
+  // Every question is answered by its first button: both messages and colours, and "Да".
+  TBatchDialogPort Port;
+  Port.AnswerOthersWith(0);
   TDialogPortScope Scope(Port);
-  TFixedFile Open;
-  Open.Name = Setup.ExportFile;
-  TNoApp App;
+  TBatchFileDialog Open(Setup.ExportFile);
+  TBatchApplication App;
   TForm1Components C;
   C.OpenDialog1 = &Open;
   C.Application = &App;

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/mainform.h"
-#include "cli/batchports.h"
+#include "app/batchports.h"
 #include "cli/clicommands.h"
 #include "support/custdlg.h"
 

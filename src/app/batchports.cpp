@@ -1,8 +1,8 @@
-#include "cli/batchports.h"
+#include "app/batchports.h"
 
 #include "rtl/exception.h"
 
-namespace vellum::cli {
+namespace vellum {
 
 TSize TBatchDialogPort::TextExtent(const TDialogFont&, std::string_view Text) {
   return {static_cast<int32_t>(Text.size()) * 8, 16};
@@ -16,14 +16,19 @@ TSize TBatchDialogPort::WrappedTextExtent(const TDialogFont&, std::string_view T
 }
 
 int32_t TBatchDialogPort::ShowModal(const TMessageDlg& Dlg) {
-  if (FAnswers.empty()) throw Exception(Dlg.Text);
+  if (FAnswers.empty()) {
+    if (FOthers >= 0) return FOthers;
+    throw Exception(Dlg.Text);
+  }
   int32_t Answer = FAnswers.front();
   FAnswers.pop_front();
   return Answer;
 }
 
-void TBatchApplication::ShowMessage(const std::string& Text) { throw Exception(Text); }
+void TBatchApplication::ShowMessage(const std::string& Text) {
+  if (!QuietMessages) throw Exception(Text);
+}
 
 void TBatchApplication::Halt() { throw Exception("The message file cannot be loaded"); }
 
-}  // namespace vellum::cli
+}  // namespace vellum
