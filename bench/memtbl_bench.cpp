@@ -1,8 +1,9 @@
 // TMemTable beside SQLite on rows of the editor's shape (ID, Group, Message string 1024, Color;
 // ordered by ID), 20,000 and 1,000,000 rows, in one run. SQLite is an in-memory database with an
-// index on ID, driven through prepared statements. Times are processor time of the process.
-// Each benchmark reports both times per row and
-// "ratio" = ours / the reference, beside "target", the largest ratio we accept:
+// index on ID, driven through prepared statements. Times are processor time of the process;
+// each side runs several times, alternately. Each benchmark reports both best times per row,
+// "ratio" = ours / the reference (best runs), "ratio_first" (first runs, on fresh memory), and
+// "target", the largest ratio we accept:
 //   Append       appending and posting every row (IDs 90% ascending)  vs SQLite INSERTs in one
 //                transaction                                                        target 0.7
 //   ArrivalOrder the same rows in random ID order vs in ascending order (ours both) target 3
