@@ -315,6 +315,26 @@ TEST_F(MemBlobStreamTest, SlotWritesReachOnlyTheActiveBufferAndNeverWhileFilteri
   EXPECT_THROW(T.SetBufferBlobValue(Data, T.ActiveBuffer(), "x"), EDatabaseError);
 }
 
+TEST(MemBlobFieldKindsTest, EveryBlobKindWritesAndReadsThroughTheStream) {
+  for (int Type = ftBlob; Type <= ftTypedBinary; ++Type) {
+    SCOPED_TRACE(FieldTypeName(static_cast<TFieldType>(Type)));
+    TMemTable T;
+    T.CreateField<TIntegerField>("ID");
+    std::unique_ptr<TField> Owned = CreateFieldOfType(static_cast<TFieldType>(Type));
+    Owned->SetFieldName("Value");
+    auto* Blob = dynamic_cast<TBlobField*>(T.AddField(std::move(Owned)));
+    ASSERT_NE(Blob, nullptr);
+    T.Open();
+    T.Append();
+    Blob->SetAsString("bytes\0and more"s);
+    T.Post();
+    Variant V;
+    T.GetRecordValue(1, "Value", V);
+    EXPECT_EQ(VarToStr(V), "bytes\0and more"s);
+    EXPECT_EQ(Blob->BlobSize(), 14);
+  }
+}
+
 TEST_F(MemBlobStreamTest, OnlyBlobFieldsOfTheTableGetAStream) {
   EXPECT_THROW(T.CreateBlobStream(T.FieldByName("ID"), bmRead), EDatabaseError);
   TBlobTable Other;
