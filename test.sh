@@ -55,6 +55,6 @@ TSAN_OPTIONS="$TSAN_OPTIONS" QT_QPA_PLATFORM=offscreen \
   ctest --test-dir build-tsan -L threaded --no-tests=ignore -j "$JOBS" --timeout 600
 
 step "Main build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$JOBS"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$JOBS" --timeout 600
