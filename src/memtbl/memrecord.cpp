@@ -436,8 +436,11 @@ bool TMemTable::GetActiveRecordBuffer(uint8_t*& Buffer) {
       Buffer = ActiveBuffer();
       break;
     case dsSetKey:
-    case dsFilter:
       Buffer = TempBuffer();
+      break;
+    case dsFilter:
+      // A row test that reads the row in place (see AcceptsCurrentRow) copies nothing.
+      Buffer = FFilterRow ? FFilterRow : TempBuffer();
       break;
     case dsCalcFields:
       Buffer = CalcBuffer();

@@ -47,6 +47,7 @@
 
 #include "db/dataset.h"
 #include "memtbl/blockpool.h"
+#include "memtbl/memfilter.h"
 #include "memtbl/rowlist.h"
 #include "rtl/filer.h"
 
@@ -161,6 +162,33 @@ class TMemTable : public TDataSet {
   void SetCapacity(int Value) { FRows.SetCapacity(Value); }
   TAllowedOperations AllowedOperations() const noexcept { return FAllowedOperations; }
   void SetAllowedOperations(TAllowedOperations Value) noexcept { FAllowedOperations = Value; }
+
+  // Filtering (memfilter.cpp). Filter is stored trimmed; on an open table the setters rebuild
+  // FilterExpression and go to the first visible row when Filtered is (or becomes) true, and a
+  // Filter that does not compile raises with the text and Filtered kept and no text filter in
+  // force. SetFiltered and SetOnFilterRecord first post or cancel a pending edit.
+  void SetFiltered(bool Value) override;
+  void SetFilterText(const std::string& Value) override;
+  void SetOnFilterRecord(TFilterRecordEvent Value) override;
+  // The master link. Setting a source this table already leads to raises EDatabaseError
+  // "Name: Circular datalinks are not allowed" and changes nothing; none drops the link. The
+  // table hears when the source is destroyed and drops the link then. On an open table both
+  // setters rebuild MasterCondition and re-read the rows (in browse state; a pending edit's
+  // post or cancel does it), and a MasterFields text that does not compile raises and hides
+  // every row until the condition is rebuilt. MasterFields is stored trimmed; its named
+  // parameters are the master's fields.
+  TDataSource* MasterSource() const noexcept;
+  void SetMasterSource(TDataSource* Value);
+  const std::string& MasterFields() const noexcept { return FMasterFields; }
+  void SetMasterFields(const std::string& Value);
+  TDataSource* GetDataSource() const override { return MasterSource(); }
+  TmtDataLink* MasterLink() const noexcept { return FMasterLink.get(); }
+  // Present only while the Filter text, or MasterFields, is in force (after the last rebuild).
+  TmtFilterExpression* FilterExpression() const noexcept { return FFilterExpression.get(); }
+  TmtFilterExpression* MasterCondition() const noexcept { return FMasterCondition.get(); }
+  // Re-reads the rows around the cursor after the master moved, opened or closed; only in
+  // browse state, so that a pending edit keeps its buffer.
+  void ResyncWithMaster();
 
   // ---------------------------------------------------------------- state
   int CursorIndex() const noexcept { return FCursorIndex; }
@@ -309,13 +337,20 @@ class TMemTable : public TDataSet {
   void InternalOpen() override;
   bool IsCursorOpen() override;
 
+  void Notification(TComponent* Component, TOperation Operation) override;
+
   // ---------------------------------------------------------------- extension points
-  // Filtering (a later part): whether a row test applies, and the test of the row at the cursor.
-  virtual bool IsFiltering() { return false; }
-  virtual bool AcceptsCurrentRow() { return true; }
-  // Called by InternalOpen before the cursor is reset: master condition, then filter.
-  virtual void RebuildMasterCondition() {}
-  virtual void RebuildFilterExpression() {}
+  // Whether a row test applies: a master condition, or Filtered with a Filter expression or an
+  // OnFilterRecord handler.
+  virtual bool IsFiltering();
+  // The row test of the row at the cursor: the master condition (a closed or missing master
+  // hides every row), then while Filtered the handler and the Filter expression. An exception
+  // goes to the application's error display and hides the row.
+  virtual bool AcceptsCurrentRow();
+  // Called by InternalOpen before the cursor is reset: master condition, then filter. Each
+  // raises a compile error; the filter expression is released then, the condition kept.
+  virtual void RebuildMasterCondition();
+  virtual void RebuildFilterExpression();
   // Called by InternalOpen after the layout is known: rows stored with the component.
   virtual void LoadPendingRecords();
   // Around the reads by record number: take and give back AccessLock when there is one.
@@ -337,6 +372,7 @@ class TMemTable : public TDataSet {
 
  private:
   friend class TMemoryRecord;
+  friend class TmtFilterExpression;  // reads rows in place while they are tested
 
   // One data field's place in the data area, by FieldNo.
   struct TSlotInfo {
@@ -394,6 +430,10 @@ class TMemTable : public TDataSet {
   void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
   void QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R);
   TMemoryRecord* FindRowById(int32_t Id) const noexcept;
+  // Notes whether a row test may read rows in place (no calculated or blob fields).
+  void NoteFieldKinds();
+  // Loads the rows a walk will test next (InPlace: just the slots the expressions read).
+  void PrefetchForRowTest(bool InPlace) noexcept;
 
   bool LocateByScan(std::string_view KeyFields, const Variant& KeyValues, TLocateOptions Options);
   bool RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
@@ -434,6 +474,15 @@ class TMemTable : public TDataSet {
   bool FIndexDescending = false;
 
   int FDirectRecNo = 0;
+  // Filtering and the master link.
+  std::unique_ptr<TmtFilterExpression> FFilterExpression;
+  std::unique_ptr<TmtFilterExpression> FMasterCondition;
+  std::unique_ptr<TmtDataLink> FMasterLink;
+  std::string FMasterFields;
+  TDataSource* FNotifySource = nullptr;  // the master source that tells the table it goes
+  uint8_t* FFilterRow = nullptr;         // the row under test, read in place (filtering state)
+  int FLastTestedRow = -1;               // the direction of a walk, for loading rows early
+  bool FRowsReadableInPlace = false;     // no field needs a row copied (see NoteFieldKinds)
   // The field GetRecordValue found last, by its name as given: a search asks for one field
   // over and over. Reset whenever the fields may change (open and close).
   std::string FLastValueFieldName;

@@ -1,0 +1,370 @@
+// TMemTable, filtering: the row test, the Filter and MasterFields expressions, the master link
+// and the setters that rebuild them.
+#include "memtbl/memfilter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
+#include "evalexpr/evalerrors.h"
+#include "memtbl/memtbl.h"
+#include "rtl/convert.h"
+#include "rtl/errordisplay.h"
+
+namespace vellum {
+
+// ------------------------------------------------------------------------------
+// TmtFilterExpression
+
+TmtFilterExpression::TmtFilterExpression(TMemTable* Table)
+    : TdsFilterExpression(Table), FTable(Table) {}
+
+void TmtFilterExpression::SetActive(bool Flag) {
+  FIdentSlots.clear();
+  FReadOffsets.clear();
+  TdsFilterExpression::SetActive(Flag);
+}
+
+const uint8_t* TmtFilterExpression::RowInPlace() const noexcept {
+  // Exactly when the table's own field reads would find that row (see GetActiveRecordBuffer).
+  return FTable->FFilterRow && FTable->State() == dsFilter && FTable->DirectRecNo() == 0
+             ? FTable->FFilterRow
+             : nullptr;
+}
+
+const TmtFilterExpression::TIdentSlot& TmtFilterExpression::IdentSlot(int32_t Index) {
+  const size_t At = static_cast<size_t>(Index);
+  if (At >= FIdentSlots.size()) FIdentSlots.resize(At + 1);
+  TIdentSlot& Slot = FIdentSlots[At];
+  if (Slot.Read != TSlotRead::Unknown) return Slot;
+  Slot.Read = TSlotRead::Field;
+  TField* Field = FTable->Fields()[Index];
+  const TMemTable::TSlotInfo* S =
+      Field->FieldKind() == fkData && Field->FieldNo() > 0 ? FTable->SlotInfo(Field) : nullptr;
+  if (!S) return Slot;
+  // Only the framework's own field classes are known to read their slot unchanged, and only
+  // when the stored type is the field's.
+  const std::type_info& Class = typeid(*Field);
+  const TFieldType Stored = S->DataType;
+  TSlotRead Read = TSlotRead::Field;
+  switch (Field->DataType()) {
+    case ftInteger:
+    case ftAutoInc:
+      if ((Class == typeid(TIntegerField) || Class == typeid(TAutoIncField)) &&
+          (Stored == ftInteger || Stored == ftAutoInc))
+        Read = TSlotRead::Int32;
+      break;
+    case ftSmallint:
+      if (Class == typeid(TSmallintField) && Stored == ftSmallint) Read = TSlotRead::Int16;
+      break;
+    case ftWord:
+      if (Class == typeid(TWordField) && Stored == ftWord) Read = TSlotRead::UInt16;
+      break;
+    case ftLargeint:
+      if (Class == typeid(TLargeintField) && Stored == ftLargeint) Read = TSlotRead::Int64;
+      break;
+    case ftFloat:
+      if (Class == typeid(TFloatField) && Stored == ftFloat) Read = TSlotRead::Float;
+      break;
+    case ftString:
+    case ftFixedChar:
+      if (Class == typeid(TStringField) && (Stored == ftString || Stored == ftFixedChar)) {
+        Read = TSlotRead::Text;
+        // As the field reads it: no further than its slot, nor than its own size.
+        Slot.Limit = std::min(TMemTable::SlotSize(Stored, S->Size), Field->Size());
+      }
+      break;
+    default:
+      break;
+  }
+  Slot.Read = Read;
+  Slot.Offset = S->Offset;
+  if (Read != TSlotRead::Field) FReadOffsets.push_back(S->Offset);
+  return Slot;
+}
+
+bool TmtFilterExpression::IsIdentNull(int32_t Index) {
+  if (const uint8_t* Row = RowInPlace()) {
+    const TIdentSlot& Slot = IdentSlot(Index);
+    if (Slot.Read != TSlotRead::Field) {
+      const uint8_t* P = Row + Slot.Offset;
+      // An empty text is null, as for the field.
+      return P[0] == 0 || (Slot.Read == TSlotRead::Text && P[1] == 0);
+    }
+  }
+  return TdsFilterExpression::IsIdentNull(Index);
+}
+
+void TmtFilterExpression::PushIdentValue(int32_t Index) {
+  const uint8_t* Row = RowInPlace();
+  if (!Row) return TdsFilterExpression::PushIdentValue(Index);
+  const TIdentSlot& Slot = IdentSlot(Index);
+  const uint8_t* P = Row + Slot.Offset;
+  TExecutionStack& Stack = RunStack();
+  if (Slot.Read != TSlotRead::Field && (P[0] == 0 || (Slot.Read == TSlotRead::Text && P[1] == 0)))
+    return Stack.PushNull();
+  auto Load = [P]<typename T>(T) {
+    T Value;
+    std::memcpy(&Value, P + 1, sizeof Value);
+    return Value;
+  };
+  switch (Slot.Read) {
+    case TSlotRead::Int32:
+      return Stack.PushInteger(Load(int32_t()));
+    case TSlotRead::Int16:
+      return Stack.PushInteger(Load(int16_t()));
+    case TSlotRead::UInt16:
+      return Stack.PushInteger(Load(uint16_t()));
+    case TSlotRead::Int64:
+      return Stack.PushInt64(Load(int64_t()));
+    case TSlotRead::Float:
+      return Stack.PushFloat(Load(double()));
+    case TSlotRead::Text: {
+      const char* Text = reinterpret_cast<const char*>(P + 1);
+      return Stack.PushText(
+          std::string_view(Text, ::strnlen(Text, static_cast<size_t>(Slot.Limit))));
+    }
+    default:
+      return TdsFilterExpression::PushIdentValue(Index);
+  }
+}
+
+void TmtFilterExpression::PrefetchSlots(const uint8_t* Row) const noexcept {
+  for (int Offset : FReadOffsets) __builtin_prefetch(Row + Offset);
+}
+
+TDataSet* TmtFilterExpression::MasterDataSet() const {
+  const TmtDataLink* Link = FTable->MasterLink();
+  return Link ? Link->DataSet() : nullptr;
+}
+
+TField* TmtFilterExpression::MasterField(int32_t Index) const {
+  TDataSet* Master = MasterDataSet();
+  if (!Master || Index < 0 || Index >= Master->FieldCount()) throw EEvalError(SMasterFieldGone);
+  return Master->Fields()[Index];
+}
+
+int32_t TmtFilterExpression::GetParamIndex(const std::string& Name) {
+  TDataSet* Master = MasterDataSet();
+  if (!Master) return -1;
+  const TField* Field = Master->FindField(Name);
+  return Field ? Field->Index() : -1;
+}
+
+void TmtFilterExpression::PushParamValue(int32_t Index) {
+  RunStack().PushVariant(MasterField(Index)->AsVariant());
+}
+
+bool TmtFilterExpression::IsParamNull(int32_t Index) {
+  return MasterField(Index)->IsNull();
+}
+
+// ------------------------------------------------------------------------------ TmtDataLink
+
+TDataSet* TmtDataLink::GetDetailDataSet() {
+  return FDetailTable;
+}
+
+void TmtDataLink::ActiveChanged() {
+  FDetailTable->ResyncWithMaster();
+}
+
+void TmtDataLink::CheckBrowseMode() {
+  if (FDetailTable->Active()) FDetailTable->CheckBrowseMode();
+}
+
+void TmtDataLink::RecordChanged(TField* Field) {
+  // A change of one master field leaves the detail rows as they are until the master posts.
+  if (!Field) FDetailTable->ResyncWithMaster();
+}
+
+// ------------------------------------------------------------------------------ the row test
+
+bool TMemTable::IsFiltering() {
+  return FMasterCondition || (Filtered() && (FFilterExpression || OnFilterRecord()));
+}
+
+void TMemTable::NoteFieldKinds() {
+  // Calculated fields must be computed into a buffer, and blob values live in the buffer's
+  // blob slots: with either, a row test needs the row copied.
+  const std::vector<TField*>& List = FieldList();
+  FRowsReadableInPlace = BlobFieldCount() == 0 && CalcFieldsSize() == 0 &&
+                         std::all_of(List.begin(), List.end(),
+                                     [](const TField* F) { return F->FieldKind() == fkData; });
+}
+
+void TMemTable::PrefetchForRowTest(bool InPlace) noexcept {
+  // A walk tests rows one after another, and rows are a kilobyte or more apart: loading the
+  // rows it reaches next while this one is tested hides the wait for memory.
+  constexpr int Distance = 8;
+  const int Step = FCursorIndex >= FLastTestedRow ? Distance : -Distance;
+  FLastTestedRow = FCursorIndex;
+  const int Next = FCursorIndex + Step, Later = Next + Step;
+  if (Later >= 0 && Later < RowCount()) __builtin_prefetch(FRows.At(Later));
+  if (Next < 0 || Next >= RowCount()) return;
+  if (!InPlace) return PrefetchRow(Next);
+  const uint8_t* Data = FRows.At(Next)->Data();
+  if (FFilterExpression) FFilterExpression->PrefetchSlots(Data);
+  if (FMasterCondition) FMasterCondition->PrefetchSlots(Data);
+}
+
+bool TMemTable::AcceptsCurrentRow() {
+  const bool Handler = static_cast<bool>(OnFilterRecord());
+  if (!Handler && !FFilterExpression && !FMasterCondition) return true;
+  if (FCursorIndex < 0 || FCursorIndex >= RowCount()) return false;
+  // A handler may look at anything, so it gets the copy the framework describes.
+  const bool InPlace = FRowsReadableInPlace && !(Handler && Filtered());
+  TTempStateGuard StateGuard(*this, dsFilter);
+  struct TRowInPlace {
+    uint8_t*& Row;
+    ~TRowInPlace() { Row = nullptr; }
+  } RowGuard{FFilterRow};
+  bool Accept = true;
+  try {
+    PrefetchForRowTest(InPlace);
+    TMemoryRecord* Row = FRows.At(FCursorIndex);
+    // Field reads in the filtering state see the row itself when nothing needs a copy.
+    if (InPlace)
+      FFilterRow = Row->Data();
+    else
+      CopyRowToBuffer(Row, TempBuffer());
+    if (FMasterCondition) {
+      const TDataSet* Master = FMasterLink ? FMasterLink->DataSet() : nullptr;
+      // A condition that failed to compile hides every row until it is rebuilt, rather than
+      // failing again, and being reported, for every row a walk passes.
+      Accept = Master && Master->Active() && FMasterCondition->Active() &&
+               FMasterCondition->EvaluateAsBoolean();
+    }
+    if (Accept && Handler && Filtered()) OnFilterRecord()(*this, Accept);
+    if (Accept && FFilterExpression) Accept = FFilterExpression->EvaluateAsBoolean();
+  } catch (const std::exception& E) {
+    ShowException(E);
+    Accept = false;
+  }
+  return Accept;
+}
+
+// ------------------------------------------------------------------------------ rebuilding
+
+void TMemTable::RebuildFilterExpression() {
+  NoteFieldKinds();
+  if (!Filtered() || Filter().empty()) {
+    FFilterExpression.reset();
+    return;
+  }
+  try {
+    if (FFilterExpression)
+      FFilterExpression->SetActive(false);
+    else
+      FFilterExpression = std::make_unique<TmtFilterExpression>(this);
+    FFilterExpression->SetExpression(Filter());
+    FFilterExpression->SetActive(true);
+  } catch (...) {
+    FFilterExpression.reset();
+    throw;
+  }
+}
+
+void TMemTable::RebuildMasterCondition() {
+  NoteFieldKinds();
+  if (!FMasterLink || !FMasterLink->DataSet() || FMasterFields.empty()) {
+    FMasterCondition.reset();
+    return;
+  }
+  if (FMasterCondition)
+    FMasterCondition->SetActive(false);
+  else
+    FMasterCondition = std::make_unique<TmtFilterExpression>(this);
+  FMasterCondition->SetExpression(FMasterFields);
+  FMasterCondition->SetActive(true);
+}
+
+void TMemTable::ResyncWithMaster() {
+  if (State() == dsBrowse) Resync(0);
+}
+
+// ------------------------------------------------------------------------------ properties
+
+void TMemTable::SetFiltered(bool Value) {
+  if (!Active()) {
+    TDataSet::SetFiltered(Value);
+    return;
+  }
+  CheckBrowseMode();
+  if (Value == Filtered()) return;
+  TDataSet::SetFiltered(Value);
+  RebuildFilterExpression();
+  First();
+}
+
+void TMemTable::SetFilterText(const std::string& Value) {
+  std::string Text = Trim(Value);
+  if (Text == Filter()) return;
+  TDataSet::SetFilterText(Text);
+  if (Active() && Filtered()) {
+    RebuildFilterExpression();
+    First();
+  }
+}
+
+void TMemTable::SetOnFilterRecord(TFilterRecordEvent Value) {
+  if (!Active()) {
+    TDataSet::SetOnFilterRecord(std::move(Value));
+    return;
+  }
+  CheckBrowseMode();
+  TDataSet::SetOnFilterRecord(std::move(Value));
+  if (Filtered()) First();
+}
+
+TDataSource* TMemTable::MasterSource() const noexcept {
+  return FMasterLink ? FMasterLink->DataSource() : nullptr;
+}
+
+void TMemTable::SetMasterSource(TDataSource* Value) {
+  if (Value && IsLinkedTo(Value)) throw EDatabaseError(Name() + ": " + SCircularDataLink);
+  if (Value) {
+    // A link made here goes again when the source refuses it.
+    std::unique_ptr<TmtDataLink> Created;
+    TmtDataLink* Link = FMasterLink.get();
+    if (!Link) {
+      Created = std::make_unique<TmtDataLink>(this);
+      Link = Created.get();
+    }
+    Link->SetDataSource(Value);
+    if (Created) FMasterLink = std::move(Created);
+  } else {
+    FMasterLink.reset();
+  }
+  if (FNotifySource != Value) {
+    if (FNotifySource) RemoveFreeNotification(FNotifySource);
+    FNotifySource = Value;
+    if (Value) FreeNotification(Value);
+  }
+  if (Active()) {
+    RebuildMasterCondition();
+    ResyncWithMaster();
+  }
+}
+
+void TMemTable::SetMasterFields(const std::string& Value) {
+  std::string Text = Trim(Value);
+  if (Text == FMasterFields) return;
+  FMasterFields = std::move(Text);
+  if (Active()) {
+    RebuildMasterCondition();
+    ResyncWithMaster();
+  }
+}
+
+void TMemTable::Notification(TComponent* Component, TOperation Operation) {
+  TDataSet::Notification(Component, Operation);
+  // The source has detached the link already; only the table still knows it was the master's.
+  if (Operation == opRemove && Component && Component == FNotifySource) {
+    FNotifySource = nullptr;
+    FMasterLink.reset();
+    RebuildMasterCondition();
+  }
+}
+
+}  // namespace vellum
