@@ -22,6 +22,12 @@ void RunExport(const std::string& FileName, const std::string& OutFile, std::ost
 // "KIND<TAB>VALUE": KIND one of null, string, boolean, integer, int64, float.
 void RunEval(const std::string& Expression, std::ostream& Out);
 
+// Loads FileName as the editor does, filters its table by Expression (UTF-8) and prints every
+// visible row in table order as "ID<TAB>Group<TAB>ColorText<TAB>Message" (UTF-8). A row whose
+// test fails is left out and reported on Err with its ID; a compile error raises.
+void RunFilter(const std::string& FileName, const std::string& Expression, std::ostream& Out,
+               std::ostream& Err);
+
 // What an import takes from the export, in the order of the editor's choice dialog.
 enum class TImportWhat { Both = 0, Colors = 1, Messages = 2 };
 

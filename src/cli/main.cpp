@@ -46,6 +46,14 @@ int Run(int argc, char** argv) {
   Eval->add_option("EXPRESSION", Expression, "expression text (put -- before a leading -)")
       ->required();
 
+  std::string FilterExpression;
+  auto* Filter = App.add_subcommand(
+      "filter", "Load FILE as the editor does and print the rows that EXPRESSION keeps");
+  Filter->add_option("FILE", File, "message file")->required();
+  Filter->add_option("EXPRESSION", FilterExpression,
+                     "filter text over ID, Group, Message and Color (put -- before a leading -)")
+      ->required();
+
   std::string ImportExport, ImportOut;
   vellum::cli::TImportWhat What = vellum::cli::TImportWhat::Both;
   auto* Import = App.add_subcommand(
@@ -75,6 +83,7 @@ int Run(int argc, char** argv) {
   if (*Export) vellum::cli::RunExport(File, ExportOut, std::cout);
   if (*Eval) vellum::cli::RunEval(Expression, std::cout);
   if (*Import) vellum::cli::RunImport(File, ImportExport, What, ImportOut, std::cout);
+  if (*Filter) vellum::cli::RunFilter(File, FilterExpression, std::cout, std::cerr);
   return 0;
 }
 

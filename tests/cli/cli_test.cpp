@@ -207,6 +207,124 @@ TEST_F(CliTest, ImportCountsChangedRowsAndLinesWithoutARowAndWritesWhereAsked) {
   EXPECT_EQ(Missing.Err.rfind("EFOpenError: ", 0), 0u) << Missing.Err;
 }
 
+// A message file of four records in file order, one with a code page character and one with
+// an empty message (a null in the table).
+class CliFilterTest : public CliTest {
+ protected:
+  void SetUp() override {
+    const struct {
+      int32_t Id, Group;
+      uint32_t ColorBytes;
+      const char* Message;
+    } Records[] = {
+        {30, 2, 0x0000FF, "caf\xe9 au lait"},
+        {10, 1, 0x123456, "attack now"},
+        {20, 2, 0x000000, ""},
+        {40, 1, 0xABCDEF, "5"},
+    };
+    std::vector<TMsg> Msgs;
+    for (const auto& R : Records) {
+      TMsg& Msg = Msgs.emplace_back();
+      Msg.ID = R.Id;
+      Msg.Group = R.Group;
+      Msg.ColorBytes = R.ColorBytes;
+      Msg.Message = R.Message;
+    }
+    TqzMemStream S;
+    WriteMsgFile(S, Msgs);
+    S.SaveToFile(File);
+  }
+  // The line the filter prints for a record of SetUp.
+  static std::string Line(int32_t Id, int32_t Group, uint32_t ColorBytes, const char* Utf8) {
+    return std::to_string(Id) + "\t" + std::to_string(Group) + "\t" +
+           ColorDisplayText(ColorFromBytes(ColorBytes)) + "\t" + Utf8 + "\n";
+  }
+  std::string File = Dir.File("m.dat");
+};
+
+TEST_F(CliFilterTest, FilterPrintsTheRowsTheExpressionKeepsInIdOrder) {
+  const std::string Cafe = Line(30, 2, 0x0000FF, "caf\xc3\xa9 au lait");
+  struct TCase {
+    const char* Expression;
+    std::string Out;
+  } Cases[] = {
+      {"Group = 2", Line(20, 2, 0, "") + Cafe},
+      {"Group = 1 AND Color <> 0",
+       Line(10, 1, 0x123456, "attack now") + Line(40, 1, 0xABCDEF, "5")},
+      {"Message = 'caf\xc3\xa9 au lait'", Cafe},
+      {"ID > 100", ""},
+      {"", Line(10, 1, 0x123456, "attack now") + Line(20, 2, 0, "") + Cafe +
+               Line(40, 1, 0xABCDEF, "5")},
+  };
+  for (const TCase& C : Cases) {
+    TRunResult R = Run({"filter", File, C.Expression});
+    EXPECT_EQ(R.Status, 0) << C.Expression << ": " << R.Err;
+    EXPECT_EQ(R.Out, C.Out) << C.Expression;
+    EXPECT_EQ(R.Err, "") << C.Expression;
+  }
+}
+
+TEST_F(CliFilterTest, ARowWhoseTestFailsIsLeftOutAndReportedWithItsId) {
+  // LIKE of the null message fails on row 20 alone.
+  TRunResult R = Run({"filter", File, "Message LIKE '%a%'"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out,
+            Line(10, 1, 0x123456, "attack now") + Line(30, 2, 0x0000FF, "caf\xc3\xa9 au lait"));
+  EXPECT_EQ(R.Err, "ID 20: EEvalError: unable to coerce values\n");
+}
+
+TEST_F(CliFilterTest, CompileErrorsBadFilesAndUsageErrorsFail) {
+  struct TCase {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Err;
+  } Cases[] = {
+      {{"filter", File, "Group = = 1"}, 1, "EParseError: misplaced \"=\"\n"},
+      {{"filter", File, "Nope = 1"}, 1, "EDatabaseError: Field 'Nope' not found\n"},
+      {{"filter", File, "Group = :Grp"}, 1, "EParseError: unknown parameter: Grp\n"},
+      {{"filter", File, "Message = '\xd0\x96'"},
+       1,
+       "EConvertError: the expression has characters outside the code page\n"},
+      {{"filter", File}, 2, nullptr},
+  };
+  for (const TCase& C : Cases) {
+    TRunResult R = Run(C.Args);
+    EXPECT_EQ(R.Status, C.Status) << C.Args.back() << ": " << R.Err;
+    EXPECT_EQ(R.Out, "") << C.Args.back();
+    if (C.Err) {
+      EXPECT_EQ(R.Err, C.Err) << C.Args.back();
+    }
+  }
+  // A file that does not decode completely prints nothing.
+  test::WriteFileBytes(Dir.File("bad.dat"), test::Bytes({5, 0, 0, 0, 1, 2}));
+  TRunResult Bad = Run({"filter", Dir.File("bad.dat"), "ID > 0"});
+  EXPECT_EQ(Bad.Status, 1);
+  EXPECT_EQ(Bad.Out, "");
+  EXPECT_EQ(Bad.Err, "EReadError: Stream read error\n");
+}
+
+TEST_F(CliTest, FilterAgreesWithTheDecodedFileOnAGeneratedOne) {
+  const std::string File = Dir.File("demo.dat");
+  ASSERT_EQ(Run({"demo", "--records", "500", "--seed", "11", File}).Status, 0);
+  TqzMemStream S;
+  S.LoadFromFile(File);
+  std::vector<TMsg> Msgs;
+  ReadMsgFile(S, Msgs);
+  std::sort(Msgs.begin(), Msgs.end(), [](const TMsg& A, const TMsg& B) { return A.ID < B.ID; });
+  const int32_t Group = Msgs[Msgs.size() / 2].Group;
+  std::string Expected;
+  for (const TMsg& Msg : Msgs)
+    if (Msg.Group == Group && LoadedMessageText(Msg).find('e') != std::string_view::npos)
+      Expected += std::to_string(Msg.ID) + "\t" + std::to_string(Msg.Group) + "\t" +
+                  ColorDisplayText(ColorFromBytes(Msg.ColorBytes)) + "\t" +
+                  std::string(LoadedMessageText(Msg)) + "\n";
+  ASSERT_NE(Expected, "");
+  TRunResult R =
+      Run({"filter", File, "Group = " + std::to_string(Group) + " AND Message LIKE '%e%'"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out, Expected);
+}
+
 TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
   EXPECT_EQ(Run({}).Status, 2);
   EXPECT_EQ(Run({"frobnicate"}).Status, 2);
