@@ -1,0 +1,195 @@
+// A filtered TMemTable beside SQLite on rows of the editor's shape (ID, Group, Message string
+// 1024, Color; ordered by ID), 20,000 and 1,000,000 rows, in one run. Each benchmark times
+// setting Filter and Filtered and walking every visible row from First to EOF, reading all four
+// fields, against stepping the equal SELECT on an in-memory SQLite table to its end (its rows
+// were inserted in ID order, so its plain scan meets them in our table's order):
+//   Match    Group = 5 AND Message LIKE '%attack%'   vs  WHERE Grp = 5 AND Message GLOB '*attack*'
+//   NoMatch  Message LIKE '%zzqx%'                    vs  WHERE Message GLOB '*zzqx*'
+// Both report the best of three runs per side, per row and in all, and "ratio" = ours / SQLite
+// beside "target" = 1. Times are processor time of the process.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "memtbl/memtbl.h"
+
+namespace {
+
+using namespace vellum;
+
+// Processor time: the machine is shared, and wall time would count other programs' turns.
+double Now() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+struct TRow {
+  int Id, Group, Color;
+  std::string Message;
+};
+
+// Invented messages of 3 to 14 words, deterministic; about one in eight holds "attack".
+const std::vector<TRow>& Rows(int Count) {
+  static std::map<int, std::vector<TRow>> Made;
+  std::vector<TRow>& Result = Made[Count];
+  if (!Result.empty()) return Result;
+  static const char* Words[] = {
+      "the",    "target", "cannot", "be",    "used",  "while",  "your",  "party",   "member",
+      "is",     "away",   "item",   "quest", "has",   "been",   "added", "to",      "inventory",
+      "you",    "are",    "too",    "far",   "from",  "castle", "clan",  "war",     "begins",
+      "attack", "skill",  "failed", "siege", "under", "your",   "gate",  "request", "denied"};
+  std::mt19937 Rng(7);
+  Result.resize(static_cast<size_t>(Count));
+  for (int I = 0; I < Count; ++I) {
+    TRow& R = Result[static_cast<size_t>(I)];
+    R.Id = I * 2 + 1;
+    R.Group = static_cast<int>(Rng() % 40);
+    R.Color = static_cast<int>(Rng() & 0xFFFFFF);
+    const int N = 3 + static_cast<int>(Rng() % 12);
+    for (int W = 0; W < N; ++W) {
+      if (W) R.Message += ' ';
+      R.Message += Words[Rng() % std::size(Words)];
+    }
+  }
+  return Result;
+}
+
+struct TMsgTable {
+  TMemTable T;
+  TField *Id, *Group, *Message, *Color;
+  explicit TMsgTable(const std::vector<TRow>& Rows) {
+    Id = T.CreateField<TIntegerField>("ID");
+    Group = T.CreateField<TIntegerField>("Group");
+    Message = T.CreateField<TStringField>("Message", fkData, 1024);
+    Color = T.CreateField<TIntegerField>("Color");
+    T.SetIndexFieldNames("ID");
+    T.Open();
+    T.SetCapacity(static_cast<int>(Rows.size()));
+    for (const TRow& R : Rows) {
+      T.Append();
+      Id->SetAsInteger(R.Id);
+      Group->SetAsInteger(R.Group);
+      Message->SetAsString(R.Message);
+      Color->SetAsInteger(R.Color);
+      T.Post();
+    }
+  }
+};
+
+struct TSqlite {
+  sqlite3* Db = nullptr;
+  explicit TSqlite(const std::vector<TRow>& Rows) {
+    if (sqlite3_open(":memory:", &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+    Exec("CREATE TABLE msg (ID INTEGER, Grp INTEGER, Message TEXT, Color INTEGER)");
+    Exec("CREATE INDEX msg_id ON msg (ID)");
+    sqlite3_stmt* S = Prepare("INSERT INTO msg (ID, Grp, Message, Color) VALUES (?, ?, ?, ?)");
+    Exec("BEGIN");
+    for (const TRow& R : Rows) {
+      sqlite3_bind_int(S, 1, R.Id);
+      sqlite3_bind_int(S, 2, R.Group);
+      sqlite3_bind_text(S, 3, R.Message.data(), static_cast<int>(R.Message.size()), SQLITE_STATIC);
+      sqlite3_bind_int(S, 4, R.Color);
+      if (sqlite3_step(S) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Db));
+      sqlite3_reset(S);
+    }
+    Exec("COMMIT");
+    sqlite3_finalize(S);
+  }
+  ~TSqlite() { sqlite3_close(Db); }
+  void Exec(const char* Sql) {
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(Db));
+  }
+  sqlite3_stmt* Prepare(const char* Sql) {
+    sqlite3_stmt* S = nullptr;
+    if (sqlite3_prepare_v2(Db, Sql, -1, &S, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(Db));
+    return S;
+  }
+};
+
+// One table of each kind per row count, loaded once for both benchmarks.
+struct TPeers {
+  std::unique_ptr<TMsgTable> Ours;
+  std::unique_ptr<TSqlite> Sql;
+};
+
+TPeers& Peers(int Count) {
+  static std::map<int, TPeers> Made;
+  TPeers& P = Made[Count];
+  if (!P.Ours) {
+    P.Ours = std::make_unique<TMsgTable>(Rows(Count));
+    P.Sql = std::make_unique<TSqlite>(Rows(Count));
+  }
+  return P;
+}
+
+// Sums what a reader of every visible row would read, so that both sides do the reading.
+struct TTally {
+  int64_t Rows = 0, Sum = 0;
+  bool operator==(const TTally&) const = default;
+};
+
+void Compare(benchmark::State& State, const char* Filter, const char* Where) {
+  const int N = static_cast<int>(State.range(0));
+  TPeers& P = Peers(N);
+  TMsgTable& M = *P.Ours;
+  double Ours = 1e300, Ref = 1e300;
+  TTally Mine, Theirs;
+  for (auto _ : State) {
+    Mine = {};
+    double Start = Now();
+    M.T.SetFilterText(Filter);
+    M.T.SetFiltered(true);
+    for (; !M.T.Eof(); M.T.Next()) {
+      ++Mine.Rows;
+      Mine.Sum += M.Id->AsInteger() + M.Group->AsInteger() + M.Color->AsInteger();
+      Mine.Sum += static_cast<int64_t>(M.Message->AsString().size());
+    }
+    Ours = std::min(Ours, Now() - Start);
+    M.T.SetFiltered(false);
+
+    Theirs = {};
+    const std::string Sql = std::string("SELECT ID, Grp, Color, Message FROM msg WHERE ") + Where;
+    Start = Now();
+    sqlite3_stmt* S = P.Sql->Prepare(Sql.c_str());
+    while (sqlite3_step(S) == SQLITE_ROW) {
+      ++Theirs.Rows;
+      Theirs.Sum += sqlite3_column_int(S, 0) + sqlite3_column_int(S, 1) + sqlite3_column_int(S, 2);
+      benchmark::DoNotOptimize(sqlite3_column_text(S, 3));
+      Theirs.Sum += sqlite3_column_bytes(S, 3);
+    }
+    sqlite3_finalize(S);
+    Ref = std::min(Ref, Now() - Start);
+    if (!(Mine == Theirs)) State.SkipWithError("the two sides found different rows");
+  }
+  State.counters["rows_found"] = static_cast<double>(Mine.Rows);
+  State.counters["ours_ns_per_row"] = Ours * 1e9 / N;
+  State.counters["ref_ns_per_row"] = Ref * 1e9 / N;
+  State.counters["ours_ms"] = Ours * 1e3;
+  State.counters["ref_ms"] = Ref * 1e3;
+  State.counters["ratio"] = Ours / Ref;
+  State.counters["target"] = 1;
+}
+
+void BM_FilterMatch(benchmark::State& State) {
+  Compare(State, "Group = 5 AND Message LIKE '%attack%'", "Grp = 5 AND Message GLOB '*attack*'");
+}
+
+void BM_FilterNoMatch(benchmark::State& State) {
+  Compare(State, "Message LIKE '%zzqx%'", "Message GLOB '*zzqx*'");
+}
+
+BENCHMARK(BM_FilterMatch)->Arg(20000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterNoMatch)->Arg(20000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
