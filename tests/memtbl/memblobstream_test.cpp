@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,6 +238,31 @@ TEST_F(MemBlobStreamTest, ABrowseReadStreamReadsTheRowUnderTheCursor) {
   T.Last();
   EXPECT_EQ(Data->AsString(), "three");
   EXPECT_TRUE(Note->IsNull());
+}
+
+TEST(MemBlobCursorRowTest, AStreamOffTheActiveBufferReadsTheStoredRowAtTheCursor) {
+  // Calculated fields are computed in the buffer being filled, while the cursor stands on the
+  // row being read: the stream reads that row.
+  TMemTable T;
+  auto* Data = T.CreateField<TBlobField>("Data");
+  auto* Length = T.CreateField<TIntegerField>("Length", fkCalculated);
+  std::vector<bool> UsedBuffer;
+  T.OnCalcFields = [&](TDataSet&) {
+    std::unique_ptr<TStream> S = T.CreateBlobStream(Data, bmRead);
+    UsedBuffer.push_back(static_cast<TMemBlobStream*>(S.get())->UsesBuffer());
+    Length->SetAsInteger(static_cast<int32_t>(S->Size()));
+  };
+  T.Open();
+  for (const char* Value : {"a", "bbb", "cc"}) {
+    T.Append();
+    Data->SetAsString(Value);
+    T.Post();
+  }
+  std::vector<int> Lengths;
+  UsedBuffer.clear();
+  for (T.First(); !T.Eof(); T.Next()) Lengths.push_back(Length->AsInteger());
+  EXPECT_EQ(Lengths, (std::vector<int>{1, 3, 2}));
+  EXPECT_NE(std::find(UsedBuffer.begin(), UsedBuffer.end(), false), UsedBuffer.end());
 }
 
 TEST_F(MemBlobStreamTest, PostingStoresTheValueAndClearsThePendingChange) {
