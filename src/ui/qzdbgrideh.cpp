@@ -115,6 +115,9 @@ TqzDBGridEh::TqzDBGridEh(QWidget* Parent)
 }
 
 TqzDBGridEh::~TqzDBGridEh() {
+  // The model, a child, outlives this part of the grid and still tells of its data source as
+  // it goes; nothing of it may reach the grid then.
+  disconnect(FModel, nullptr, this, nullptr);
   FModel->OnUpdateData = nullptr;
 }
 
