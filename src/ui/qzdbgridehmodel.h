@@ -6,6 +6,9 @@
 // the table opens or changes. The row under the cursor shows the active buffer instead, so that
 // a row being edited shows the values typed into it before they are posted.
 //
+// Rows are the table's rows by record number, which a filter does not hide: a filtered table
+// shows all its rows. (The editor's table has no filter.)
+//
 // Writing. Typing goes into the field of the row under the cursor (the table is put in edit
 // state first); the view moves the cursor before it lets the user edit another row. The model
 // hears of every change of the table through its data link and tells Qt.
