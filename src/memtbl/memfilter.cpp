@@ -20,8 +20,11 @@ TmtFilterExpression::TmtFilterExpression(TMemTable* Table)
     : TdsFilterExpression(Table), FTable(Table) {}
 
 void TmtFilterExpression::SetActive(bool Flag) {
-  FIdentSlots.clear();
-  FReadOffsets.clear();
+  // Every run asks to be active; only a real change of the program forgets the places.
+  if (Flag != Active()) {
+    FIdentSlots.clear();
+    FReadOffsets.clear();
+  }
   TdsFilterExpression::SetActive(Flag);
 }
 
@@ -79,7 +82,13 @@ const TmtFilterExpression::TIdentSlot& TmtFilterExpression::IdentSlot(int32_t In
   }
   Slot.Read = Read;
   Slot.Offset = S->Offset;
-  if (Read != TSlotRead::Field) FReadOffsets.push_back(S->Offset);
+  // Only the slot read first is loaded ahead: every run reads it, while a later read may be
+  // skipped by AND or OR for most rows, and loading it anyway would take memory time from the
+  // rows that need it. A text usually runs into its slot's second cache line.
+  if (Read != TSlotRead::Field && FReadOffsets.empty()) {
+    FReadOffsets.push_back(S->Offset);
+    if (Read == TSlotRead::Text && Slot.Limit > 64) FReadOffsets.push_back(S->Offset + 64);
+  }
   return Slot;
 }
 
@@ -121,8 +130,11 @@ void TmtFilterExpression::PushIdentValue(int32_t Index) {
       return Stack.PushFloat(Load(double()));
     case TSlotRead::Text: {
       const char* Text = reinterpret_cast<const char*>(P + 1);
-      return Stack.PushText(
-          std::string_view(Text, ::strnlen(Text, static_cast<size_t>(Slot.Limit))));
+      const size_t Length = ::strnlen(Text, static_cast<size_t>(Slot.Limit));
+      // A text that ends within the limit is pushed where it lies: nothing changes the row
+      // while it is tested. One cut at the limit needs a terminated copy.
+      if (Length < static_cast<size_t>(Slot.Limit)) return Stack.PushTextRef(Text);
+      return Stack.PushText(std::string_view(Text, Length));
     }
     default:
       return TdsFilterExpression::PushIdentValue(Index);
@@ -196,10 +208,10 @@ void TMemTable::NoteFieldKinds() {
 void TMemTable::PrefetchForRowTest(bool InPlace) noexcept {
   // A walk tests rows one after another, and rows are a kilobyte or more apart: loading the
   // rows it reaches next while this one is tested hides the wait for memory.
-  constexpr int Distance = 8;
+  constexpr int Distance = 16;
   const int Step = FCursorIndex >= FLastTestedRow ? Distance : -Distance;
   FLastTestedRow = FCursorIndex;
-  const int Next = FCursorIndex + Step, Later = Next + Step;
+  const int Next = FCursorIndex + Step, Later = Next + 2 * Step;
   if (Later >= 0 && Later < RowCount()) __builtin_prefetch(FRows.At(Later));
   if (Next < 0 || Next >= RowCount()) return;
   if (!InPlace) return PrefetchRow(Next);

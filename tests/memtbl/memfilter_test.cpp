@@ -412,6 +412,10 @@ class MemFilterReadTest : public MemFilterTest, public ::testing::WithParamInter
     T->CreateField<TIntegerField>("Group");
     T->CreateField<TStringField>("Message", fkData, 100);
     T->CreateField<TStringField>("Code", fkData, 3);
+    T->CreateField<TSmallintField>("Small");
+    T->CreateField<TWordField>("W");
+    T->CreateField<TLargeintField>("Big");
+    T->CreateField<TFloatField>("Real");
     if (WithCalc) {
       T->CreateField<TIntegerField>("Twice", fkCalculated);
       T->OnCalcFields = [&CalcCount](TDataSet& D) {
@@ -428,6 +432,10 @@ class MemFilterReadTest : public MemFilterTest, public ::testing::WithParamInter
       if (Id != 4) T->FieldByName("Group")->SetAsInteger(Id % 3);
       if (Messages[Id - 1][0]) T->FieldByName("Message")->SetAsString(Messages[Id - 1]);
       T->FieldByName("Code")->SetAsString(Id % 2 ? "abc" : "x");
+      T->FieldByName("Small")->SetAsInteger(Id % 2 ? -Id : Id);
+      T->FieldByName("W")->SetAsInteger(60000 + Id);
+      T->FieldByName("Big")->SetAsLargeInt(Id * int64_t{1000000000});
+      T->FieldByName("Real")->SetAsFloat(Id / 4.0);
       T->Post();
     }
     return T;
@@ -460,7 +468,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadCase{"Code = 'abc'", {1, 3, 5}, 0},
                       TReadCase{"COALESCE(Message, '') || Code = 'attackx'", {6}, 0},
                       TReadCase{"Message > 'n'", {4, 5}, 0},
-                      TReadCase{"Message =~ 'ATTACK'", {6}, 1}));
+                      TReadCase{"Message =~ 'ATTACK'", {6}, 1},
+                      TReadCase{"Small < 0", {1, 3, 5}, 0}, TReadCase{"W = 60003", {3}, 0},
+                      TReadCase{"Big > 3000000000", {4, 5, 6}, 0},
+                      TReadCase{"Real < 0.6", {1, 2}, 0}));
 
 }  // namespace
 }  // namespace vellum::test
