@@ -19,7 +19,7 @@ constexpr const char* SDateDecodeError = "Invalid date and time value";
 constexpr int64_t DateDelta = 693594;
 // The last day of 9999 and the first of year 1, as TDateTime days.
 constexpr int64_t MaxDay = 2958465;
-constexpr int64_t MinDay = -DateDelta;
+constexpr int64_t MinDay = 1 - DateDelta;
 
 // Days since 1 January of year 1 (day 1) of a valid date.
 int64_t DaysFromYearOne(int Year, int Month, int Day) {

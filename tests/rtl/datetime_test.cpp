@@ -63,6 +63,10 @@ TEST(DateTimeCalendarTest, InvalidPartsRaiseConvertErrors) {
   int Y, M, D;
   EXPECT_THROW(DecodeDate(NAN, Y, M, D), EConvertError);
   EXPECT_THROW(DecodeDate(3e6, Y, M, D), EConvertError);
+  // The day before 1 January of year 1 has no date.
+  EXPECT_THROW(DecodeDate(-693594, Y, M, D), EConvertError);
+  DecodeDate(-693593, Y, M, D);
+  EXPECT_EQ(Y * 10000 + M * 100 + D, 10101);
 }
 
 TEST(DateTimeCalendarTest, DayOfWeekStartsOnSunday) {
