@@ -33,11 +33,12 @@ class TmtFilterExpression : public TdsFilterExpression {
   void SetActive(bool Flag) override;
   // While the table tests a row in place, a plain field of a simple stored type (the integers,
   // large integers, floats and texts) is read straight from the row's slot, with the value and
-  // null the field itself would give; every other identifier as TdsFilterExpression reads it.
+  // null the field itself would give (a text is pushed where it lies, as nothing changes the
+  // row during the run); every other identifier as TdsFilterExpression reads it.
   bool IsIdentNull(int32_t Index) override;
   void PushIdentValue(int32_t Index) override;
-  // Asks the processor to start loading the slots this expression has read so far in Row, a
-  // row's data area.
+  // Asks the processor to start loading, in Row (a row's data area), the slot this program
+  // read first, once it has read one straight from a row.
   void PrefetchSlots(const uint8_t* Row) const noexcept;
   // -1 without a master dataset, or when it has no field of that name; else the field's Index.
   int32_t GetParamIndex(const std::string& Name) override;
@@ -63,7 +64,7 @@ class TmtFilterExpression : public TdsFilterExpression {
 
   TMemTable* FTable;
   std::vector<TIdentSlot> FIdentSlots;  // by identifier index, learnt as the program runs
-  std::vector<int> FReadOffsets;        // the slots read directly, for PrefetchSlots
+  std::vector<int> FReadOffsets;        // the cache lines PrefetchSlots loads
 };
 
 // The master link of a TMemTable (its MasterSource). Keeps the detail table in step with the
