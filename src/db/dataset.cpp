@@ -107,8 +107,10 @@ void TDataSet::OpenCursor(bool InfoQuery) {
 }
 
 void TDataSet::FreeFieldBuffers() {
+  // Every post passes here: the type check first spares the cast for the fields that are no blob.
   for (TField* Field : FieldList())
-    if (auto* Blob = dynamic_cast<TBlobField*>(Field); Blob && Blob->Modified()) {
+    if (auto* Blob = Field->IsBlob() ? dynamic_cast<TBlobField*>(Field) : nullptr;
+        Blob && Blob->Modified()) {
       CloseBlob(Blob);
       Blob->SetModified(false);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "db/dataset.h"
 #include "rtl/codepage.h"
@@ -293,10 +294,22 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const std::string& Value) {
+  // The field's whole buffer, zero after the text. Texts are written often (a load writes one
+  // per row), so an ordinary size lives on the stack; the buffer is not shared, because
+  // OnValidate may write other fields while this one is being written.
   const size_t N = static_cast<size_t>(DataSize());
-  std::string Buffer(N, '\0');
-  std::memcpy(Buffer.data(), Value.data(), std::min(Value.size(), N - 1));
-  SetData(Buffer.data());
+  constexpr size_t OnStack = 2048;
+  char Local[OnStack];
+  std::unique_ptr<char[]> Large;
+  char* Buffer = Local;
+  if (N > OnStack) {
+    Large = std::make_unique<char[]>(N);
+    Buffer = Large.get();
+  }
+  const size_t Length = std::min(Value.size(), N - 1);
+  std::memcpy(Buffer, Value.data(), Length);
+  std::memset(Buffer + Length, 0, N - Length);
+  SetData(Buffer);
 }
 
 int32_t TStringField::GetAsInteger() const {
