@@ -101,20 +101,18 @@ void TForm1::LoadMessages() {
   }
 }
 
-TForm1::TStoredRow TForm1::StoredRow(int Index) {
-  uint8_t* Data = mtMsg.Rows(Index)->Data();
+TForm1::TStoredRow TForm1::StoredRow(uint8_t* Data) {
   auto Integer = [&](const TField* Field) {
     const uint8_t* Slot = mtMsg.FieldSlot(Data, Field);
     int32_t Value = 0;
     if (Slot[0]) std::memcpy(&Value, Slot + 1, sizeof Value);
     return Value;
   };
-  return {StoredMessage(Index), Integer(mtMsgGroup), Integer(mtMsgColor)};
+  return {StoredMessage(Data), Integer(mtMsgGroup), Integer(mtMsgColor)};
 }
 
-std::string_view TForm1::StoredMessage(int Index) {
-  const char* Text =
-      reinterpret_cast<const char*>(mtMsg.FieldSlot(mtMsg.Rows(Index)->Data(), mtMsgMessage));
+std::string_view TForm1::StoredMessage(uint8_t* Data) {
+  const char* Text = static_cast<const char*>(StoredMessageSlot(Data));
   // The text ends at its zero byte, and never later than its slot.
   return Text[0] ? std::string_view(Text + 1, ::strnlen(Text + 1, mtMsgMessage->Size()))
                  : std::string_view();

@@ -98,19 +98,17 @@ class TForm1 {
   const TImportStats& LastImport() const noexcept { return FLastImport; }
 
  private:
-  // The editable values stored in the row at Index of mtMsg's RowList, read in place: the cursor
-  // does not move and nothing is copied (Message views the row until the row changes). A null
-  // group or colour reads as 0, a null message as empty.
+  // The editable values stored in a row's data area (TMemoryRecord::Data), read in place: the
+  // cursor does not move and nothing is copied (Message views the row until the row changes).
+  // A null group or colour reads as 0, a null message as empty.
   struct TStoredRow {
     std::string_view Message;
     int32_t Group, Color;
   };
-  TStoredRow StoredRow(int Index);
-  std::string_view StoredMessage(int Index);
-  // Where the row's Message slot begins (its flag byte), for fetching it early.
-  const void* StoredMessageSlot(int Index) {
-    return mtMsg.FieldSlot(mtMsg.Rows(Index)->Data(), mtMsgMessage);
-  }
+  TStoredRow StoredRow(uint8_t* Data);
+  std::string_view StoredMessage(uint8_t* Data);
+  // Where the Message slot of a row's data area begins (its flag byte), for fetching it early.
+  const void* StoredMessageSlot(uint8_t* Data) { return mtMsg.FieldSlot(Data, mtMsgMessage); }
   // Writes every kept record, in file order, with the values of the row loaded from it.
   void WriteTable(TqzMemStream& S);
   // The lines of an export (the first is the header) applied to the rows; Choice as the choice

@@ -34,17 +34,29 @@ void TForm1::btnUpdateClick() {
 
 void TForm1::WriteTable(TqzMemStream& S) {
   // Rows stay in ID order, records go out in file order: each row is found by the record ID it
-  // was given at load. Those IDs ascend in load order, so a binary search finds a row's record.
-  std::vector<int> RowOfRecord(FMsgs.size(), -1);
+  // was given at load. Those IDs ascend in load order, one apart unless a load was cut short, so
+  // a row's record is usually found by its offset from the first, else by a binary search.
+  std::vector<uint8_t*> DataOfRecord(FMsgs.size(), nullptr);
+  const bool OneApart =
+      !FRowIds.empty() && int64_t(FRowIds.back()) - FRowIds.front() + 1 == int64_t(FRowIds.size());
   for (int I = 0; I < mtMsg.RowCount(); ++I) {
-    const int32_t Id = mtMsg.Rows(I)->RecordId();
-    auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), Id);
-    if (At != FRowIds.end() && *At == Id) RowOfRecord[static_cast<size_t>(At - FRowIds.begin())] = I;
+    TMemoryRecord* Row = mtMsg.Rows(I);
+    const int32_t Id = Row->RecordId();
+    size_t Record;
+    if (OneApart) {
+      Record = static_cast<size_t>(int64_t(Id) - FRowIds.front());
+      if (Record >= FRowIds.size()) continue;
+    } else {
+      auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), Id);
+      if (At == FRowIds.end() || *At != Id) continue;
+      Record = static_cast<size_t>(At - FRowIds.begin());
+    }
+    DataOfRecord[Record] = Row->Data();
   }
   WriteMsgFile(S, FMsgs, [&](size_t I) {
-    if (RowOfRecord[I] < 0)
+    if (!DataOfRecord[I])
       throw Exception("The row of message " + std::to_string(FMsgs[I].ID) + " is missing");
-    TStoredRow Row = StoredRow(RowOfRecord[I]);
+    TStoredRow Row = StoredRow(DataOfRecord[I]);
     return TMsgRowValues{Row.Message, Row.Group, Row.Color};
   });
 }
