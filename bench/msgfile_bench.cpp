@@ -1,5 +1,6 @@
 // Decoding and encoding-and-saving demo message files, each beside the physical bound: reading
-// (or writing) the same bytes with one call. The counter "ratio" is our time over the bound's.
+// (or writing) the same bytes with one call. The counter "ratio" is our time over the bound's,
+// "target" the largest ratio we accept.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -86,6 +87,7 @@ void BM_Decode(benchmark::State& State) {
     State.ResumeTiming();
   }
   State.counters["ratio"] = Ours / Bound;
+  State.counters["target"] = 8;
   State.counters["MB/s"] = benchmark::Counter(double(F.Bytes) * State.iterations() / 1e6 / Ours);
   State.SetBytesProcessed(F.Bytes * State.iterations());
 }
@@ -106,6 +108,7 @@ void BM_EncodeAndSave(benchmark::State& State) {
   }
   std::remove(Out.c_str());
   State.counters["ratio"] = Ours / Bound;
+  State.counters["target"] = 8;
   State.counters["MB/s"] = benchmark::Counter(double(F.Bytes) * State.iterations() / 1e6 / Ours);
   State.SetBytesProcessed(F.Bytes * State.iterations());
 }
