@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "benchrows.h"
 #include "memtbl/memtbl.h"
 
 namespace {
@@ -30,34 +31,13 @@ double Now() {
   return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-struct TRow {
-  int Id, Group, Color;
-  std::string Message;
-};
+using vellum::bench::TRow;
 
-// Invented messages of 3 to 14 words, deterministic; about one in eight holds "attack".
+// The rows of each size, made once.
 const std::vector<TRow>& Rows(int Count) {
   static std::map<int, std::vector<TRow>> Made;
   std::vector<TRow>& Result = Made[Count];
-  if (!Result.empty()) return Result;
-  static const char* Words[] = {
-      "the",    "target", "cannot", "be",    "used",  "while",  "your",  "party",   "member",
-      "is",     "away",   "item",   "quest", "has",   "been",   "added", "to",      "inventory",
-      "you",    "are",    "too",    "far",   "from",  "castle", "clan",  "war",     "begins",
-      "attack", "skill",  "failed", "siege", "under", "your",   "gate",  "request", "denied"};
-  std::mt19937 Rng(7);
-  Result.resize(static_cast<size_t>(Count));
-  for (int I = 0; I < Count; ++I) {
-    TRow& R = Result[static_cast<size_t>(I)];
-    R.Id = I * 2 + 1;
-    R.Group = static_cast<int>(Rng() % 40);
-    R.Color = static_cast<int>(Rng() & 0xFFFFFF);
-    const int N = 3 + static_cast<int>(Rng() % 12);
-    for (int W = 0; W < N; ++W) {
-      if (W) R.Message += ' ';
-      R.Message += Words[Rng() % std::size(Words)];
-    }
-  }
+  if (Result.empty()) Result = vellum::bench::MakeRows(Count, 7);
   return Result;
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "benchrows.h"
 #include "memtbl/memtbl.h"
 
 namespace {
@@ -41,33 +42,8 @@ double Seconds(double D) {
   return D;
 }
 
-struct TRow {
-  int Id, Group, Color;
-  std::string Message;
-};
-
-// Invented English-like messages of 3 to 14 words, deterministic for the seed.
-std::vector<TRow> MakeRows(int Count, unsigned Seed) {
-  static const char* Words[] = {"the",   "target", "cannot", "be",      "used",  "while",
-                                "your",  "party",  "member", "is",      "away",  "item",
-                                "quest", "has",    "been",   "added",   "to",    "inventory",
-                                "you",   "are",    "too",    "far",     "from",  "castle",
-                                "clan",  "war",    "begins", "shortly", "skill", "failed"};
-  std::mt19937 Rng(Seed);
-  std::vector<TRow> Rows(static_cast<size_t>(Count));
-  for (int I = 0; I < Count; ++I) {
-    TRow& R = Rows[static_cast<size_t>(I)];
-    R.Id = I * 2 + 1;
-    R.Group = static_cast<int>(Rng() % 40);
-    R.Color = static_cast<int>(Rng() & 0xFFFFFF);
-    const int N = 3 + static_cast<int>(Rng() % 12);
-    for (int W = 0; W < N; ++W) {
-      if (W) R.Message += ' ';
-      R.Message += Words[Rng() % std::size(Words)];
-    }
-  }
-  return Rows;
-}
+using vellum::bench::MakeRows;
+using vellum::bench::TRow;
 
 enum TArrival { Ascending, MostlyAscending, Random };
 
