@@ -34,8 +34,8 @@ void TForm1::btnUpdateClick() {
 
 void TForm1::WriteTable(TqzMemStream& S) {
   // Rows stay in ID order, records go out in file order: each row is found by the record ID it
-  // was given at load. Those IDs ascend in load order, one apart unless a load was cut short, so
-  // a row's record is usually found by its offset from the first, else by a binary search.
+  // was given at load. The load issues those IDs one apart, so a row's record is its offset from
+  // the first; a binary search stands in should they ever not be.
   std::vector<uint8_t*> DataOfRecord(FMsgs.size(), nullptr);
   const bool OneApart =
       !FRowIds.empty() && int64_t(FRowIds.back()) - FRowIds.front() + 1 == int64_t(FRowIds.size());
