@@ -200,6 +200,17 @@ void TMemTable::InternalPost() {
   // read other rows since).
   UpdateCursorPos();
   if (State() == dsEdit) {
+    // The edit belongs to the row whose record ID the buffer carries. Aligning the cursor keeps
+    // it off a row the filter now hides, which would leave it on another row: storing there
+    // would overwrite that row with this one's values.
+    int32_t Id;
+    std::memcpy(&Id, ActiveBuffer() + FBookmarkInfoOffset, sizeof Id);
+    if (FCursorIndex < 0 || FCursorIndex >= RowCount() ||
+        FRows.At(FCursorIndex)->RecordId() != Id) {
+      TMemoryRecord* Edited = FindRowById(Id);
+      if (!Edited) DatabaseError(SMemNoDataFound);
+      FCursorIndex = FRows.IndexOf(Edited);
+    }
     StoreBuffer(ActiveBuffer(), FCursorIndex);
     if (FHasIndexFields && RowIsOutOfOrder(FCursorIndex)) {
       TMemoryRecord* Row = FRows.Remove(FCursorIndex);

@@ -121,6 +121,32 @@ TEST_F(MemCursorTest, PostingWritesTheActiveRowEvenWhenAGridReadOtherRows) {
   Source.SetDataSet(nullptr);
 }
 
+TEST_F(MemCursorTest, PostingAnEditTheFilterNowHidesWritesItsOwnRow) {
+  auto T = MakeMsgTable("");
+  for (int Id : {1, 2, 3, 4, 5}) Post(*T, Id);
+  std::vector<int32_t> Hidden;
+  T->SetOnFilterRecord([&](TDataSet& D, bool& Accept) {
+    Accept = std::find(Hidden.begin(), Hidden.end(), D.FieldByName("ID")->AsInteger()) ==
+             Hidden.end();
+  });
+  T->SetFiltered(true);
+  TDataSource Source;
+  TCountingLink Link;
+  Link.SetBufferCount(4);
+  Link.SetDataSource(&Source);
+  Source.SetDataSet(T.get());
+  T->First();
+  T->Next();
+  ASSERT_EQ(CurrentId(*T), 2);
+  T->Edit();
+  T->FieldByName("Group")->SetAsInteger(77);
+  Hidden = {2};  // the filter's answer changes while the row is being edited
+  T->Post();
+  T->SetFiltered(false);
+  EXPECT_EQ(Column(*T, "Group"), Strings({"0", "77", "0", "0", "0"}));
+  Source.SetDataSet(nullptr);
+}
+
 TEST_F(MemCursorTest, InsertAndAppendRecordSortEveryRowWhenOrdered) {
   auto T = MakeMsgTable("ID");
   T->AppendRecord({5, 0, "five"});
