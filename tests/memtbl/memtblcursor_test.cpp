@@ -100,18 +100,23 @@ TEST_F(MemCursorTest, WithoutIndexAnInsertGoesBeforeTheCursorAndAnAppendToTheEnd
   EXPECT_EQ(Column(*T), Strings({"0", "1", "9", "2", "5"}));
 }
 
+// Shows T in a grid of four rows and stands on its second row: the framework reads ahead for
+// the grid, so the cursor leaves the active row.
+void ShowInGridOnSecondRow(TMemTable& T, TDataSource& Source, TCountingLink& Link) {
+  Link.SetBufferCount(4);
+  Link.SetDataSource(&Source);
+  Source.SetDataSet(&T);
+  T.First();
+  T.Next();
+  ASSERT_EQ(T.FieldByName("ID")->AsInteger(), 2);
+}
+
 TEST_F(MemCursorTest, PostingWritesTheActiveRowEvenWhenAGridReadOtherRows) {
   auto T = MakeMsgTable("");
   for (int Id : {1, 2, 3, 4, 5}) Post(*T, Id);
-  // A grid of four rows: the framework reads ahead, so the cursor leaves the active row.
   TDataSource Source;
   TCountingLink Link;
-  Link.SetBufferCount(4);
-  Link.SetDataSource(&Source);
-  Source.SetDataSet(T.get());
-  T->First();
-  T->Next();
-  ASSERT_EQ(CurrentId(*T), 2);
+  ShowInGridOnSecondRow(*T, Source, Link);
   T->Edit();
   T->FieldByName("Group")->SetAsInteger(77);
   T->Post();
@@ -132,12 +137,7 @@ TEST_F(MemCursorTest, PostingAnEditTheFilterNowHidesWritesItsOwnRow) {
   T->SetFiltered(true);
   TDataSource Source;
   TCountingLink Link;
-  Link.SetBufferCount(4);
-  Link.SetDataSource(&Source);
-  Source.SetDataSet(T.get());
-  T->First();
-  T->Next();
-  ASSERT_EQ(CurrentId(*T), 2);
+  ShowInGridOnSecondRow(*T, Source, Link);
   T->Edit();
   T->FieldByName("Group")->SetAsInteger(77);
   Hidden = {2};  // the filter's answer changes while the row is being edited
@@ -331,7 +331,7 @@ TEST_F(MemCursorTest, HiddenRowsAreSteppedOverAndDeletionSettlesOnAVisibleRow) {
   // Deleting 2: its place goes to hidden 3, the cursor steps back over hidden 1, and the
   // buffers settle on the next row that shows.
   T.First();
-  ASSERT_EQ(CurrentId(T), 2);
+  ASSERT_EQ(T.FieldByName("ID")->AsInteger(), 2);
   T.Delete();
   EXPECT_EQ(CurrentId(T), 5);
   EXPECT_EQ(T.CursorIndex(), 2);
