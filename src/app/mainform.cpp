@@ -102,13 +102,16 @@ void TForm1::LoadMessages() {
 }
 
 TForm1::TStoredRow TForm1::StoredRow(uint8_t* Data) {
-  auto Integer = [&](const TField* Field) {
-    const uint8_t* Slot = mtMsg.FieldSlot(Data, Field);
-    int32_t Value = 0;
-    if (Slot[0]) std::memcpy(&Value, Slot + 1, sizeof Value);
-    return Value;
-  };
-  return {StoredMessage(Data), Integer(mtMsgGroup), Integer(mtMsgColor)};
+  return {StoredMessage(Data), StoredInteger(Data, mtMsgGroup).value_or(0),
+          StoredInteger(Data, mtMsgColor).value_or(0)};
+}
+
+std::optional<int32_t> TForm1::StoredInteger(uint8_t* Data, const TIntegerField* Field) {
+  const uint8_t* Slot = mtMsg.FieldSlot(Data, Field);
+  if (!Slot[0]) return std::nullopt;
+  int32_t Value;
+  std::memcpy(&Value, Slot + 1, sizeof Value);
+  return Value;
 }
 
 std::string_view TForm1::StoredMessage(uint8_t* Data) {
@@ -125,9 +128,12 @@ void TForm1::SetModified(bool Value) {
 }
 
 void TForm1::mtMsgBeforePost(TDataSet&) {
-  if (mtMsgGroup->IsNull()) ShowErrorAndAbort("Please enter group", SCaptionError);
-  if (!FGroupSet.Contains(mtMsgGroup->AsInteger()))
-    ShowErrorAndAbort("Invalid group", SCaptionError);
+  CheckGroup(mtMsgGroup->IsNull() ? std::nullopt : std::optional(mtMsgGroup->AsInteger()));
+}
+
+void TForm1::CheckGroup(std::optional<int32_t> Group) {
+  if (!Group) ShowErrorAndAbort("Please enter group", SCaptionError);
+  if (!FGroupSet.Contains(*Group)) ShowErrorAndAbort("Invalid group", SCaptionError);
 }
 
 void TForm1::mtMsgAfterPost(TDataSet&) {

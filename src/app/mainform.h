@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/filestore.h"
@@ -23,7 +25,7 @@
 
 namespace vellum {
 
-class TStringList;
+class TLineReader;
 
 // A message export that cannot be imported as it stands.
 VELLUM_EXCEPTION_CLASS(EImportError, Exception);
@@ -107,13 +109,16 @@ class TForm1 {
   };
   TStoredRow StoredRow(uint8_t* Data);
   std::string_view StoredMessage(uint8_t* Data);
+  std::optional<int32_t> StoredInteger(uint8_t* Data, const TIntegerField* Field);
+  // The rule of every post: a group, and one the last loaded file has.
+  void CheckGroup(std::optional<int32_t> Group);
   // Where the Message slot of a row's data area begins (its flag byte), for fetching it early.
   const void* StoredMessageSlot(uint8_t* Data) { return mtMsg.FieldSlot(Data, mtMsgMessage); }
   // Writes every kept record, in file order, with the values of the row loaded from it.
   void WriteTable(TqzMemStream& S);
   // The lines of an export (the first is the header) applied to the rows; Choice as the choice
   // dialog answered it.
-  void ImportLines(const TStringList& Lines, int32_t Choice);
+  void ImportLines(TLineReader& Lines, int32_t Choice);
 
   TForm1Components FComponents;
   TFileStore& FStore;

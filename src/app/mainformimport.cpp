@@ -5,7 +5,7 @@
 #include "app/msgexport.h"
 #include "rtl/convert.h"
 #include "rtl/finally.h"
-#include "rtl/stringlist.h"
+#include "rtl/linereader.h"
 #include "support/commutil.h"
 #include "support/custdlg.h"
 
@@ -16,7 +16,7 @@ namespace {
 enum TImportChoice : int32_t { icBoth = 1, icColors = 2, icMessages = 3 };
 
 // A colour field: hexadecimal digits without prefix, of which only the low eight bits count.
-int32_t ColorComponent(const std::string& Field, int LineNo) {
+int32_t ColorComponent(std::string_view Field, int LineNo) {
   uint32_t Value = 0;
   bool Valid = !Field.empty() && Field.size() <= 8;
   for (char C : Field) {
@@ -28,9 +28,19 @@ int32_t ColorComponent(const std::string& Field, int LineNo) {
     Value = Value << 4 | static_cast<uint32_t>(Digit & 0xF);
   }
   if (!Valid)
-    throw EConvertError("'$" + Field + "' is not a valid integer value (line " +
+    throw EConvertError("'$" + std::string(Field) + "' is not a valid integer value (line " +
                         std::to_string(LineNo) + " of the export)");
   return static_cast<int32_t>(Value & 0xFF);
+}
+
+bool IsBlankLine(std::string_view Line) {
+  return std::all_of(Line.begin(), Line.end(), [](unsigned char C) { return C <= ' '; });
+}
+
+// The text a string field of Size characters keeps of Text: what fits, up to a zero byte.
+std::string_view KeptText(std::string_view Text, size_t Size) {
+  Text = Text.substr(0, Size);
+  return Text.substr(0, Text.find('\0'));
 }
 
 }  // namespace
@@ -48,17 +58,25 @@ void TForm1::btnImportClick() {
   mtMsg.Cancel();
   mtMsg.CheckBrowseMode();
 
-  TStringList Lines;
-  Lines.LoadFromFile(ExportFile);
+  TLineReader Lines = TLineReader::FromFile(ExportFile);
   const int RecNo = mtMsg.RecNo();
   ImportLines(Lines, Choice);
   if (RecNo > 0) mtMsg.SetRecNo(RecNo);
   SetModified(true);
 }
 
-void TForm1::ImportLines(const TStringList& Lines, int32_t Choice) {
+// Each line finds its row as Locate("ID") would, starting from the row the line before found,
+// and changes it as an Edit and a Post would, with the post's rule checked. The rows are found
+// and changed in place: an import of a million lines must not pay for a cursor move and a post
+// with their buffer copies for each, nor for the strings of a line list.
+void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   FLastImport = {};
+  const bool TakeMessages = Choice == icBoth || Choice == icMessages;
+  const bool TakeColors = Choice == icBoth || Choice == icColors;
+  const size_t MessageSize = static_cast<size_t>(mtMsgMessage->Size());
   bool Changed = false;
+  // Where Locate would have left the cursor: the row of the last line that found one.
+  int Current = mtMsg.RecNo();
   try {
     mtMsg.DisableControls();
     FLoading = true;
@@ -67,53 +85,56 @@ void TForm1::ImportLines(const TStringList& Lines, int32_t Choice) {
       FLoading = false;
     });
 
-    std::vector<std::string> Fields;
-    for (int I = 1; I < Lines.Count(); ++I) {
-      const std::string& Line = Lines.Strings(I);
-      if (std::all_of(Line.begin(), Line.end(), [](unsigned char C) { return C <= ' '; }))
-        continue;
-      const int LineNo = I + 1;
+    int LineNo = 0;
+    TExportLine Line;
+    for (std::string_view LineText; Lines.Next(LineText);) {
+      if (++LineNo == 1 || IsBlankLine(LineText)) continue;  // the header, or nothing
       // Each line stands on its own: nothing is left over from a longer line before it.
-      Fields.clear();
-      SplitText(Fields, Line, "\t", true);
-      if (Fields.size() <= static_cast<size_t>(msgexport::RedField))
+      SplitExportLine(LineText, Line);
+      if (Line.Count < static_cast<size_t>(msgexport::ReadFields))
         throw EImportError("Line " + std::to_string(LineNo) + " of the export has " +
-                           std::to_string(Fields.size()) +
+                           std::to_string(Line.Count) +
                            " fields; the import needs fields 0, 2, 4, 5 and 6 of every line");
       ++FLastImport.Lines;
 
       int32_t Id;
-      if (!TryStrToInt(Fields[msgexport::IdField], Id))
-        throw EConvertError("'" + Fields[msgexport::IdField] +
-                            "' is not a valid integer value (line " + std::to_string(LineNo) +
-                            " of the export)");
-      const std::string& Text = Fields[msgexport::MessageField];
-      const int32_t Blue = ColorComponent(Fields[msgexport::BlueField], LineNo);
-      const int32_t Green = ColorComponent(Fields[msgexport::GreenField], LineNo);
-      const int32_t Red = ColorComponent(Fields[msgexport::RedField], LineNo);
+      const std::string_view IdText = Line.Fields[msgexport::IdField];
+      if (!TryStrToInt(IdText, Id))
+        throw EConvertError("'" + std::string(IdText) + "' is not a valid integer value (line " +
+                            std::to_string(LineNo) + " of the export)");
+      const std::string_view Message = Line.Fields[msgexport::MessageField];
+      const int32_t Blue = ColorComponent(Line.Fields[msgexport::BlueField], LineNo);
+      const int32_t Green = ColorComponent(Line.Fields[msgexport::GreenField], LineNo);
+      const int32_t Red = ColorComponent(Line.Fields[msgexport::RedField], LineNo);
       const int32_t Color = Red + Green * 256 + Blue * 65536;
 
-      if (!mtMsg.Locate("ID", Variant(Id), {})) {
+      const int Found = mtMsg.FindRecNo(mtMsgID, Id, Current);
+      if (Found == 0) {
         ++FLastImport.Unmatched;
         continue;
       }
-      const std::string OldMessage = mtMsgMessage->AsString();
-      const bool OldColorNull = mtMsgColor->IsNull();
-      const int32_t OldColor = OldColorNull ? 0 : mtMsgColor->AsInteger();
-      mtMsg.Edit();
-      if (Choice == icBoth || Choice == icMessages) mtMsgMessage->SetAsString(Text);
-      if (Choice == icBoth || Choice == icColors) mtMsgColor->SetAsInteger(Color);
-      mtMsg.Post();
-      if (mtMsgMessage->AsString() != OldMessage || OldColorNull ||
-          mtMsgColor->AsInteger() != OldColor) {
-        Changed = true;
-        ++FLastImport.ChangedPosts;
-      }
+      Current = Found;
+      uint8_t* Data = mtMsg.Rows(Found - 1)->Data();
+      // The lines mostly follow the rows' order: load the rows the next lines will read.
+      mtMsg.PrefetchRecord(Found + 8);
+      mtMsg.PrefetchRecord(Found + 4, {mtMsgMessage, mtMsgColor});
+      CheckGroup(StoredInteger(Data, mtMsgGroup));
+      const bool NewMessage =
+          TakeMessages && KeptText(Message, MessageSize) != StoredMessage(Data);
+      const bool NewColor = TakeColors && StoredInteger(Data, mtMsgColor) != Color;
+      if (!NewMessage && !NewColor) continue;
+      mtMsg.EditInPlace(Found, [&] {
+        if (NewMessage) mtMsgMessage->SetAsString(std::string(Message));
+        if (NewColor) mtMsgColor->SetAsInteger(Color);
+      });
+      Changed = true;
+      ++FLastImport.ChangedPosts;
     }
   } catch (...) {
     // The rows changed before the failure stay changed; the flag must say so, or quitting
-    // would lose them without a question.
+    // would lose them without a question. The cursor goes where the lines led it.
     if (Changed) SetModified(true);
+    if (Current > 0) mtMsg.SetRecNo(Current);
     throw;
   }
 }

@@ -1,6 +1,9 @@
 #include "app/msgexport.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "rtl/convert.h"
 
 namespace vellum {
 
@@ -18,6 +21,22 @@ bool SurvivesImport(std::string_view Message) noexcept {
   if (Message.empty()) return true;
   if (IsTrimmed(Message.front()) || IsTrimmed(Message.back())) return false;
   return Message.find_first_of("\t\r\n") == std::string_view::npos;
+}
+
+void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {
+  Out.Count = 0;
+  if (Line.empty()) return;
+  const char* At = Line.data();
+  const char* const End = At + Line.size();
+  for (;;) {
+    const void* Tab = std::memchr(At, msgexport::Separator, static_cast<size_t>(End - At));
+    const char* FieldEnd = Tab ? static_cast<const char*>(Tab) : End;
+    if (Out.Count < Out.Fields.size())
+      Out.Fields[Out.Count] = TrimView(std::string_view(At, static_cast<size_t>(FieldEnd - At)));
+    ++Out.Count;
+    if (!Tab) return;
+    At = FieldEnd + 1;
+  }
 }
 
 void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs) {

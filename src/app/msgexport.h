@@ -4,6 +4,7 @@
 // field 3 for the reader's sake.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,17 @@ inline constexpr int GreenField = 5;
 inline constexpr int RedField = 6;
 inline constexpr char Separator = '\t';
 inline constexpr const char* Header = "id\tgroup\tmessage\tcolor\tb\tg\tr";
+inline constexpr int ReadFields = RedField + 1;  // the fields the import reads: 0 to 6
 }  // namespace msgexport
+
+// The fields of one export line as the import reads them: split at tabs, each trimmed of
+// spaces and control characters at both ends (views into the line). Fields holds the first
+// msgexport::ReadFields of them; Count is how many the line has.
+struct TExportLine {
+  std::array<std::string_view, msgexport::ReadFields> Fields;
+  size_t Count = 0;
+};
+void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept;
 
 // True when a line can carry Message through the import unchanged: no tab or line break, and
 // nothing the import trims (spaces and control characters) at either end.

@@ -286,6 +286,17 @@ void TMemTable::PrefetchRow(int Index, const TSlotInfo* Slot) const noexcept {
   for (int Offset : FPrefetchOffsets) __builtin_prefetch(Data + Offset);
 }
 
+void TMemTable::PrefetchRecord(int RecNo, std::initializer_list<const TField*> Fields) {
+  if (RecNo < 1 || RecNo > FRows.Count()) return;
+  const TMemoryRecord* Row = FRows.At(RecNo - 1);
+  if (Fields.size() == 0) {
+    __builtin_prefetch(Row);
+    return;
+  }
+  for (const TField* Field : Fields)
+    if (const TSlotInfo* S = Field ? SlotInfo(Field) : nullptr) PrefetchRow(RecNo - 1, S);
+}
+
 void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool ToBuffer) const noexcept {
   for (const TCopySegment& S : FCopyPlan) {
     if (S.Text && ToBuffer)
@@ -515,11 +526,10 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
     Slot[0] = Buffer ? 1 : 0;
     if (Buffer) std::memcpy(Slot + 1, Buffer, static_cast<size_t>(Field->DataSize()));
   } else {
-    if (FDirectRecNo == 0) {
-      if (St == dsCalcFields || St == dsFilter) DatabaseError(SMemNotEditing);
-      if (Field->ReadOnly() && St != dsSetKey)
-        DatabaseErrorFmt(SMemFieldReadOnly, Field->DisplayName());
-    }
+    if (FDirectRecNo == 0 && (St == dsCalcFields || St == dsFilter))
+      DatabaseError(SMemNotEditing);
+    if (Field->ReadOnly() && (FDirectRecNo == 0 ? St != dsSetKey : FEditingInPlace))
+      DatabaseErrorFmt(SMemFieldReadOnly, Field->DisplayName());
     Field->Validate(Buffer);
     if (Field->FieldKind() != fkInternalCalc) {
       if (const TSlotInfo* S = SlotInfo(Field)) {
@@ -528,8 +538,9 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
         Slot[0] = Buffer ? 1 : 0;
         if (Buffer) {
           const int N = std::min(Size, Field->DataSize());
+          // Buffers, and the rows an edit in place writes, hold zeros past their texts.
           if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot &&
-              N == Size && FDirectRecNo == 0)
+              N == Size && (FDirectRecNo == 0 || FEditingInPlace))
             CopyTextSlotToBuffer(Slot + 1, static_cast<const uint8_t*>(Buffer),
                                  static_cast<size_t>(N));
           else if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot)

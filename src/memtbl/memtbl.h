@@ -71,6 +71,9 @@ inline constexpr const char* SMemExtremeNotData =
     "Нельзя найти минимум или максимум по столбцу с индексом %d: в столбце есть не-fkData поле";
 inline constexpr const char* SMemUnknownFieldType = "Field '%s' is of an unknown type";
 inline constexpr const char* SMemNoDataFound = "No data found";
+inline constexpr const char* SMemNotIntegerField = "Field '%s' is not an integer data field";
+inline constexpr const char* SMemNestedEditInPlace =
+    "A row is already being read or edited in place";
 inline constexpr const char* SMemDataAreaTooLarge =
     "The fields need %s bytes per row; a row holds at most 65535";
 
@@ -242,6 +245,43 @@ class TMemTable : public TDataSet {
   int SearchRowPosition(const TMemoryRecord* Row);
   // Sorts RowList[L..R] by CompareRows (quicksort, not stable).
   void SortRows(int L, int R);
+
+  // Edits in place, for bulk work (an import writing thousands of rows): rows found by key and
+  // changed where they are stored, with no cursor move, no buffer copy and no event for each.
+  // Record numbers count every row, as for GetRecordValue: filters play no part.
+  //
+  // FindRecNo: the row Locate(Field, Key) makes current on an unfiltered table whose cursor
+  // stands at record number Current (0: nowhere): Current itself when its row holds Key, else
+  // the first row in table order that does; 0 when none does. Field must be an integer data
+  // field (else EDatabaseError SMemNotIntegerField). On rows in order of an index led by Field
+  // it is a binary search that tries the row after Current first, so that keys arriving mostly
+  // in order cost almost nothing; otherwise a scan.
+  int FindRecNo(const TField* Field, int64_t Key, int Current = 0);
+  // EditInPlace: Change runs with the field objects reading and writing the row at RecNo
+  // directly. A pending edit is posted or cancelled first; without the opEdit right it aborts
+  // silently (EAbort), as Edit; RecNo outside the rows raises EListError; edits do not nest.
+  // Read-only fields refuse writes, OnValidate is heard, and nothing else: no dataset event
+  // fires, so the caller answers for what its BeforePost would check. Afterwards a row whose
+  // index fields changed goes to its place in index order (the cursor stays on its own row),
+  // and when the buffers showed the row, or a filter may now show or hide it, they are re-read
+  // and a dataset change is announced. What Change wrote before an exception stays written.
+  // PrefetchRecord: asks the processor to start loading, in the row at RecNo, the first two
+  // cache lines of each of Fields' slots, for work that knows which rows it reads soon. Finding
+  // a row's data reads its record, which may itself have to come from memory: work that reads
+  // rows in order asks for the records alone (no Fields) a few rows further ahead. RecNo
+  // outside the rows: nothing.
+  void PrefetchRecord(int RecNo, std::initializer_list<const TField*> Fields = {});
+  template <typename TChange>
+  void EditInPlace(int RecNo, TChange&& Change) {
+    BeginEditInPlace(RecNo);
+    try {
+      Change();
+    } catch (...) {
+      EndEditInPlace();
+      throw;
+    }
+    EndEditInPlace();
+  }
 
   // Whole-column operations (Value null for no rows / no values).
   virtual void GetColumnSum(std::string_view FieldName, Variant& Value);
@@ -439,6 +479,12 @@ class TMemTable : public TDataSet {
   bool RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
                   TLocateOptions Options);
   int FindByIndex(const TField* Field, const Variant& Key, bool& Usable);
+  // The first position whose row does not sort before the rows holding Key, in a list sorted
+  // by the integer field of Slot leading the index; Hint (-1: none) is tried first.
+  int IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint);
+  bool RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const;
+  void BeginEditInPlace(int RecNo);
+  void EndEditInPlace();
   int FindMatch(const std::vector<TField*>& Fields, const Variant& KeyValues,
                 TLocateOptions Options);
 
@@ -474,6 +520,7 @@ class TMemTable : public TDataSet {
   bool FIndexDescending = false;
 
   int FDirectRecNo = 0;
+  bool FEditingInPlace = false;  // DirectRecNo's row is being edited (EditInPlace)
   // Filtering and the master link.
   std::unique_ptr<TmtFilterExpression> FFilterExpression;
   std::unique_ptr<TmtFilterExpression> FMasterCondition;

@@ -1,5 +1,5 @@
 // TMemTable, third stage: index order, record numbers, bookmarks, Locate and Lookup, and the
-// reads by record number (GetRecordValue and the whole-column operations).
+// work by record number (GetRecordValue, the whole-column operations and edits in place).
 #include <algorithm>
 #include <cstring>
 
@@ -360,6 +360,29 @@ bool TMemTable::RowMatches(const std::vector<TField*>& Fields, const Variant& Ke
   return true;
 }
 
+int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint) {
+  const int Offset = Slot.Offset;
+  const TFieldType Type = Slot.DataType;
+  // Whether a row sorts before every row holding Key.
+  auto Before = [&](const TMemoryRecord* Row) {
+    const uint8_t* Value = Row->Data() + Offset;
+    if (!Value[0]) return !FIndexDescending;
+    const int64_t V = SlotInteger(Value + 1, Type);
+    return FIndexDescending ? V > Key : V < Key;
+  };
+  if (Hint >= 0 && Hint <= RowCount() && IsLowerBound(Hint, Before)) return Hint;
+  if (FRows.Keyed() && FKeySlotOffset == Offset && Key >= INT32_MIN && Key <= INT32_MAX) {
+    const int Low = FRows.LowerBoundByKey(ValueKey(static_cast<int32_t>(Key)));
+    if (IsLowerBound(Low, Before)) return Low;
+  }
+  return FRows.LowerBound(Before);
+}
+
+bool TMemTable::RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const {
+  const uint8_t* Value = FRows.At(Index)->Data() + Slot.Offset;
+  return Value[0] && SlotInteger(Value + 1, Slot.DataType) == Key;
+}
+
 int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable) {
   // Binary search for the first row with Key, on an unfiltered list known to be sorted by a
   // leading integer index field: the first such row in table order is the one a scan from the
@@ -372,24 +395,8 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   if (!S || !IsIntegerSlot(S->DataType) || Field->FieldKind() != fkData) return -1;
   Usable = true;
   const int64_t K = Key.IntValue();
-  const int Offset = S->Offset;
-  const TFieldType Type = S->DataType;
-  // Whether the row at Index sorts before every row holding K.
-  auto Before = [&](const TMemoryRecord* Row) {
-    const uint8_t* Slot = Row->Data() + Offset;
-    if (!Slot[0]) return !FIndexDescending;
-    const int64_t V = SlotInteger(Slot + 1, Type);
-    return FIndexDescending ? V > K : V < K;
-  };
-  int Low = -1;
-  if (FRows.Keyed() && FKeySlotOffset == Offset && K >= INT32_MIN && K <= INT32_MAX) {
-    Low = FRows.LowerBoundByKey(ValueKey(static_cast<int32_t>(K)));
-    if (!IsLowerBound(Low, Before)) Low = -1;
-  }
-  if (Low < 0) Low = FRows.LowerBound(Before);
-  if (Low >= RowCount()) return -1;
-  const uint8_t* Slot = FRows.At(Low)->Data() + Offset;
-  return Slot[0] && SlotInteger(Slot + 1, Type) == K ? Low : -1;
+  const int Low = IntegerKeyLowerBound(*S, K, -1);
+  return Low < RowCount() && RowHoldsInteger(Low, *S, K) ? Low : -1;
 }
 
 // The first visible row in table order that matches, -1 when none does. Moves nothing.
@@ -508,6 +515,67 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
     if (RecNo + 7 < RowCount()) __builtin_prefetch(FRows.At(RecNo + 7));
   }
   Value = Field->AsVariant();
+}
+
+int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current) {
+  CheckActive();
+  const TSlotInfo* S = Field && Field->FieldKind() == fkData ? SlotInfo(Field) : nullptr;
+  if (!S || !IsIntegerSlot(S->DataType))
+    DatabaseErrorFmt(SMemNotIntegerField, Field ? Field->DisplayName() : std::string());
+  const int Count = RowCount();
+  if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
+  if (FHasIndexFields && FRowsSorted && FIndexFields[0] == Field) {
+    // Keys that mostly arrive in order find their row right after the last one.
+    const int Low = IntegerKeyLowerBound(*S, Key, Current >= 1 && Current <= Count ? Current : -1);
+    return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;
+  }
+  for (int Index = 0; Index < Count; ++Index) {
+    PrefetchRow(Index + 8, S);
+    if (RowHoldsInteger(Index, *S, Key)) return Index + 1;
+  }
+  return 0;
+}
+
+void TMemTable::BeginEditInPlace(int RecNo) {
+  CheckActive();
+  // A pending edit is posted or cancelled first, as by a move; it would hide the change.
+  CheckBrowseMode();
+  if (!FAllowedOperations.Contains(TAllowedOperation::opEdit)) Abort();
+  if (FDirectRecNo != 0) DatabaseError(SMemNestedEditInPlace);
+  FRows.At(RecNo - 1);  // the list's range error, before anything changes
+  LockAccess();
+  FDirectRecNo = RecNo;
+  FEditingInPlace = true;
+}
+
+void TMemTable::EndEditInPlace() {
+  const int Index = FDirectRecNo - 1;
+  FDirectRecNo = 0;
+  FEditingInPlace = false;
+  UnlockAccess();
+  TMemoryRecord* Row = FRows.At(Index);
+  bool Reread = IsFiltering();
+  if (FHasIndexFields && RowIsOutOfOrder(Index)) {
+    // The row goes to its place in index order; the cursor stays on its own row.
+    TMemoryRecord* CursorRow =
+        FCursorIndex >= 0 && FCursorIndex < RowCount() ? FRows.At(FCursorIndex) : nullptr;
+    FRows.Remove(Index);
+    const int Place = SearchRowPosition(Row);
+    PlaceRow(Row, Place == RowCount() ? -1 : Place, false);
+    if (CursorRow) FCursorIndex = FRows.IndexOf(CursorRow);
+    CursorPosChanged();
+    Reread = true;
+  }
+  // Buffers that show the row are re-read; under a filter the row may have come or gone.
+  for (int I = 0; !Reread && I < WindowRecordCount(); ++I) {
+    int32_t Id;
+    GetBookmarkData(BufferAt(I), &Id);
+    Reread = Id == Row->RecordId();
+  }
+  if (Reread && State() == dsBrowse) {
+    Resync(0);
+    DataEvent(deDataSetChange, 0);
+  }
 }
 
 void TMemTable::GetColumnSumAt(int FieldIndex, Variant& Value) {

@@ -82,6 +82,8 @@ std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings = 
 
 // Without leading and trailing characters of codes 0 to 32.
 std::string Trim(std::string_view Text);
+// The same part of Text, without a copy.
+std::string_view TrimView(std::string_view Text) noexcept;
 std::string TrimLeft(std::string_view Text);
 std::string TrimRight(std::string_view Text);
 

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "rtl/exception.h"
+#include "rtl/filedescriptor.h"
 
 namespace vellum {
 
@@ -17,28 +18,6 @@ namespace {
 
 // The largest buffer a stream may hold; beyond it int64 arithmetic on positions stays safe.
 constexpr int64_t MaxStreamSize = int64_t(1) << 40;
-
-std::string SystemErrorText(int Error) { return std::strerror(Error); }
-
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int Fd) : FFd(Fd) {}
-  ~TFileDescriptor() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  int Get() const { return FFd; }
-  // Closes now and reports the close's own error (a deferred write error shows there).
-  int Close() {
-    int Result = ::close(FFd);
-    FFd = -1;
-    return Result;
-  }
-
- private:
-  int FFd;
-};
 
 }  // namespace
 
@@ -111,28 +90,18 @@ void TMemoryStream::ExtendTo(int64_t NewEnd) {
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {
-  TFileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-  auto OpenError = [&](int Error) {
-    return EFOpenError("Cannot open file \"" + FileName + "\". " + SystemErrorText(Error));
-  };
-  if (File.Get() < 0) throw OpenError(errno);
-  struct stat Info;
-  if (::fstat(File.Get(), &Info) != 0) throw OpenError(errno);
-  if (S_ISDIR(Info.st_mode)) throw OpenError(EISDIR);
+  int64_t FileSize = 0;
+  const TFileDescriptor File = OpenForReading(FileName, &FileSize);
 
   // Read to the end rather than trusting st_size, which special files do not report.
   TMemoryStream Loaded;
-  Loaded.Reserve(std::max<int64_t>(Info.st_size, 1) + 1);
+  Loaded.Reserve(std::max<int64_t>(FileSize, 1) + 1);
   for (;;) {
     if (Loaded.FCapacity == Loaded.FSize) Loaded.Reserve(Loaded.FSize + 1);
-    ssize_t Got = ::read(File.Get(), Loaded.FMemory.get() + Loaded.FSize,
-                         static_cast<size_t>(Loaded.FCapacity - Loaded.FSize));
-    if (Got < 0) {
-      if (errno == EINTR) continue;
-      throw EReadError("Cannot read file \"" + FileName + "\". " + SystemErrorText(errno));
-    }
+    const size_t Got = ReadSome(File, Loaded.FMemory.get() + Loaded.FSize,
+                                static_cast<size_t>(Loaded.FCapacity - Loaded.FSize), FileName);
     if (Got == 0) break;
-    Loaded.FSize += Got;
+    Loaded.FSize += static_cast<int64_t>(Got);
   }
   FMemory = std::move(Loaded.FMemory);
   FCapacity = Loaded.FCapacity;

@@ -1,6 +1,7 @@
 #include "rtl/stringlist.h"
 
 #include "rtl/exception.h"
+#include "rtl/linereader.h"
 #include "rtl/memorystream.h"
 
 namespace vellum {
@@ -17,17 +18,8 @@ std::string& TStringList::Strings(int Index) {
 
 void TStringList::SetText(std::string_view Text) {
   FStrings.clear();
-  size_t Start = 0;
-  while (Start < Text.size()) {
-    size_t Break = Text.find_first_of("\r\n", Start);
-    if (Break == std::string_view::npos) {
-      FStrings.emplace_back(Text.substr(Start));
-      break;
-    }
-    FStrings.emplace_back(Text.substr(Start, Break - Start));
-    Start = Break + 1;
-    if (Text[Break] == '\r' && Start < Text.size() && Text[Start] == '\n') ++Start;
-  }
+  TLineReader Lines(Text);
+  for (std::string_view Line; Lines.Next(Line);) FStrings.emplace_back(Line);
 }
 
 void TStringList::LoadFromFile(const std::string& FileName) {
