@@ -16,7 +16,8 @@ void TEvaluableExpression::DiscardProgram() noexcept {
 }
 
 void TEvaluableExpression::Execute() {
-  Prepare();
+  // A filter runs once a row: an active program runs as it is, without asking again.
+  if (!FActive) Prepare();
   if (static_cast<int32_t>(FUnnamedParams.size()) != FUnnamedParamCount)
     throw EEvalError(SUnnamedParamsNotSet);
   if (!FStack)

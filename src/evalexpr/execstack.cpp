@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "evalexpr/evalerrors.h"
+#include "evalexpr/operators.h"
 #include "evalexpr/program.h"
 #include "rtl/codepage.h"
 #include "rtl/variant.h"
@@ -17,13 +18,6 @@ TExecutionStack::TExecutionStack(TEvaluableExpression* Owner)
 }
 
 TExecutionStack::~TExecutionStack() = default;
-
-void TExecutionStack::Reset() noexcept {
-  FTop = 0;
-  FPoolBlock = 0;
-  FPoolUsed = 0;
-  FTextCount = 0;
-}
 
 void TExecutionStack::Run(const uint8_t* Code, size_t Size) {
   if (Size == 0) {
@@ -69,59 +63,17 @@ void TExecutionStack::PushValue(const TStackValue& Value) {
   }
 }
 
-void TExecutionStack::Underflow() {
-  throw EEvalError(SStackUnderflow);
+TLikePattern& TExecutionStack::LikePattern() {
+  if (!FLikePattern) FLikePattern = std::make_unique<TLikePattern>();
+  return *FLikePattern;
 }
 
-TValueKind TExecutionStack::CheckedTopKind() const {
-  if (FTop == 0) Underflow();
-  uint8_t Kind = FBuffer[FTop - 1];
-  if (Kind >= ValueKindCount || size_t{PayloadSize[Kind]} + 1 > FTop)
-    throw EEvalError(SBadStackValue);
-  return static_cast<TValueKind>(Kind);
+void TExecutionStack::BadTop() const {
+  if (FTop == 0) throw EEvalError(SStackUnderflow);
+  throw EEvalError(SBadStackValue);
 }
 
-TStackValue TExecutionStack::PeekTop() const {
-  TStackValue V;
-  V.Kind = CheckedTopKind();
-  const uint8_t* Payload = FBuffer.get() + FTop - 1 - PayloadSize[V.Kind];
-  switch (V.Kind) {
-    case vkNull:
-      break;
-    case vkString:
-      std::memcpy(&V.Str, Payload, sizeof V.Str);
-      break;
-    case vkBoolean:
-      V.Bool = *Payload;
-      break;
-    case vkInteger:
-      V.Int = PeekOperand<int32_t>(Payload);
-      break;
-    case vkInt64:
-      V.Int = PeekOperand<int64_t>(Payload);
-      break;
-    case vkFloat:
-      V.Float = PeekOperand<double>(Payload);
-      break;
-  }
-  return V;
-}
-
-TStackValue TExecutionStack::Pop() {
-  TStackValue V = PeekTop();
-  FTop -= PayloadSize[V.Kind] + 1;
-  return V;
-}
-
-void TExecutionStack::Drop(int Count) {
-  for (int I = 0; I < Count; ++I) FTop -= PayloadSize[CheckedTopKind()] + 1;
-}
-
-TValueKind TExecutionStack::TopKind() const {
-  return CheckedTopKind();
-}
-
-bool TExecutionStack::PopBoolean() {
+bool TExecutionStack::PopOtherBoolean() {
   TStackValue V = Pop();
   switch (V.Kind) {
     case vkString:
@@ -202,7 +154,7 @@ bool TExecutionStack::PopIsNull() {
   return Pop().Kind == vkNull;
 }
 
-const char* TExecutionStack::PopText() {
+const char* TExecutionStack::PopOtherText() {
   TStackValue V = Pop();
   switch (V.Kind) {
     case vkNull:

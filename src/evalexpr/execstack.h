@@ -16,6 +16,7 @@ namespace vellum {
 
 class TEvaluableExpression;
 class TExecutionStack;
+class TLikePattern;
 class Variant;
 struct TVarRec;
 
@@ -39,7 +40,12 @@ class TExecutionStack {
   TEvaluableExpression* Owner() const noexcept { return FOwner; }
 
   // Empties the stack and frees every pool text at once; the buffers are kept for reuse.
-  void Reset() noexcept;
+  void Reset() noexcept {
+    FTop = 0;
+    FPoolBlock = 0;
+    FPoolUsed = 0;
+    FTextCount = 0;
+  }
 
   // Runs Size bytes of program from Code; an empty program leaves one null. Errors of the
   // handlers propagate at once and leave the stack as far as the run had got.
@@ -68,22 +74,70 @@ class TExecutionStack {
 
   // Pops. Pop and PeekTop raise EEvalError on an empty stack: the stack never reads below its
   // start, whatever program runs on it.
-  TStackValue Pop();
-  TStackValue PeekTop() const;
-  void Drop(int Count);
-  TValueKind TopKind() const;
+  TStackValue Pop() {
+    TStackValue V = PeekTop();
+    FTop -= PayloadSize[V.Kind] + 1;
+    return V;
+  }
+  TStackValue PeekTop() const {
+    TStackValue V;
+    V.Kind = CheckedTopKind();
+    const uint8_t* Payload = FBuffer.get() + FTop - 1 - PayloadSize[V.Kind];
+    switch (V.Kind) {
+      case vkNull:
+        break;
+      case vkString:
+        std::memcpy(&V.Str, Payload, sizeof V.Str);
+        break;
+      case vkBoolean:
+        V.Bool = *Payload;
+        break;
+      case vkInteger: {
+        int32_t I;
+        std::memcpy(&I, Payload, sizeof I);
+        V.Int = I;
+        break;
+      }
+      case vkInt64:
+        std::memcpy(&V.Int, Payload, sizeof V.Int);
+        break;
+      case vkFloat:
+        std::memcpy(&V.Float, Payload, sizeof V.Float);
+        break;
+    }
+    return V;
+  }
+  void Drop(int Count) {
+    for (int I = 0; I < Count; ++I) FTop -= PayloadSize[CheckedTopKind()] + 1;
+  }
+  TValueKind TopKind() const { return CheckedTopKind(); }
   bool Empty() const noexcept { return FTop == 0; }
 
   // Typed pops: each removes the top value and converts it. A null raises "unable to coerce
   // values" (except PopIsNull and PopVariant), and so does a boolean for the numeric pops.
-  bool PopBoolean();
+  bool PopBoolean() {
+    // The result of every comparison: taken without unpacking.
+    if (FTop >= 2 && FBuffer[FTop - 1] == vkBoolean) {
+      FTop -= 2;
+      return FBuffer[FTop] != 0;
+    }
+    return PopOtherBoolean();
+  }
   int32_t PopInteger();
   int64_t PopInt64();
   double PopFloat();
   double PopDateTime();
   bool PopIsNull();
   // The text of the top value: the value's own text for a string, else a pool text.
-  const char* PopText();
+  const char* PopText() {
+    if (FTop >= sizeof(const char*) + 1 && FBuffer[FTop - 1] == vkString) {
+      FTop -= sizeof(const char*) + 1;
+      const char* Text;
+      std::memcpy(&Text, FBuffer.get() + FTop, sizeof Text);
+      return Text;
+    }
+    return PopOtherText();
+  }
   Variant PopVariant();
   // The variant PopVariant gives for Value: a vkInt64 becomes a text of its decimal digits.
   static Variant ValueToVariant(const TStackValue& Value);
@@ -95,6 +149,10 @@ class TExecutionStack {
   // A pool text of Length characters plus the terminating zero, valid until the next Reset.
   char* AllocText(size_t Length);
   const char* CopyText(std::string_view Text);
+
+  // The pattern of the last LIKE run on this stack, taken apart (operators.h); kept across
+  // runs, so that a filter takes its pattern apart once.
+  TLikePattern& LikePattern();
 
   // Introspection for tests and benchmarks.
   size_t BufferSize() const noexcept { return FBufferSize; }
@@ -116,8 +174,18 @@ class TExecutionStack {
     FBuffer[FTop + Size] = Kind;
     FTop += Size + 1;
   }
-  [[noreturn]] static void Underflow();
-  TValueKind CheckedTopKind() const;
+  // Underflow, or a kind byte no push writes, or one whose payload would lie below the start.
+  [[noreturn]] void BadTop() const;
+  TValueKind CheckedTopKind() const {
+    if (FTop != 0) {
+      const uint8_t Kind = FBuffer[FTop - 1];
+      if (Kind < ValueKindCount && size_t{PayloadSize[Kind]} + 1 <= FTop)
+        return static_cast<TValueKind>(Kind);
+    }
+    BadTop();
+  }
+  bool PopOtherBoolean();
+  const char* PopOtherText();
 
   struct TPoolBlock {
     std::unique_ptr<char[]> Data;
@@ -131,6 +199,7 @@ class TExecutionStack {
   int FTextCount = 0;
   std::unique_ptr<uint8_t[]> FBuffer;
   size_t FBufferSize = 0;
+  std::unique_ptr<TLikePattern> FLikePattern;
   size_t FTop = 0;
   TEvaluableExpression* FOwner;
 };

@@ -77,6 +77,49 @@ bool LikeMatch(const char* Text, size_t TextLength, const char* Pattern, size_t 
   return true;
 }
 
+void TLikePattern::Assign(const char* Pattern) {
+  FText = Pattern;
+  const size_t Length = FText.size();
+  size_t Lead = 0, Trail = 0;
+  while (Lead < Length && FText[Lead] == '%') ++Lead;
+  if (Lead == Length) {
+    // Only "%" matches every text; the empty pattern only the empty text.
+    FForm = Length ? TForm::Any : TForm::Exact;
+    FLiteral.clear();
+    return;
+  }
+  while (FText[Length - 1 - Trail] == '%') ++Trail;
+  FLiteral.assign(FText, Lead, Length - Lead - Trail);
+  if (FLiteral.find_first_of("%_") != std::string::npos)
+    FForm = TForm::General;
+  else if (Lead == 0)
+    FForm = Trail == 0 ? TForm::Exact : TForm::Prefix;
+  else
+    FForm = Trail == 0 ? TForm::Suffix : TForm::Contains;
+}
+
+bool TLikePattern::Matches(const char* Text) const {
+  // The literal holds no zero byte, so the text's terminator ends every comparison in time.
+  switch (FForm) {
+    case TForm::Any:
+      return true;
+    case TForm::Exact:
+      return std::strcmp(Text, FLiteral.c_str()) == 0;
+    case TForm::Prefix:
+      return std::strncmp(Text, FLiteral.data(), FLiteral.size()) == 0;
+    case TForm::Contains:
+      return FLiteral.size() == 1 ? std::strchr(Text, FLiteral[0]) != nullptr
+                                  : std::strstr(Text, FLiteral.c_str()) != nullptr;
+    case TForm::Suffix: {
+      const size_t Length = std::strlen(Text);
+      return Length >= FLiteral.size() &&
+             std::memcmp(Text + Length - FLiteral.size(), FLiteral.data(), FLiteral.size()) == 0;
+    }
+    default:
+      return LikeMatch(Text, std::strlen(Text), FText.data(), FText.size());
+  }
+}
+
 namespace {
 
 enum class TArith { Add, Sub, Mul, Div, Mod };
@@ -167,6 +210,8 @@ void Order(TExecutionStack& Stack, TOrder Op) {
 bool PopEquality(TExecutionStack& Stack) {
   TStackValue Right = Stack.Pop();
   TStackValue Left = Stack.Pop();
+  // Two integers, the usual field test, are settled here without the general rules' call.
+  if (Left.Kind == vkInteger && Right.Kind == vkInteger) return Left.Int == Right.Int;
   return ValuesEqual(Left, Right);
 }
 
@@ -226,7 +271,10 @@ void opTextEq(TExecutionStack& Stack, const uint8_t*&) {
 void opLike(TExecutionStack& Stack, const uint8_t*&) {
   const char* Pattern = Stack.PopText();
   const char* Text = Stack.PopText();
-  Stack.PushBoolean(LikeMatch(Text, std::strlen(Text), Pattern, std::strlen(Pattern)));
+  // A filter tests every row against the same pattern: it is taken apart once, not per row.
+  TLikePattern& Like = Stack.LikePattern();
+  if (!Like.Holds(Pattern)) Like.Assign(Pattern);
+  Stack.PushBoolean(Like.Matches(Text));
 }
 
 void opBetween(TExecutionStack& Stack, const uint8_t*&) {

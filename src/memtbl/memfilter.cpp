@@ -20,7 +20,7 @@ TmtFilterExpression::TmtFilterExpression(TMemTable* Table)
     : TdsFilterExpression(Table), FTable(Table) {}
 
 void TmtFilterExpression::SetActive(bool Flag) {
-  // Every run asks to be active; only a real change of the program forgets the places.
+  // Only a real change of the program forgets the places.
   if (Flag != Active()) {
     FIdentSlots.clear();
     FReadOffsets.clear();
@@ -35,7 +35,7 @@ const uint8_t* TmtFilterExpression::RowInPlace() const noexcept {
              : nullptr;
 }
 
-const TmtFilterExpression::TIdentSlot& TmtFilterExpression::IdentSlot(int32_t Index) {
+const TmtFilterExpression::TIdentSlot& TmtFilterExpression::LearnIdentSlot(int32_t Index) {
   const size_t At = static_cast<size_t>(Index);
   if (At >= FIdentSlots.size()) FIdentSlots.resize(At + 1);
   TIdentSlot& Slot = FIdentSlots[At];
@@ -74,7 +74,9 @@ const TmtFilterExpression::TIdentSlot& TmtFilterExpression::IdentSlot(int32_t In
       if (Class == typeid(TStringField) && (Stored == ftString || Stored == ftFixedChar)) {
         Read = TSlotRead::Text;
         // As the field reads it: no further than its slot, nor than its own size.
-        Slot.Limit = std::min(TMemTable::SlotSize(Stored, S->Size), Field->Size());
+        const int SlotSize = TMemTable::SlotSize(Stored, S->Size);
+        Slot.Limit = std::min(SlotSize, Field->Size());
+        Slot.ByteAfterLimitInSlot = Slot.Limit < SlotSize;
       }
       break;
     default:
@@ -130,6 +132,9 @@ void TmtFilterExpression::PushIdentValue(int32_t Index) {
       return Stack.PushFloat(Load(double()));
     case TSlotRead::Text: {
       const char* Text = reinterpret_cast<const char*>(P + 1);
+      // A zero at the limit ends the text there or earlier, as the field would cut it: the
+      // text can be pushed without measuring it first.
+      if (Slot.ByteAfterLimitInSlot && Text[Slot.Limit] == '\0') return Stack.PushTextRef(Text);
       const size_t Length = ::strnlen(Text, static_cast<size_t>(Slot.Limit));
       // A text that ends within the limit is pushed where it lies: nothing changes the row
       // while it is tested. One cut at the limit needs a terminated copy.

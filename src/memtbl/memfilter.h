@@ -52,15 +52,23 @@ class TmtFilterExpression : public TdsFilterExpression {
   enum class TSlotRead : uint8_t { Unknown, Field, Int32, Int16, UInt16, Int64, Float, Text };
   struct TIdentSlot {
     TSlotRead Read = TSlotRead::Unknown;
-    int Offset = 0;  // of the flag byte
-    int Limit = 0;   // texts: the most characters a value has
+    int Offset = 0;                     // of the flag byte
+    int Limit = 0;                      // texts: the most characters a value has
+    bool ByteAfterLimitInSlot = false;  // texts: the byte at Limit still lies within the slot
   };
 
   TDataSet* MasterDataSet() const;
   TField* MasterField(int32_t Index) const;
   // The row the table is testing in place, nullptr when field reads go through a buffer.
   const uint8_t* RowInPlace() const noexcept;
-  const TIdentSlot& IdentSlot(int32_t Index);
+  const TIdentSlot& IdentSlot(int32_t Index) {
+    // Every row of a walk asks again: the slot is learnt at the first ask only.
+    const size_t At = static_cast<size_t>(Index);
+    if (At < FIdentSlots.size() && FIdentSlots[At].Read != TSlotRead::Unknown)
+      return FIdentSlots[At];
+    return LearnIdentSlot(Index);
+  }
+  const TIdentSlot& LearnIdentSlot(int32_t Index);
 
   TMemTable* FTable;
   std::vector<TIdentSlot> FIdentSlots;  // by identifier index, learnt as the program runs

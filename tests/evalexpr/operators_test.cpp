@@ -173,6 +173,21 @@ const TEvalCase LikeCases[] = {
     {"'mississippi' LIKE '%iss%ppx'", "boolean FALSE"},
     {"'aXbXc' LIKE '%X%X%X%'", "boolean FALSE"},
     {"'abc' LIKE '%%%c'", "boolean TRUE"},
+    {"'abc' LIKE '%'", "boolean TRUE"},
+    {"'abc' LIKE ''", "boolean FALSE"},
+    {"'abc' LIKE '%bc'", "boolean TRUE"},
+    {"'abc' LIKE '%Bc'", "boolean FALSE"},
+    {"'abc' LIKE '%b%'", "boolean TRUE"},
+    {"'abc' LIKE '%%abcd%%'", "boolean FALSE"},
+    {"'abc' LIKE 'abcd%'", "boolean FALSE"},
+    {"'abc' LIKE '%zabc'", "boolean FALSE"},
+    {"12345 LIKE '%234%'", "boolean TRUE"},
+    // One run with patterns that differ, the second one by a single character.
+    {"'abc' LIKE 'a%' AND 'abc' LIKE '%z'", "boolean FALSE"},
+    {"'abc' LIKE '%b%' AND 'abc' LIKE '%b_' AND 'abc' LIKE '%b'", "boolean FALSE"},
+    {"'abc' LIKE 'ab%' AND 'x' LIKE 'ab%'", "boolean FALSE"},
+    {"s LIKE 'a' || '%' AND s LIKE '%' || 'c'", "boolean TRUE"},
+    {"'abc' LIKE NULL || '%'", "EEvalError: unable to coerce values"},
     {"NULL LIKE '%'", "EEvalError: unable to coerce values"},
     {"'a' LIKE NULL", "EEvalError: unable to coerce values"},
 };
@@ -292,6 +307,47 @@ TEST(LikeMatchTest, AgreesWithBacktrackingOnEveryShortTextAndPattern) {
         ADD_FAILURE() << "'" << T << "' LIKE '" << P << "'";
         if (++Mismatches > 10) return;
       }
+}
+
+TEST(LikePatternTest, AgreesWithLikeMatchOnEveryShortTextAndPattern) {
+  // One pattern object taken apart again for each pattern, as a stack's is when the pattern of
+  // its LIKE changes; every form occurs: plain, "%" at either end or both, only "%", "_".
+  auto Words = [](const std::string& Alphabet, size_t MaxLength) {
+    std::vector<std::string> Result{""};
+    for (size_t Begin = 0, Length = 1; Length <= MaxLength; ++Length) {
+      size_t End = Result.size();
+      for (size_t I = Begin; I < End; ++I)
+        for (char C : Alphabet) Result.push_back(Result[I] + C);
+      Begin = End;
+    }
+    return Result;
+  };
+  TLikePattern Like;
+  int Mismatches = 0, Matches = 0;
+  const std::vector<std::string> Texts = Words("abA", 5);
+  for (const std::string& P : Words("ab%_", 5)) {
+    Like.Assign(P.c_str());
+    ASSERT_TRUE(Like.Holds(P.c_str())) << P;
+    for (const std::string& T : Texts) {
+      const bool Expected = LikeMatch(T.data(), T.size(), P.data(), P.size());
+      Matches += Expected;
+      if (Like.Matches(T.c_str()) != Expected) {
+        ADD_FAILURE() << "'" << T << "' LIKE '" << P << "'";
+        if (++Mismatches > 10) return;
+      }
+    }
+  }
+  EXPECT_GT(Matches, 0);
+}
+
+TEST(LikePatternTest, HoldsOnlyTheSameCharacters) {
+  TLikePattern Like;
+  EXPECT_TRUE(Like.Holds(""));
+  Like.Assign("%ab%");
+  EXPECT_TRUE(Like.Holds("%ab%"));
+  EXPECT_FALSE(Like.Holds("%ab"));
+  EXPECT_FALSE(Like.Holds("%ab%%"));
+  EXPECT_FALSE(Like.Holds(""));
 }
 
 TEST(LikeMatchTest, AnswersTheBacktrackingWorstCaseWithoutBlowingUp) {

@@ -466,6 +466,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadCase{"Message IS NULL", {2}, 0},
                       TReadCase{"Group IS NULL OR Message = 'quiet'", {4}, 0},
                       TReadCase{"Code = 'abc'", {1, 3, 5}, 0},
+                      // Texts that fill their slot, and each form of pattern.
+                      TReadCase{"Code LIKE 'ab%'", {1, 3, 5}, 0},
+                      TReadCase{"Code LIKE '%bc' OR Code LIKE 'x'", {1, 2, 3, 4, 5, 6}, 0},
+                      TReadCase{"Code LIKE '%b%' AND Code LIKE 'abc'", {1, 3, 5}, 0},
+                      TReadCase{"Message LIKE 'a%' OR Message LIKE '%!'", {1, 3, 6}, 1},
+                      TReadCase{"Message LIKE '%here' OR Message LIKE 'attack'", {5, 6}, 1},
+                      TReadCase{"Message LIKE '%A%' OR Message LIKE '_uie_'", {3, 4}, 1},
                       TReadCase{"COALESCE(Message, '') || Code = 'attackx'", {6}, 0},
                       TReadCase{"Message > 'n'", {4, 5}, 0},
                       TReadCase{"Message =~ 'ATTACK'", {6}, 1},
