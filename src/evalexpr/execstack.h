@@ -107,6 +107,17 @@ class TExecutionStack {
     }
     return V;
   }
+  // When the two top values are both vkInteger, pops them into Left (the lower) and Right and
+  // answers true; else leaves the stack as it is and answers false.
+  bool PopIntegerPair(int32_t& Left, int32_t& Right) noexcept {
+    constexpr size_t Size = sizeof(int32_t) + 1;
+    if (FTop < 2 * Size || FBuffer[FTop - 1] != vkInteger || FBuffer[FTop - 1 - Size] != vkInteger)
+      return false;
+    FTop -= 2 * Size;
+    std::memcpy(&Left, FBuffer.get() + FTop, sizeof Left);
+    std::memcpy(&Right, FBuffer.get() + FTop + Size, sizeof Right);
+    return true;
+  }
   void Drop(int Count) {
     for (int I = 0; I < Count; ++I) FTop -= PayloadSize[CheckedTopKind()] + 1;
   }

@@ -208,10 +208,11 @@ void Order(TExecutionStack& Stack, TOrder Op) {
 }
 
 bool PopEquality(TExecutionStack& Stack) {
+  // Two integers, the usual test of a field against a number, need none of the general rules.
+  int32_t LeftInt, RightInt;
+  if (Stack.PopIntegerPair(LeftInt, RightInt)) return LeftInt == RightInt;
   TStackValue Right = Stack.Pop();
   TStackValue Left = Stack.Pop();
-  // Two integers, the usual field test, are settled here without the general rules' call.
-  if (Left.Kind == vkInteger && Right.Kind == vkInteger) return Left.Int == Right.Int;
   return ValuesEqual(Left, Right);
 }
 

@@ -132,6 +132,14 @@ const TEvalCase ComparisonCases[] = {
     {"5000000000 = '5000000000'", "boolean TRUE"},
     {"2147483648 = 2147483648", "boolean TRUE"},
     {"1 <> 2", "boolean TRUE"},
+    // Two integers against each other and against values of the wider kinds.
+    {"i = 7", "boolean TRUE"},
+    {"7 = 8", "boolean FALSE"},
+    {"-2147483647 = -2147483647", "boolean TRUE"},
+    {"1 = 4294967297", "boolean FALSE"},
+    {"4294967297 = 1", "boolean FALSE"},
+    {"1 = 1.5", "boolean FALSE"},
+    {"2 = 1 + 1 AND 3 <> i", "boolean TRUE"},
     // Ordering coerces the earlier kind to the later one.
     {"'12' > 9", "boolean TRUE"},
     {"9 < '12'", "boolean TRUE"},
