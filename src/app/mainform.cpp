@@ -121,6 +121,17 @@ std::string_view TForm1::StoredMessage(uint8_t* Data) {
                  : std::string_view();
 }
 
+bool TForm1::StoredMessageIs(uint8_t* Data, std::string_view Text) {
+  const size_t Size = static_cast<size_t>(mtMsgMessage->Size());
+  const char* Slot = static_cast<const char*>(StoredMessageSlot(Data));
+  Text = Text.substr(0, Size);
+  // The row holds Text when its slot starts with Text and ends there. Equal bytes mean equal
+  // texts even past a zero byte, which ends both alike; unequal ones are settled by the texts.
+  if (Slot[0] && std::memcmp(Slot + 1, Text.data(), Text.size()) == 0)
+    return Text.size() == Size || Slot[1 + Text.size()] == 0;
+  return Text.substr(0, Text.find('\0')) == StoredMessage(Data);
+}
+
 void TForm1::SetModified(bool Value) {
   FModified = Value;
   if (FComponents.btnUpdate) FComponents.btnUpdate->SetVisible(Value);

@@ -109,6 +109,9 @@ class TForm1 {
   };
   TStoredRow StoredRow(uint8_t* Data);
   std::string_view StoredMessage(uint8_t* Data);
+  // Whether the row's message is what the Message field keeps of Text (what fits, up to a zero
+  // byte), read in place.
+  bool StoredMessageIs(uint8_t* Data, std::string_view Text);
   std::optional<int32_t> StoredInteger(uint8_t* Data, const TIntegerField* Field);
   // The rule of every post: a group, and one the last loaded file has.
   void CheckGroup(std::optional<int32_t> Group);

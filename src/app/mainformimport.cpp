@@ -37,12 +37,6 @@ bool IsBlankLine(std::string_view Line) {
   return std::all_of(Line.begin(), Line.end(), [](unsigned char C) { return C <= ' '; });
 }
 
-// The text a string field of Size characters keeps of Text: what fits, up to a zero byte.
-std::string_view KeptText(std::string_view Text, size_t Size) {
-  Text = Text.substr(0, Size);
-  return Text.substr(0, Text.find('\0'));
-}
-
 }  // namespace
 
 void TForm1::btnImportClick() {
@@ -73,10 +67,11 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   FLastImport = {};
   const bool TakeMessages = Choice == icBoth || Choice == icMessages;
   const bool TakeColors = Choice == icBoth || Choice == icColors;
-  const size_t MessageSize = static_cast<size_t>(mtMsgMessage->Size());
   bool Changed = false;
   // Where Locate would have left the cursor: the row of the last line that found one.
   int Current = mtMsg.RecNo();
+  // Where the next line's row most likely is: export lines mostly follow the rows' ID order.
+  int Expected = Current + 1;
   try {
     mtMsg.DisableControls();
     FLoading = true;
@@ -108,19 +103,21 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       const int32_t Red = ColorComponent(Line.Fields[msgexport::RedField], LineNo);
       const int32_t Color = Red + Green * 256 + Blue * 65536;
 
-      const int Found = mtMsg.FindRecNo(mtMsgID, Id, Current);
+      const int Found = mtMsg.FindRecNo(mtMsgID, Id, Current, Expected);
       if (Found == 0) {
         ++FLastImport.Unmatched;
         continue;
       }
+      // A line out of order leaves the run where it was; two rows in a row start a new run.
+      if ((Found >= Expected && Found <= Expected + 1) || Found == Current + 1)
+        Expected = Found + 1;
       Current = Found;
       uint8_t* Data = mtMsg.Rows(Found - 1)->Data();
-      // The lines mostly follow the rows' order: load the rows the next lines will read.
-      mtMsg.PrefetchRecord(Found + 8);
-      mtMsg.PrefetchRecord(Found + 4, {mtMsgMessage, mtMsgColor});
+      // Load the rows the next lines of the run will read.
+      mtMsg.PrefetchRecord(Expected + 7);
+      mtMsg.PrefetchRecord(Expected + 3, {mtMsgMessage, mtMsgColor});
       CheckGroup(StoredInteger(Data, mtMsgGroup));
-      const bool NewMessage =
-          TakeMessages && KeptText(Message, MessageSize) != StoredMessage(Data);
+      const bool NewMessage = TakeMessages && !StoredMessageIs(Data, Message);
       const bool NewColor = TakeColors && StoredInteger(Data, mtMsgColor) != Color;
       if (!NewMessage && !NewColor) continue;
       mtMsg.EditInPlace(Found, [&] {

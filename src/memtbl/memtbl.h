@@ -254,9 +254,10 @@ class TMemTable : public TDataSet {
   // stands at record number Current (0: nowhere): Current itself when its row holds Key, else
   // the first row in table order that does; 0 when none does. Field must be an integer data
   // field (else EDatabaseError SMemNotIntegerField). On rows in order of an index led by Field
-  // it is a binary search that tries the row after Current first, so that keys arriving mostly
-  // in order cost almost nothing; otherwise a scan.
-  int FindRecNo(const TField* Field, int64_t Key, int Current = 0);
+  // it is a binary search that first tries the record number Hint and the one after (0: the
+  // row after Current), so that keys arriving mostly in order cost almost nothing; otherwise a
+  // scan. Hint never changes the answer.
+  int FindRecNo(const TField* Field, int64_t Key, int Current = 0, int Hint = 0);
   // EditInPlace: Change runs with the field objects reading and writing the row at RecNo
   // directly. A pending edit is posted or cancelled first; without the opEdit right it aborts
   // silently (EAbort), as Edit; RecNo outside the rows raises EListError; edits do not nest.

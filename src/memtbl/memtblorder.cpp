@@ -370,7 +370,12 @@ int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint
     const int64_t V = SlotInteger(Value + 1, Type);
     return FIndexDescending ? V > Key : V < Key;
   };
-  if (Hint >= 0 && Hint <= RowCount() && IsLowerBound(Hint, Before)) return Hint;
+  // The hint, and the place after it: a row between the last answer and this one is common
+  // when keys arrive mostly in order.
+  if (Hint >= 0 && Hint <= RowCount()) {
+    if (IsLowerBound(Hint, Before)) return Hint;
+    if (Hint < RowCount() && IsLowerBound(Hint + 1, Before)) return Hint + 1;
+  }
   if (FRows.Keyed() && FKeySlotOffset == Offset && Key >= INT32_MIN && Key <= INT32_MAX) {
     const int Low = FRows.LowerBoundByKey(ValueKey(static_cast<int32_t>(Key)));
     if (IsLowerBound(Low, Before)) return Low;
@@ -517,7 +522,7 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
   Value = Field->AsVariant();
 }
 
-int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current) {
+int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint) {
   CheckActive();
   const TSlotInfo* S = Field && Field->FieldKind() == fkData ? SlotInfo(Field) : nullptr;
   if (!S || !IsIntegerSlot(S->DataType))
@@ -525,8 +530,8 @@ int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current) {
   const int Count = RowCount();
   if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
   if (FHasIndexFields && FRowsSorted && FIndexFields[0] == Field) {
-    // Keys that mostly arrive in order find their row right after the last one.
-    const int Low = IntegerKeyLowerBound(*S, Key, Current >= 1 && Current <= Count ? Current : -1);
+    if (Hint < 1 || Hint > Count) Hint = Current + 1;
+    const int Low = IntegerKeyLowerBound(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
     return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;
   }
   for (int Index = 0; Index < Count; ++Index) {

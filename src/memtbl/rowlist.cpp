@@ -7,11 +7,11 @@
 
 namespace vellum {
 
-namespace {
-
-[[noreturn]] void ListIndexError(int Index) {
+void TRowList::IndexError(int Index) {
   throw EListError(FormatMessage(SListIndexError, IntToStr(Index)));
 }
+
+namespace {
 
 // IDs count up from the first one issued after a reset; the offset is the index entry.
 inline uint32_t IdOffset(int32_t Id) noexcept {
@@ -26,22 +26,11 @@ constexpr int GrowStep = 64;
 TRowList::TRowList() = default;
 TRowList::~TRowList() = default;
 
-int TRowList::ChunkOf(int Index) const noexcept {
-  const size_t Last = static_cast<size_t>(FLastChunk);
-  if (Last < FStarts.size() && FStarts[Last] <= Index &&
-      (Last + 1 == FStarts.size() || Index < FStarts[Last + 1]))
-    return FLastChunk;
+int TRowList::FindChunk(int Index) const noexcept {
   // The last chunk that starts at or before Index.
   auto It = std::upper_bound(FStarts.begin(), FStarts.end(), Index);
   FLastChunk = static_cast<int>(It - FStarts.begin()) - 1;
   return FLastChunk;
-}
-
-TMemoryRecord* TRowList::At(int Index) const {
-  if (Index < 0 || Index >= FCount) ListIndexError(Index);
-  const int C = ChunkOf(Index);
-  return FChunks[static_cast<size_t>(C)]
-      ->Rows[static_cast<size_t>(Index - FStarts[static_cast<size_t>(C)])];
 }
 
 void TRowList::SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept {
@@ -126,7 +115,7 @@ void TRowList::SplitChunk(int Order) {
 }
 
 void TRowList::Insert(int Index, TMemoryRecord* Row) {
-  if (Index < 0 || Index > FCount) ListIndexError(Index);
+  if (Index < 0 || Index > FCount) IndexError(Index);
   IndexRow(Row);
   if (FChunks.empty()) {
     InsertChunk(0, std::make_unique<TChunk>());
@@ -146,7 +135,7 @@ void TRowList::Insert(int Index, TMemoryRecord* Row) {
 }
 
 TMemoryRecord* TRowList::Remove(int Index) {
-  if (Index < 0 || Index >= FCount) ListIndexError(Index);
+  if (Index < 0 || Index >= FCount) IndexError(Index);
   const int C = ChunkOf(Index);
   TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
   const auto It = Chunk.Rows.begin() + (Index - FStarts[static_cast<size_t>(C)]);
@@ -205,8 +194,8 @@ void TRowList::UnindexRow(const TMemoryRecord* Row) noexcept {
 }
 
 void TRowList::Exchange(int Index1, int Index2) {
-  if (Index1 < 0 || Index1 >= FCount) ListIndexError(Index1);
-  if (Index2 < 0 || Index2 >= FCount) ListIndexError(Index2);
+  if (Index1 < 0 || Index1 >= FCount) IndexError(Index1);
+  if (Index2 < 0 || Index2 >= FCount) IndexError(Index2);
   const int C1 = ChunkOf(Index1), C2 = ChunkOf(Index2);
   TChunk& K1 = *FChunks[static_cast<size_t>(C1)];
   TChunk& K2 = *FChunks[static_cast<size_t>(C2)];
@@ -281,7 +270,7 @@ void TRowList::SetKeyOf(TKeyOf KeyOf) {
 
 void TRowList::RefreshKey(int Index) {
   if (!FKeyOf) return;
-  if (Index < 0 || Index >= FCount) ListIndexError(Index);
+  if (Index < 0 || Index >= FCount) IndexError(Index);
   const int C = ChunkOf(Index);
   TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
   const size_t Place = static_cast<size_t>(Index - FStarts[static_cast<size_t>(C)]);

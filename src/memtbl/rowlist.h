@@ -33,8 +33,13 @@ class TRowList {
   TRowList& operator=(const TRowList&) = delete;
 
   int Count() const noexcept { return FCount; }
-  // The row at Index; EListError outside 0..Count-1.
-  TMemoryRecord* At(int Index) const;
+  // The row at Index; EListError outside 0..Count-1. Inline: walks and searches call it for
+  // every row they visit.
+  TMemoryRecord* At(int Index) const {
+    if (Index < 0 || Index >= FCount) IndexError(Index);
+    const size_t C = static_cast<size_t>(ChunkOf(Index));
+    return FChunks[C]->Rows[static_cast<size_t>(Index - FStarts[C])];
+  }
   TMemoryRecord* operator[](int Index) const { return At(Index); }
   // Puts Row at Index (0..Count; Count appends). EListError outside that range.
   void Insert(int Index, TMemoryRecord* Row);
@@ -104,7 +109,16 @@ class TRowList {
     uint32_t Id = 0;
   };
 
-  int ChunkOf(int Index) const noexcept;  // FChunks index holding Index; remembers it
+  // The FChunks index holding Index. The chunk found last is tried first: walks stay in it.
+  int ChunkOf(int Index) const noexcept {
+    const size_t Last = static_cast<size_t>(FLastChunk);
+    if (Last < FStarts.size() && FStarts[Last] <= Index &&
+        (Last + 1 == FStarts.size() || Index < FStarts[Last + 1]))
+      return FLastChunk;
+    return FindChunk(Index);
+  }
+  int FindChunk(int Index) const noexcept;  // by binary search; remembers it
+  [[noreturn]] static void IndexError(int Index);
   void InsertChunk(int Order, std::unique_ptr<TChunk> Chunk);
   void RemoveChunk(int Order);
   void PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row);
@@ -121,8 +135,8 @@ class TRowList {
   std::vector<int32_t> FLastKeys;                   // each chunk's last key, while keyed
   std::vector<std::unique_ptr<TChunk>> FChunkById;  // owner, by TChunk::Id
   std::vector<uint32_t> FFreeIds;
-  mutable int FLastChunk = 0;
-  TKeyOf FKeyOf;  // the chunk the last lookup found: walks stay in it
+  mutable int FLastChunk = 0;  // the chunk the last lookup found: walks stay in it
+  TKeyOf FKeyOf;
 
   // The record-ID index: pages of row pointers by ID offset, each page freed when empty.
   static constexpr int PageBits = 12;

@@ -1,6 +1,9 @@
 // Import from a message export.
 #include "app/mainform.h"
 
+#include <algorithm>
+#include <random>
+
 #include "mainformfixture.h"
 #include "rtl/exception.h"
 
@@ -10,6 +13,7 @@ namespace {
 using test::AnswerNo;
 using test::AnswerYes;
 using test::MainFormTest;
+using test::TTestRecord;
 
 constexpr int32_t ChooseBoth = ButtonResultBase + 0;
 constexpr int32_t ChooseColors = ButtonResultBase + 1;
@@ -150,6 +154,77 @@ TEST_F(MainFormImportTest, AFailureBeforeAnyChangeLeavesTheFlagClear) {
   Start({{1, "one"}});
   EXPECT_THROW(Import({"1\t\tone\t\tFFFFFF\tFF\tFF", "x"}, {ChooseBoth}), EImportError);
   EXPECT_FALSE(Form->Modified()) << "setting the same values changed no row";
+}
+
+// The rows each line changes are those Locate("ID") would find going through the lines: the
+// current row when it holds the ID, else the first in ID order. Lines in any order, repeated
+// and unmatched IDs, and long texts whose lines cross the pieces the file is read in.
+TEST_F(MainFormImportTest, EachLineChangesTheRowLocateWouldFind) {
+  std::mt19937 Rng(17);
+  std::vector<TTestRecord> Records;
+  for (int I = 0; I < 400; ++I)
+    Records.push_back({static_cast<int32_t>(Rng() % 300), "r" + std::to_string(I)});
+  Start(Records);
+  std::vector<int32_t> Ids = RowIds();
+  std::vector<std::string> Expected(Ids.size());
+  for (int RecNo = 1; RecNo <= static_cast<int>(Ids.size()); ++RecNo) {
+    Form->mtMsg.SetRecNo(RecNo);
+    Expected[RecNo - 1] = Form->mtMsgMessage->AsString();
+  }
+  Form->mtMsg.SetRecNo(123);
+  int Current = 123;
+  std::vector<std::string> Lines;
+  for (int I = 0; I < 600; ++I) {
+    const int32_t Id = static_cast<int32_t>(Rng() % 320);
+    const std::string Text = std::string(700 + Rng() % 300, 'a' + static_cast<char>(Rng() % 26)) +
+                             std::to_string(I);
+    Lines.push_back(std::to_string(Id) + "\t\t" + Text + "\t\t0\t0\t0");
+    if (Current > 0 && Ids[Current - 1] == Id) {
+      Expected[Current - 1] = Text;
+      continue;
+    }
+    const auto First = std::find(Ids.begin(), Ids.end(), Id);
+    if (First == Ids.end()) continue;
+    Current = static_cast<int>(First - Ids.begin()) + 1;
+    Expected[Current - 1] = Text;
+  }
+  Import(Lines, {ChooseMessages});
+  EXPECT_EQ(Form->mtMsg.RecNo(), 123) << "the cursor comes back to its row";
+  EXPECT_EQ(RowIds(), Ids);
+  for (int RecNo = 1; RecNo <= static_cast<int>(Ids.size()); ++RecNo) {
+    Form->mtMsg.SetRecNo(RecNo);
+    ASSERT_EQ(Form->mtMsgMessage->AsString(), Expected[RecNo - 1]) << "record " << RecNo;
+  }
+}
+
+TEST_F(MainFormImportTest, OnlyRealChangesCountAndAFailureLeavesTheCursorOnTheLastRowFound) {
+  Start({{1, "one", 1, 0x000000}, {2, "two", 1, 0x000000}, {3, "three", 1, 0x000000}});
+  GoTo(1);
+  try {
+    Import({"3\t\tthree\t\t0\t0\t0", "2\t\tdeux\t\t0\t0\t0", "9\t\tnone\t\t0\t0\t0", "2\tonly two"},
+           {ChooseBoth});
+    FAIL() << "the short line must fail";
+  } catch (const EImportError&) {
+  }
+  EXPECT_EQ(Form->LastImport().Lines, 3);
+  EXPECT_EQ(Form->LastImport().ChangedPosts, 1) << "setting the same values changes nothing";
+  EXPECT_EQ(Form->LastImport().Unmatched, 1);
+  EXPECT_EQ(Form->mtMsgID->AsInteger(), 2);
+  EXPECT_EQ(Form->mtMsg.State(), dsBrowse);
+  EXPECT_TRUE(Form->Modified());
+}
+
+TEST_F(MainFormImportTest, ATextIsComparedAsTheFieldKeepsIt) {
+  Start({{1, "one"}, {2, ""}});
+  Import({std::string("1\t\tab\0cd\t\tFF\tFF\tFF", 19), "2\t\t\t\tFF\tFF\tFF"},
+         {ChooseMessages});
+  EXPECT_EQ(MessageOf(1), "ab") << "the text ends at a zero byte";
+  EXPECT_EQ(Form->LastImport().ChangedPosts, 1) << "an empty text on an empty message";
+  Import({std::string("1\t\tab\0xy\t\tFF\tFF\tFF", 19), "1\t\t" + std::string(1100, 'z') + "\t\t0\t0\t0",
+          "1\t\t" + std::string(1024, 'z') + "y\t\t0\t0\t0"},
+         {ChooseMessages, AnswerYes});
+  EXPECT_EQ(MessageOf(1), std::string(1024, 'z'));
+  EXPECT_EQ(Form->LastImport().ChangedPosts, 1) << "texts past the field's size compare as cut";
 }
 
 TEST_F(MainFormImportTest, ALongTextIsCutByTheField) {

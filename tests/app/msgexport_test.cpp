@@ -40,6 +40,27 @@ TEST(MsgExportTest, ExportsTheTextTheTableHolds) {
   EXPECT_NE(Text.find("\tcut\t"), std::string::npos);
 }
 
+TEST(MsgExportTest, ImportLinesSplitAtTabsIntoTrimmedFields) {
+  const struct {
+    const char* Line;
+    size_t Count;
+    std::vector<std::string_view> Fields;  // the first seven
+  } Cases[] = {
+      {"", 0, {}},
+      {"1", 1, {"1"}},
+      {"7\t3\t Hello. \t#112233\t11\t22\t33", 7, {"7", "3", "Hello.", "#112233", "11", "22", "33"}},
+      {"1\t\t\t\t\t\t", 7, {"1", "", "", "", "", "", ""}},
+      {"1\t2\t3\t4\t5\t6\t7\t8\t9", 9, {"1", "2", "3", "4", "5", "6", "7"}},
+      {" \x01" "a b\x1f\t", 2, {"a b", ""}},
+  };
+  for (const auto& C : Cases) {
+    TExportLine Line;
+    SplitExportLine(C.Line, Line);
+    EXPECT_EQ(Line.Count, C.Count) << C.Line;
+    for (size_t I = 0; I < C.Fields.size(); ++I) EXPECT_EQ(Line.Fields[I], C.Fields[I]) << C.Line;
+  }
+}
+
 TEST(MsgExportTest, MessagesTheImportWouldChangeAreRefusedByID) {
   const struct {
     const char* Message;

@@ -138,6 +138,11 @@ TEST_F(ConvertTest, TrimAndMessages) {
   EXPECT_EQ(Trim(" \t a b\r\n"), "a b");
   EXPECT_EQ(TrimLeft("  x "), "x ");
   EXPECT_EQ(TrimRight("  x "), "  x");
+  const std::string_view Text = "\x01 in \x1f";
+  EXPECT_EQ(TrimView(Text), "in");
+  EXPECT_EQ(TrimView(Text).data(), Text.data() + 2) << "a view into the text, not a copy";
+  EXPECT_EQ(TrimView(" \t "), "");
+  EXPECT_EQ(TrimView("\x7f!\x80"), "\x7f!\x80") << "only codes 0 to 32 are trimmed";
   EXPECT_EQ(FormatMessage("index %d: %s", 5), "index 5: %s");
   EXPECT_EQ(FormatMessage("'%s' bad", "q"), "'q' bad");
 }
