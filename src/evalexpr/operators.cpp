@@ -79,6 +79,9 @@ bool LikeMatch(const char* Text, size_t TextLength, const char* Pattern, size_t 
 
 void TLikePattern::Assign(const char* Pattern) {
   FText = Pattern;
+  // The general match is right for every pattern: it stands until the form is known, so that
+  // a failure to copy the literal leaves no stale form behind.
+  FForm = TForm::General;
   const size_t Length = FText.size();
   size_t Lead = 0, Trail = 0;
   while (Lead < Length && FText[Lead] == '%') ++Lead;
