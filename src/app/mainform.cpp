@@ -86,17 +86,21 @@ void TForm1::LoadMessages() {
   mtMsg.SetAllowedOperations(Rights);
   SetModified(false);
   FLoading = true;
+  // Each record becomes a row as an Append and a Post would make it, the post's rule checked,
+  // but written straight into the new row: a million records must not pay for the buffer
+  // copies and the events of a post each.
   for (int32_t I = 0; I < Count; ++I) {
     TMsg Msg = ReadMsgRecord(S, [this](int32_t Group) { FGroupSet.Add(Group); });
-    mtMsg.Append();
-    mtMsgID->SetAsInteger(Msg.ID);
-    mtMsgMessage->SetAsString(std::string(LoadedMessageText(Msg)));
-    mtMsgColor->SetAsInteger(ColorFromBytes(Msg.ColorBytes));
-    mtMsgGroup->SetAsInteger(Msg.Group);
-    mtMsg.Post();
+    const int32_t RowId = mtMsg.AppendInPlace([&] {
+      mtMsgID->SetAsInteger(Msg.ID);
+      mtMsgMessage->SetAsString(std::string(LoadedMessageText(Msg)));
+      mtMsgColor->SetAsInteger(ColorFromBytes(Msg.ColorBytes));
+      mtMsgGroup->SetAsInteger(Msg.Group);
+      CheckGroup(Msg.Group);
+    });
     // A record is kept only with its row, so that an update after a failed load writes exactly
     // the records that were read, each with its own row.
-    FRowIds.push_back(mtMsg.LastRecordId());
+    FRowIds.push_back(RowId);
     FMsgs.push_back(std::move(Msg));
   }
 }

@@ -42,9 +42,9 @@ bool IsBlankLine(std::string_view Line) {
 void TForm1::btnImportClick() {
   std::string ExportFile;
   if (!FComponents.OpenDialog1->Execute(ExportFile)) return;
-  const int32_t Choice = CustomDlg(dkNoIcon, "What to import?", "Choose",
-                                   {"Messages and colors", "Colors only", "Messages only"}, 0,
-                                   clBtnFace);
+  const int32_t Choice =
+      CustomDlg(dkNoIcon, "What to import?", "Choose",
+                {"Messages and colors", "Colors only", "Messages only"}, 0, clBtnFace);
   if (Choice == 0) return;
   if (FModified && !Confirm("Cancel changes?", SCaptionConfirm)) return;
 

@@ -9,7 +9,9 @@ namespace vellum {
 
 namespace {
 
-bool IsTrimmed(unsigned char C) { return C <= ' '; }
+bool IsTrimmed(unsigned char C) {
+  return C <= ' ';
+}
 
 void Append(TMemoryStream& Out, std::string_view Text) {
   Out.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
@@ -45,7 +47,8 @@ void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs) {
   size_t RefusedCount = 0;
   for (const TMsg& Msg : Msgs) {
     if (SurvivesImport(LoadedMessageText(Msg))) continue;
-    if (++RefusedCount <= MaxNamed) Refused += (Refused.empty() ? "" : ", ") + std::to_string(Msg.ID);
+    if (++RefusedCount <= MaxNamed)
+      Refused += (Refused.empty() ? "" : ", ") + std::to_string(Msg.ID);
   }
   if (RefusedCount > 0) {
     if (RefusedCount > MaxNamed)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vellum {
 
@@ -20,14 +22,22 @@ void TBlockPool::Reset(size_t BlockSize) {
   FSlabBlocks = std::max<size_t>(SlabBytes / FBlockSize, 16);
 }
 
+void TBlockPool::TFree::operator()(uint8_t* Slab) const noexcept {
+  std::free(Slab);
+}
+
 uint8_t* TBlockPool::Allocate() {
   uint8_t* Block;
   if (FFree) {
     Block = FFree;
     std::memcpy(&FFree, Block, sizeof FFree);
+    std::memset(Block, 0, FBlockSize);
   } else {
     if (FNext == FEnd) {
-      FSlabs.push_back(std::make_unique_for_overwrite<uint8_t[]>(FSlabBlocks * FBlockSize));
+      // calloc rather than new and a clearing: pages fresh from the system are zero already.
+      auto* Slab = static_cast<uint8_t*>(std::calloc(FSlabBlocks, FBlockSize));
+      if (!Slab) throw std::bad_alloc();
+      FSlabs.emplace_back(Slab);
       FNext = FSlabs.back().get();
       FEnd = FNext + FSlabBlocks * FBlockSize;
     }

@@ -1,7 +1,9 @@
 // TBlockPool: equal-sized blocks carved from large slabs, for the data areas of a table's rows
-// (one heap block per row would cost a header and rounding on every row). Freed blocks are
-// reused; when the last live block is released the slabs go back to the heap. The pool owns
-// its slabs: every block dies with the pool, so whoever holds one must give it back first.
+// (one heap block per row would cost a header and rounding on every row). Every block handed
+// out is all zero: slabs come zeroed from the system (fresh pages cost no clearing), a reused
+// block is cleared. Freed blocks are reused; when the last live block is released the slabs go
+// back to the heap. The pool owns its slabs: every block dies with the pool, so whoever holds
+// one must give it back first.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,7 @@ class TBlockPool {
   size_t Live() const noexcept { return FLive; }
   // Changes the block size; only while no block is live.
   void Reset(size_t BlockSize);
-  // A block of BlockSize bytes, content undefined.
+  // A block of BlockSize bytes, all zero.
   uint8_t* Allocate();
   void Release(uint8_t* Block) noexcept;
 
@@ -29,7 +31,10 @@ class TBlockPool {
   size_t FBlockSize = 0;  // at least a pointer, for the free list
   size_t FRequested = 0;  // what the caller asked for
   size_t FSlabBlocks = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> FSlabs;
+  struct TFree {
+    void operator()(uint8_t* Slab) const noexcept;
+  };
+  std::vector<std::unique_ptr<uint8_t, TFree>> FSlabs;
   uint8_t* FFree = nullptr;  // free list threaded through released blocks
   uint8_t* FNext = nullptr;  // unused room in the newest slab
   uint8_t* FEnd = nullptr;

@@ -29,9 +29,10 @@ inline void CopyTextSlot(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept
   std::memset(Dst + N, 0, Size - N);
 }
 
-// The same into a record buffer, whose text slots always end in zeros (every write to a buffer
-// leaves them so): only the bytes of the old text past the new one need clearing.
-inline void CopyTextSlotToBuffer(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
+// The same into a slot known to hold zeros past its text, as every slot of a record buffer and
+// of a row does (every write leaves them so, and rows start all zero): only the bytes of the
+// old text past the new one need clearing.
+inline void CopyTextSlotToClean(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
   const size_t Old = TextLength(Dst, Size);
   const size_t N = TextLength(Src, Size);
   std::memcpy(Dst, Src, N);
@@ -87,10 +88,8 @@ void TMemoryRecord::AttachTo(TMemTable* NewTable, bool Attach) {
 
 void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
   SetRowLayout(Active() ? FDataAreaSize : ComputeDataAreaSize());
+  // All zero: every value null, and no text slot holds anything past its text.
   Row->FData = FDataPool.Allocate();
-  // Undefined content, but never indeterminate bytes: a row placed now is read for its sort
-  // key before anyone writes it. (A row attached without a place is written before it is.)
-  if (Attach) std::memset(Row->FData, 0, static_cast<size_t>(FRowDataSize));
   Row->FTable = this;
   Row->FListSlot = TMemoryRecord::NotListed;
   if (BlobFieldCount() > 0) FBlobValues[Row].assign(static_cast<size_t>(BlobFieldCount()), {});
@@ -128,10 +127,7 @@ void TMemTable::SetRowLayout(int DataAreaSize) {
   Rows.insert(Rows.end(), FUnlistedRows.begin(), FUnlistedRows.end());
   for (TMemoryRecord* R : Rows) FDataPool.Release(R->FData);
   if (FDataPool.Live() == 0) FDataPool.Reset(static_cast<size_t>(DataAreaSize));
-  for (TMemoryRecord* R : Rows) {
-    R->FData = FDataPool.Allocate();
-    std::memset(R->FData, 0, static_cast<size_t>(DataAreaSize));
-  }
+  for (TMemoryRecord* R : Rows) R->FData = FDataPool.Allocate();
   FRowDataSize = DataAreaSize;
 }
 
@@ -297,14 +293,22 @@ void TMemTable::PrefetchRecord(int RecNo, std::initializer_list<const TField*> F
     if (const TSlotInfo* S = Field ? SlotInfo(Field) : nullptr) PrefetchRow(RecNo - 1, S);
 }
 
-void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool ToBuffer) const noexcept {
+void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool DstClean) const noexcept {
   for (const TCopySegment& S : FCopyPlan) {
-    if (S.Text && ToBuffer)
-      CopyTextSlotToBuffer(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
+    if (S.Text && DstClean)
+      CopyTextSlotToClean(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
     else if (S.Text)
       CopyTextSlot(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
     else
       std::memcpy(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
+  }
+}
+
+void TMemTable::ClearPastTexts(uint8_t* Data) const noexcept {
+  for (const TCopySegment& S : FCopyPlan) {
+    if (!S.Text) continue;
+    const size_t N = TextLength(Data + S.Offset, static_cast<size_t>(S.Length));
+    std::memset(Data + S.Offset + N, 0, static_cast<size_t>(S.Length) - N);
   }
 }
 
@@ -413,7 +417,7 @@ void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
 }
 
 void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  CopyDataArea(Row->Data(), Buffer, false);
+  CopyDataArea(Row->Data(), Buffer, true);
   if (BlobFieldCount() > 0) {
     std::vector<std::string>& Blobs = Row->BlobValues();
     Blobs.resize(static_cast<size_t>(BlobFieldCount()));
@@ -526,8 +530,7 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
     Slot[0] = Buffer ? 1 : 0;
     if (Buffer) std::memcpy(Slot + 1, Buffer, static_cast<size_t>(Field->DataSize()));
   } else {
-    if (FDirectRecNo == 0 && (St == dsCalcFields || St == dsFilter))
-      DatabaseError(SMemNotEditing);
+    if (FDirectRecNo == 0 && (St == dsCalcFields || St == dsFilter)) DatabaseError(SMemNotEditing);
     if (Field->ReadOnly() && (FDirectRecNo == 0 ? St != dsSetKey : FEditingInPlace))
       DatabaseErrorFmt(SMemFieldReadOnly, Field->DisplayName());
     Field->Validate(Buffer);
@@ -538,11 +541,10 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
         Slot[0] = Buffer ? 1 : 0;
         if (Buffer) {
           const int N = std::min(Size, Field->DataSize());
-          // Buffers, and the rows an edit in place writes, hold zeros past their texts.
           if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot &&
-              N == Size && (FDirectRecNo == 0 || FEditingInPlace))
-            CopyTextSlotToBuffer(Slot + 1, static_cast<const uint8_t*>(Buffer),
-                                 static_cast<size_t>(N));
+              N == Size)
+            CopyTextSlotToClean(Slot + 1, static_cast<const uint8_t*>(Buffer),
+                                static_cast<size_t>(N));
           else if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot)
             CopyTextSlot(Slot + 1, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(N));
           else
@@ -554,7 +556,8 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
       }
     }
   }
-  if (FDirectRecNo != 0)
+  // An edit in place renews the row's key once, when it ends.
+  if (FDirectRecNo != 0 && !FEditingInPlace)
     FRows.RefreshKey(FDirectRecNo - 1);
   else if (St != dsCalcFields && St != dsFilter && St != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));

@@ -46,8 +46,10 @@ void TMemTable::LoadPendingRecords() {
     auto* Row = new TMemoryRecord(this);
     try {
       // The payload is trusted for nothing but its length: a short one ends in the stream's
-      // read error, and every byte lands inside the row's data area.
+      // read error, and every byte lands inside the row's data area. What a text slot holds
+      // past its text is dropped, as every row's slots end in zeros.
       Stream->ReadBuffer(Row->Data(), FDataAreaSize);
+      ClearPastTexts(Row->Data());
     } catch (...) {
       delete Row;
       throw;

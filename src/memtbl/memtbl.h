@@ -108,10 +108,10 @@ class TAllowedOperations {
   uint8_t FBits = 0;
 };
 
-// One row. A row attached to a table has a data area of the table's DataAreaSize (content
-// undefined until written) and one blob value per blob field; a row leaving its table loses
-// both. Rows in a table's RowList are owned by the table; a detached row (no table, or attached
-// without being listed) belongs to whoever created it, and deleting it is always safe.
+// One row. A row attached to a table has a data area of the table's DataAreaSize (all zero,
+// every value null, until written) and one blob value per blob field; a row leaving its table
+// loses both. Rows in a table's RowList are owned by the table; a detached row (no table, or
+// attached without being listed) belongs to whoever created it, and deleting it is always safe.
 // Rows are small on purpose (no virtual table): a table holds a million of them.
 class TMemoryRecord final {
  public:
@@ -283,6 +283,24 @@ class TMemTable : public TDataSet {
     }
     EndEditInPlace();
   }
+  // AppendInPlace: a new row, every value null but auto-increment fields filled, whose fields
+  // Fill writes as EditInPlace's Change does; the row then goes to its place in index order.
+  // Needs the opInsert right (EAbort without it, as Append); a pending edit is posted or
+  // cancelled first; no event fires and the cursor stays, but on a table that showed no row the
+  // cursor comes to the new one. If Fill raises, the row is dropped. Answers its record ID.
+  template <typename TFill>
+  int32_t AppendInPlace(TFill&& Fill) {
+    BeginAppendInPlace();
+    try {
+      Fill();
+    } catch (...) {
+      DropAppendedRow();
+      throw;
+    }
+    const int32_t Id = FRows.At(FDirectRecNo - 1)->RecordId();
+    EndEditInPlace(true);
+    return Id;
+  }
 
   // Whole-column operations (Value null for no rows / no values).
   virtual void GetColumnSum(std::string_view FieldName, Variant& Value);
@@ -439,9 +457,11 @@ class TMemTable : public TDataSet {
   const TSlotInfo* SlotInfo(const TField* Field);
   void BuildSlotInfo();
   void BuildCopyPlan();
-  // Copies a data area; text slots only up to their terminator, zeros after it. ToBuffer: Dst
-  // is a record buffer, whose text slots are known to hold zeros past their text.
-  void CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool ToBuffer) const noexcept;
+  // Copies a data area; text slots only up to their terminator, zeros after it. DstClean: Dst
+  // is a record buffer or a row, whose text slots are known to hold zeros past their text.
+  void CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool DstClean) const noexcept;
+  // Zeros what a row's text slots hold past their texts (rows read from outside).
+  void ClearPastTexts(uint8_t* Data) const noexcept;
   // Asks the processor to start loading the row at Index (a few rows ahead of a walk), all of
   // its copied stretches or just one field's slot.
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
@@ -485,7 +505,10 @@ class TMemTable : public TDataSet {
   int IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint);
   bool RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const;
   void BeginEditInPlace(int RecNo);
-  void EndEditInPlace();
+  void BeginAppendInPlace();
+  void DropAppendedRow() noexcept;
+  // Puts the row edited in place (Appended: new) in order and re-reads what shows it.
+  void EndEditInPlace(bool Appended = false);
   int FindMatch(const std::vector<TField*>& Fields, const Variant& KeyValues,
                 TLocateOptions Options);
 

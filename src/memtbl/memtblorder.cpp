@@ -553,15 +553,46 @@ void TMemTable::BeginEditInPlace(int RecNo) {
   FEditingInPlace = true;
 }
 
-void TMemTable::EndEditInPlace() {
+void TMemTable::BeginAppendInPlace() {
+  CheckActive();
+  CheckBrowseMode();
+  if (!FAllowedOperations.Contains(TAllowedOperation::opInsert)) Abort();
+  if (FDirectRecNo != 0) DatabaseError(SMemNestedEditInPlace);
+  // Listed at the end with a new record ID, all null; EndEditInPlace puts it in order.
+  TMemoryRecord* Row = AppendRow();
+  FillAutoIncFields(Row->Data());
+  FRows.RefreshKey(RowCount() - 1);
+  LockAccess();
+  FDirectRecNo = RowCount();
+  FEditingInPlace = true;
+}
+
+void TMemTable::DropAppendedRow() noexcept {
+  TMemoryRecord* Row = FRows.At(FDirectRecNo - 1);
+  FDirectRecNo = 0;
+  FEditingInPlace = false;
+  UnlockAccess();
+  // The row was the last to get an ID: the ID goes back, as a cancelled insert never took one.
+  const int32_t Id = Row->RecordId();
+  delete Row;
+  FLastRecordId = RowCount() == 0 ? INT32_MIN : Id - 1;
+}
+
+void TMemTable::EndEditInPlace(bool Appended) {
   const int Index = FDirectRecNo - 1;
   FDirectRecNo = 0;
   FEditingInPlace = false;
   UnlockAccess();
   TMemoryRecord* Row = FRows.At(Index);
+  FRows.RefreshKey(Index);
   bool Reread = IsFiltering();
-  if (FHasIndexFields && RowIsOutOfOrder(Index)) {
-    // The row goes to its place in index order; the cursor stays on its own row.
+  // A new row goes where a post puts it, before the rows with an equal key; an edited one
+  // moves only when it breaks the order, as an edit's post moves it.
+  if (FHasIndexFields && (Appended ? Index > 0 && CompareRows(FRows.At(Index - 1), Row) >= 0
+                                   : RowIsOutOfOrder(Index))) {
+    // The row goes to its place in index order; the cursor stays on its own row (the one the
+    // active buffer shows: reading the window may have left the cursor elsewhere).
+    if (WindowRecordCount() > 0) UpdateCursorPos();
     TMemoryRecord* CursorRow =
         FCursorIndex >= 0 && FCursorIndex < RowCount() ? FRows.At(FCursorIndex) : nullptr;
     FRows.Remove(Index);
@@ -571,7 +602,12 @@ void TMemTable::EndEditInPlace() {
     CursorPosChanged();
     Reread = true;
   }
-  // Buffers that show the row are re-read; under a filter the row may have come or gone.
+  // Buffers that show the row are re-read; under a filter the row may have come or gone. A
+  // window that shows no row gets the cursor on this one.
+  if (WindowRecordCount() == 0) {
+    FCursorIndex = FRows.IndexOf(Row);
+    Reread = true;
+  }
   for (int I = 0; !Reread && I < WindowRecordCount(); ++I) {
     int32_t Id;
     GetBookmarkData(BufferAt(I), &Id);

@@ -27,6 +27,14 @@ TEST_F(MainFormTest, LoadShowsRowsInIdOrderWithTheLaterOfEqualIdsFirst) {
   EXPECT_FALSE(Reload.Visible);
   EXPECT_EQ(F.FileName(), DefaultMsgFileName);
   EXPECT_EQ(Open.InitialDir, std::filesystem::current_path().string());
+
+  // Equal IDs one after the other in the file: the later still comes first.
+  Start({{5, "a"}, {5, "b"}, {5, "c"}, {6, "d"}});
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{5, 5, 5, 6}));
+  std::vector<std::string> Messages;
+  for (Form->mtMsg.First(); !Form->mtMsg.Eof(); Form->mtMsg.Next())
+    Messages.push_back(Form->mtMsgMessage->AsString());
+  EXPECT_EQ(Messages, (std::vector<std::string>{"c", "b", "a", "d"}));
 }
 
 TEST_F(MainFormTest, AnEmptyFileLoadsAnEmptyTableWhereEveryGroupIsInvalid) {

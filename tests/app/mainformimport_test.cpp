@@ -43,8 +43,9 @@ class MainFormImportTest : public MainFormTest {
 
 TEST_F(MainFormImportTest, BothSetsTrimmedTextsAndLowByteColours) {
   Start({{1, "one"}, {2, "two"}, {3, "three"}});
-  Import({"1\t\t  New one  \t\t11\t22\t33", "2\t\tNew two\t\t1FF\t0\tab", "99\t\tnobody\t\t0\t0\t0"},
-         {ChooseBoth});
+  Import(
+      {"1\t\t  New one  \t\t11\t22\t33", "2\t\tNew two\t\t1FF\t0\tab", "99\t\tnobody\t\t0\t0\t0"},
+      {ChooseBoth});
   EXPECT_EQ(MessageOf(1), "New one");
   EXPECT_EQ(ColorOf(1), 0x33 + 0x22 * 256 + 0x11 * 65536);
   EXPECT_EQ(MessageOf(2), "New two");
@@ -176,8 +177,8 @@ TEST_F(MainFormImportTest, EachLineChangesTheRowLocateWouldFind) {
   std::vector<std::string> Lines;
   for (int I = 0; I < 600; ++I) {
     const int32_t Id = static_cast<int32_t>(Rng() % 320);
-    const std::string Text = std::string(700 + Rng() % 300, 'a' + static_cast<char>(Rng() % 26)) +
-                             std::to_string(I);
+    const std::string Text =
+        std::string(700 + Rng() % 300, 'a' + static_cast<char>(Rng() % 26)) + std::to_string(I);
     Lines.push_back(std::to_string(Id) + "\t\t" + Text + "\t\t0\t0\t0");
     if (Current > 0 && Ids[Current - 1] == Id) {
       Expected[Current - 1] = Text;
@@ -216,11 +217,11 @@ TEST_F(MainFormImportTest, OnlyRealChangesCountAndAFailureLeavesTheCursorOnTheLa
 
 TEST_F(MainFormImportTest, ATextIsComparedAsTheFieldKeepsIt) {
   Start({{1, "one"}, {2, ""}});
-  Import({std::string("1\t\tab\0cd\t\tFF\tFF\tFF", 19), "2\t\t\t\tFF\tFF\tFF"},
-         {ChooseMessages});
+  Import({std::string("1\t\tab\0cd\t\tFF\tFF\tFF", 19), "2\t\t\t\tFF\tFF\tFF"}, {ChooseMessages});
   EXPECT_EQ(MessageOf(1), "ab") << "the text ends at a zero byte";
   EXPECT_EQ(Form->LastImport().ChangedPosts, 1) << "an empty text on an empty message";
-  Import({std::string("1\t\tab\0xy\t\tFF\tFF\tFF", 19), "1\t\t" + std::string(1100, 'z') + "\t\t0\t0\t0",
+  Import({std::string("1\t\tab\0xy\t\tFF\tFF\tFF", 19),
+          "1\t\t" + std::string(1100, 'z') + "\t\t0\t0\t0",
           "1\t\t" + std::string(1024, 'z') + "y\t\t0\t0\t0"},
          {ChooseMessages, AnswerYes});
   EXPECT_EQ(MessageOf(1), std::string(1024, 'z'));

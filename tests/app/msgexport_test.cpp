@@ -51,7 +51,10 @@ TEST(MsgExportTest, ImportLinesSplitAtTabsIntoTrimmedFields) {
       {"7\t3\t Hello. \t#112233\t11\t22\t33", 7, {"7", "3", "Hello.", "#112233", "11", "22", "33"}},
       {"1\t\t\t\t\t\t", 7, {"1", "", "", "", "", "", ""}},
       {"1\t2\t3\t4\t5\t6\t7\t8\t9", 9, {"1", "2", "3", "4", "5", "6", "7"}},
-      {" \x01" "a b\x1f\t", 2, {"a b", ""}},
+      {" \x01"
+       "a b\x1f\t",
+       2,
+       {"a b", ""}},
   };
   for (const auto& C : Cases) {
     TExportLine Line;
@@ -66,8 +69,16 @@ TEST(MsgExportTest, MessagesTheImportWouldChangeAreRefusedByID) {
     const char* Message;
     bool Survives;
   } Cases[] = {
-      {"", true},          {"a b", true},        {"tab\there", false}, {"line\nbreak", false},
-      {"cr\rhere", false}, {" leading", false},  {"trailing ", false},  {"\x01" "ctl", false},
+      {"", true},
+      {"a b", true},
+      {"tab\there", false},
+      {"line\nbreak", false},
+      {"cr\rhere", false},
+      {" leading", false},
+      {"trailing ", false},
+      {"\x01"
+       "ctl",
+       false},
       {"\xE9t\xE9", true},
   };
   for (const auto& Case : Cases)

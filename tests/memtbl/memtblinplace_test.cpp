@@ -179,6 +179,66 @@ TEST_F(MemInPlaceTest, UnderAFilterAnEditedRowComesAndGoesFromTheWalk) {
   EXPECT_EQ(Visible, (std::vector<int>{2, 3, 4}));
 }
 
+// Rows appended in place take the places posts give them, equal keys before the rows already
+// there, and carry what Fill wrote; the cursor stays where it was.
+TEST_F(MemInPlaceTest, AppendedRowsTakeThePlacesPostsGiveThem) {
+  auto Posted = MakeMsgTable();
+  auto Appended = MakeMsgTable();
+  std::mt19937 Rng(4);
+  int Events = 0;
+  Appended->BeforeInsert = Appended->AfterInsert = Appended->BeforePost = Appended->AfterPost =
+      Appended->AfterScroll = [&](TDataSet&) { ++Events; };
+  for (int I = 0; I < 300; ++I) {
+    std::optional<int> Id;
+    if (Rng() % 10 != 0) Id = static_cast<int>(Rng() % 40);
+    const std::string Text = "m" + std::to_string(I);
+    Post(*Posted, Id, Text);
+    const int32_t RowId = Appended->AppendInPlace([&] {
+      if (Id) Appended->FieldByName("ID")->SetAsInteger(*Id);
+      Appended->FieldByName("Group")->SetAsInteger(0);
+      Appended->FieldByName("Message")->SetAsString(Text);
+    });
+    ASSERT_EQ(RowId, Appended->LastRecordId());
+  }
+  EXPECT_EQ(Column(*Appended, "Message"), Column(*Posted, "Message"));
+  EXPECT_EQ(Events, 0);
+  EXPECT_EQ(Appended->FieldByName("Message")->AsString(), "m0")
+      << "a table that showed no row shows the first row added";
+  // A row placed before the cursor's row leaves the cursor on its row, one place further on.
+  const int Before = Appended->RecNo();
+  Appended->AppendInPlace([] {});  // a null ID: before every other row
+  EXPECT_EQ(Appended->FieldByName("Message")->AsString(), "m0");
+  EXPECT_EQ(Appended->RecNo(), Before + 1);
+  EXPECT_EQ(Column(*Appended)[0], "null");
+}
+
+TEST_F(MemInPlaceTest, AnAppendNeedsTheRightAndAFailedFillLeavesNoTrace) {
+  auto T = MakeMsgTable();
+  Post(*T, 1, "one");
+  const int32_t LastId = T->LastRecordId();
+  EXPECT_THROW(T->AppendInPlace([&] {
+    T->FieldByName("ID")->SetAsInteger(0);
+    throw EConvertError("bad value");
+  }),
+               EConvertError);
+  EXPECT_EQ(Column(*T), Strings({"1"}));
+  EXPECT_EQ(T->LastRecordId(), LastId) << "the dropped row's ID is issued again";
+  T->AppendInPlace([&] { T->FieldByName("ID")->SetAsInteger(2); });
+  EXPECT_EQ(T->LastRecordId(), LastId + 1);
+
+  T->SetAllowedOperations({TAllowedOperation::opEdit});
+  EXPECT_THROW(T->AppendInPlace([] {}), EAbort);
+  EXPECT_EQ(T->RowCount(), 2);
+
+  auto Counted = std::make_unique<TTestMemTable>();
+  Counted->CreateField<TAutoIncField>("N");
+  Counted->CreateField<TStringField>("S", fkData, 10);
+  Counted->Open();
+  Counted->AppendInPlace([&] { Counted->FieldByName("S")->SetAsString("a"); });
+  Counted->AppendInPlace([&] { Counted->FieldByName("S")->SetAsString("b"); });
+  EXPECT_EQ(Column(*Counted, "N"), Strings({"1", "2"})) << "auto-increment fields are filled";
+}
+
 TEST_F(MemInPlaceTest, PrefetchingAnyRowIsHarmless) {
   auto T = MakeMsgTable();
   Post(*T, 1, "one");

@@ -72,9 +72,9 @@ TEST_F(LineReaderTest, EveryKindOfBreakInMemoryAndInAFile) {
 TEST_F(LineReaderTest, BreaksAndLinesAcrossTheFilesPieces) {
   constexpr size_t Piece = 256 * 1024;
   const std::string Fill(Piece - 1, 'a');
-  for (const std::string& Text : {Fill + "\r\nb", Fill + "\rc\n", Fill + "x\r\ny",
-                                  std::string(3 * Piece + 17, 'z') + "\nend",
-                                  Fill + "\r" + std::string(Piece, 'q') + "\r\n\r"}) {
+  for (const std::string& Text :
+       {Fill + "\r\nb", Fill + "\rc\n", Fill + "x\r\ny", std::string(3 * Piece + 17, 'z') + "\nend",
+        Fill + "\r" + std::string(Piece, 'q') + "\r\n\r"}) {
     EXPECT_EQ(FromFile(Text), Reference(Text)) << Text.size();
   }
 }
