@@ -1,5 +1,6 @@
 #include "app/msgexport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -30,13 +31,20 @@ void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {
   if (Line.empty()) return;
   const char* At = Line.data();
   const char* const End = At + Line.size();
+  constexpr char Tab = msgexport::Separator;
   for (;;) {
-    const void* Tab = std::memchr(At, msgexport::Separator, static_cast<size_t>(End - At));
-    const char* FieldEnd = Tab ? static_cast<const char*>(Tab) : End;
+    // Most fields are a few characters: look at them directly before calling the search.
+    const char* FieldEnd = At;
+    const char* const Near = std::min(End, At + 16);
+    while (FieldEnd < Near && *FieldEnd != Tab) ++FieldEnd;
+    if (FieldEnd < End && *FieldEnd != Tab) {
+      const void* Found = std::memchr(FieldEnd, Tab, static_cast<size_t>(End - FieldEnd));
+      FieldEnd = Found ? static_cast<const char*>(Found) : End;
+    }
     if (Out.Count < Out.Fields.size())
       Out.Fields[Out.Count] = TrimView(std::string_view(At, static_cast<size_t>(FieldEnd - At)));
     ++Out.Count;
-    if (!Tab) return;
+    if (FieldEnd == End) return;
     At = FieldEnd + 1;
   }
 }
