@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "evalexpr/evalerrors.h"
+#include "evalexpr/program.h"
 #include "memtbl/memtbl.h"
 #include "rtl/convert.h"
 #include "rtl/errordisplay.h"
@@ -20,12 +21,83 @@ TmtFilterExpression::TmtFilterExpression(TMemTable* Table)
     : TdsFilterExpression(Table), FTable(Table) {}
 
 void TmtFilterExpression::SetActive(bool Flag) {
-  // Only a real change of the program forgets the places.
-  if (Flag != Active()) {
-    FIdentSlots.clear();
-    FReadOffsets.clear();
-  }
+  // Only a real change of the program forgets the places and the leading test.
+  if (Flag == Active()) return TdsFilterExpression::SetActive(Flag);
+  FIdentSlots.clear();
+  FReadOffsets.clear();
+  FLeadingTest = {};
   TdsFilterExpression::SetActive(Flag);
+  LearnLeadingTest();
+}
+
+void TmtFilterExpression::LearnLeadingTest() {
+  if (!Active()) return;
+  const uint8_t* Code = Program();
+  const size_t Size = static_cast<size_t>(ProgramSize());
+  auto Begins = [&](size_t At, THandler Handler, size_t OperandBytes) {
+    return At + HandlerSize + OperandBytes <= Size && PeekOperand<THandler>(Code + At) == Handler;
+  };
+  // PushIdent i, PushInteger n, Eq, then nothing or a JumpIfFalse to the end.
+  size_t At = 0;
+  if (!Begins(At, opPushIdent, 1)) return;
+  const uint8_t Ident = Code[At + HandlerSize];
+  At += HandlerSize + 1;
+  if (!Begins(At, opPushInteger, 4)) return;
+  const int32_t Literal = PeekOperand<int32_t>(Code + At + HandlerSize);
+  At += HandlerSize + 4;
+  if (!Begins(At, opEq, 0)) return;
+  At += HandlerSize;
+  bool Whole = At == Size;
+  if (!Whole) {
+    if (!Begins(At, opJumpIfFalse, 4)) return;
+    const int64_t Target =
+        static_cast<int64_t>(At + JumpSize) + PeekOperand<int32_t>(Code + At + HandlerSize);
+    if (Target != static_cast<int64_t>(Size)) return;
+  }
+  FLeadingTest = {true, Whole, Ident, Literal};
+}
+
+bool TmtFilterExpression::EvaluateRow() {
+  // Only where a run would do the same: active, with its parameters in place, and the field
+  // read from the row as an integer or a null.
+  if (FLeadingTest.Known && Active() &&
+      UnnamedParams().size() == static_cast<size_t>(UnnamedParamCount())) {
+    if (const uint8_t* Row = RowInPlace()) {
+      const TIdentSlot& Slot = IdentSlot(FLeadingTest.Ident);
+      const uint8_t* P = Row + Slot.Offset;
+      bool Known = true;
+      int64_t Value = 0;
+      switch (Slot.Read) {
+        case TSlotRead::Int32: {
+          int32_t V;
+          std::memcpy(&V, P + 1, sizeof V);
+          Value = V;
+          break;
+        }
+        case TSlotRead::Int16: {
+          int16_t V;
+          std::memcpy(&V, P + 1, sizeof V);
+          Value = V;
+          break;
+        }
+        case TSlotRead::UInt16: {
+          uint16_t V;
+          std::memcpy(&V, P + 1, sizeof V);
+          Value = V;
+          break;
+        }
+        default:
+          Known = false;
+          break;
+      }
+      if (Known) {
+        // A null equals nothing.
+        const bool Equal = P[0] != 0 && Value == FLeadingTest.Literal;
+        if (FLeadingTest.Whole || !Equal) return Equal;
+      }
+    }
+  }
+  return EvaluateAsBoolean();
 }
 
 const uint8_t* TmtFilterExpression::RowInPlace() const noexcept {
@@ -253,7 +325,7 @@ bool TMemTable::AcceptsCurrentRow() {
                FMasterCondition->EvaluateAsBoolean();
     }
     if (Accept && Handler && Filtered()) OnFilterRecord()(*this, Accept);
-    if (Accept && FFilterExpression) Accept = FFilterExpression->EvaluateAsBoolean();
+    if (Accept && FFilterExpression) Accept = FFilterExpression->EvaluateRow();
   } catch (const std::exception& E) {
     ShowException(E);
     Accept = false;

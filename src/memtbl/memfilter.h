@@ -37,6 +37,11 @@ class TmtFilterExpression : public TdsFilterExpression {
   // row during the run); every other identifier as TdsFilterExpression reads it.
   bool IsIdentNull(int32_t Index) override;
   void PushIdentValue(int32_t Index) override;
+  // The row test: EvaluateAsBoolean's answer. A program that begins by comparing an integer
+  // field with an integer literal, and ends at once when they differ (the condition alone, or
+  // the first operand of an AND chain that makes up the whole text), answers the rows it ends
+  // for from the row in place without running, as nothing it would do there has any effect.
+  bool EvaluateRow();
   // Asks the processor to start loading, in Row (a row's data area), the slot this program
   // read first, once it has read one straight from a row.
   void PrefetchSlots(const uint8_t* Row) const noexcept;
@@ -57,6 +62,15 @@ class TmtFilterExpression : public TdsFilterExpression {
     bool ByteAfterLimitInSlot = false;  // texts: the byte at Limit still lies within the slot
   };
 
+  // The comparison a program begins with (see EvaluateRow), learnt when it is compiled.
+  struct TLeadingTest {
+    bool Known = false;   // the program begins so
+    bool Whole = false;   // the comparison is the whole program
+    uint8_t Ident = 0;    // the field's identifier index
+    int32_t Literal = 0;  // the number it is compared with
+  };
+
+  void LearnLeadingTest();
   TDataSet* MasterDataSet() const;
   TField* MasterField(int32_t Index) const;
   // The row the table is testing in place, nullptr when field reads go through a buffer.
@@ -73,6 +87,7 @@ class TmtFilterExpression : public TdsFilterExpression {
   TMemTable* FTable;
   std::vector<TIdentSlot> FIdentSlots;  // by identifier index, learnt as the program runs
   std::vector<int> FReadOffsets;        // the cache lines PrefetchSlots loads
+  TLeadingTest FLeadingTest;
 };
 
 // The master link of a TMemTable (its MasterSource). Keeps the detail table in step with the

@@ -466,6 +466,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadCase{"Message IS NULL", {2}, 0},
                       TReadCase{"Group IS NULL OR Message = 'quiet'", {4}, 0},
                       TReadCase{"Code = 'abc'", {1, 3, 5}, 0},
+                      // An integer field against a number first, alone or leading an AND chain: a
+                      // null or another number ends the test, and only the rows it passes run the
+                      // rest (row 2's null message fails only in the second).
+                      TReadCase{"Group = 1", {1}, 0}, TReadCase{"Group = 0", {3, 6}, 0},
+                      TReadCase{"Group = 0 AND ID > 0", {3, 6}, 0},
+                      TReadCase{"Group = 1 AND Message LIKE '%a%'", {1}, 0},
+                      TReadCase{"Group = 2 AND Message LIKE '%a%'", {5}, 1},
+                      TReadCase{"Group = 0 OR Message LIKE 'q%'", {3, 4, 6}, 1},
+                      TReadCase{"Group = 0 AND ID > 3 OR ID = 1", {1, 6}, 0},
+                      TReadCase{"Small = -3 AND W = 60003", {3}, 0},
+                      TReadCase{"W = 60004 AND Code = 'x'", {4}, 0},
+                      TReadCase{"Group = 2 AND (ID = 2 OR ID = 5) AND Code = 'x'", {2}, 0},
                       // Texts that fill their slot, and each form of pattern.
                       TReadCase{"Code LIKE 'ab%'", {1, 3, 5}, 0},
                       TReadCase{"Code LIKE '%bc' OR Code LIKE 'x'", {1, 2, 3, 4, 5, 6}, 0},
