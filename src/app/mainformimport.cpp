@@ -82,6 +82,7 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
 
     int LineNo = 0;
     TExportLine Line;
+    std::optional<int32_t> ValidGroup;
     for (std::string_view LineText; Lines.Next(LineText);) {
       if (++LineNo == 1 || IsBlankLine(LineText)) continue;  // the header, or nothing
       // Each line stands on its own: nothing is left over from a longer line before it.
@@ -116,7 +117,12 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       // Load the rows the next lines of the run will read.
       mtMsg.PrefetchRecord(Expected + 7);
       mtMsg.PrefetchRecord(Expected + 3, {mtMsgMessage, mtMsgColor});
-      CheckGroup(StoredInteger(Data, mtMsgGroup));
+      // The group set does not change during an import: a group found valid stays valid.
+      const std::optional<int32_t> Group = StoredInteger(Data, mtMsgGroup);
+      if (!Group || Group != ValidGroup) {
+        CheckGroup(Group);
+        ValidGroup = Group;
+      }
       const bool NewMessage = TakeMessages && !StoredMessageIs(Data, Message);
       const bool NewColor = TakeColors && StoredInteger(Data, mtMsgColor) != Color;
       if (!NewMessage && !NewColor) continue;
