@@ -296,18 +296,20 @@ bool Backtrack(const char* T, const char* P) {
   return !*P;
 }
 
+// Every word over Alphabet of at most MaxLength characters, the empty one first.
+std::vector<std::string> Words(const std::string& Alphabet, size_t MaxLength) {
+  std::vector<std::string> Result{""};
+  for (size_t Begin = 0, Length = 1; Length <= MaxLength; ++Length) {
+    const size_t End = Result.size();
+    for (size_t I = Begin; I < End; ++I)
+      for (char C : Alphabet) Result.push_back(Result[I] + C);
+    Begin = End;
+  }
+  return Result;
+}
+
 TEST(LikeMatchTest, AgreesWithBacktrackingOnEveryShortTextAndPattern) {
   // Every text over {a, b} up to 6 characters against every pattern over {a, b, %, _} up to 5.
-  auto Words = [](const std::string& Alphabet, size_t MaxLength) {
-    std::vector<std::string> Result{""};
-    for (size_t Begin = 0, Length = 1; Length <= MaxLength; ++Length) {
-      size_t End = Result.size();
-      for (size_t I = Begin; I < End; ++I)
-        for (char C : Alphabet) Result.push_back(Result[I] + C);
-      Begin = End;
-    }
-    return Result;
-  };
   int Mismatches = 0;
   for (const std::string& T : Words("ab", 6))
     for (const std::string& P : Words("ab%_", 5))
@@ -320,16 +322,6 @@ TEST(LikeMatchTest, AgreesWithBacktrackingOnEveryShortTextAndPattern) {
 TEST(LikePatternTest, AgreesWithLikeMatchOnEveryShortTextAndPattern) {
   // One pattern object taken apart again for each pattern, as a stack's is when the pattern of
   // its LIKE changes; every form occurs: plain, "%" at either end or both, only "%", "_".
-  auto Words = [](const std::string& Alphabet, size_t MaxLength) {
-    std::vector<std::string> Result{""};
-    for (size_t Begin = 0, Length = 1; Length <= MaxLength; ++Length) {
-      size_t End = Result.size();
-      for (size_t I = Begin; I < End; ++I)
-        for (char C : Alphabet) Result.push_back(Result[I] + C);
-      Begin = End;
-    }
-    return Result;
-  };
   TLikePattern Like;
   int Mismatches = 0, Matches = 0;
   const std::vector<std::string> Texts = Words("abA", 5);
