@@ -1,6 +1,6 @@
 // The editor's operations on demo message files of 20,000 and 1,000,000 records, each beside its
-// reference measured in the same run. "ratio" = ours / the reference; "target" is the largest
-// ratio we accept.
+// reference measured in the same run. "ratio" = ours / the reference, the best of five runs of
+// each side; "ratio_first" the same for the first runs; "target" is the largest ratio we accept.
 //   Load    LoadMessages (read, decode, fill the table and the group set)
 //           vs SQLite INSERTs of the same rows in one transaction, index on ID   target 1
 //   Update  the update (every record in file order with its row, saved)
@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -117,25 +118,36 @@ double SqliteLoad(const TFixture& F, sqlite3*& Db) {
   return Seconds(TClock::now() - Start);
 }
 
-void Report(benchmark::State& State, double Ours, double Reference, double Target) {
-  State.counters["ours_ms"] = Ours * 1000 / double(State.iterations());
-  State.counters["ref_ms"] = Reference * 1000 / double(State.iterations());
-  State.counters["ratio"] = Ours / Reference;
+// The runs of one side: the best, the one least disturbed by the other programs of a shared
+// machine, and the first, on memory the process has not used before.
+struct TRuns {
+  double Best = 1e300, First = 0;
+  void Add(double Run) {
+    if (First == 0) First = Run;
+    Best = std::min(Best, Run);
+  }
+};
+
+void Report(benchmark::State& State, const TRuns& Ours, const TRuns& Reference, double Target) {
+  State.counters["ours_ms"] = Ours.Best * 1000;
+  State.counters["ref_ms"] = Reference.Best * 1000;
+  State.counters["ratio"] = Ours.Best / Reference.Best;
+  State.counters["ratio_first"] = Ours.First / Reference.First;
   State.counters["target"] = Target;
 }
 
 void BM_Load(benchmark::State& State) {
   TFixture& F = Demo(int(State.range(0)));
-  double Ours = 0, Reference = 0;
+  TRuns Ours, Reference;
   for (auto _ : State) {
     TEditor E(F);
     auto Start = TClock::now();
     E.Form->LoadFile(F.MsgFile);
-    Ours += Seconds(TClock::now() - Start);
+    Ours.Add(Seconds(TClock::now() - Start));
     State.PauseTiming();
     E.Form.reset();
     sqlite3* Db = nullptr;
-    Reference += SqliteLoad(F, Db);
+    Reference.Add(SqliteLoad(F, Db));
     sqlite3_close(Db);
     State.ResumeTiming();
   }
@@ -146,17 +158,17 @@ void BM_Update(benchmark::State& State) {
   TFixture& F = Demo(int(State.range(0)));
   TEditor E(F);
   E.Form->LoadFile(F.MsgFile);
-  double Ours = 0, Reference = 0;
+  TRuns Ours, Reference;
   for (auto _ : State) {
     auto Start = TClock::now();
     E.Form->btnUpdateClick();
-    Ours += Seconds(TClock::now() - Start);
+    Ours.Add(Seconds(TClock::now() - Start));
     State.PauseTiming();
     Start = TClock::now();
     TqzMemStream S;
     WriteMsgFile(S, F.Msgs);
     benchmark::DoNotOptimize(S.Memory());
-    Reference += Seconds(TClock::now() - Start);
+    Reference.Add(Seconds(TClock::now() - Start));
     E.Form->LoadFile(F.MsgFile);
     State.ResumeTiming();
   }
@@ -165,7 +177,7 @@ void BM_Update(benchmark::State& State) {
 
 void BM_Import(benchmark::State& State) {
   TFixture& F = Demo(int(State.range(0)));
-  double Ours = 0, Reference = 0;
+  TRuns Ours, Reference;
   for (auto _ : State) {
     State.PauseTiming();
     TEditor E(F);
@@ -173,7 +185,7 @@ void BM_Import(benchmark::State& State) {
     State.ResumeTiming();
     auto Start = TClock::now();
     E.Form->btnImportClick();
-    Ours += Seconds(TClock::now() - Start);
+    Ours.Add(Seconds(TClock::now() - Start));
     State.PauseTiming();
     E.Form.reset();
     sqlite3* Db = nullptr;
@@ -188,7 +200,7 @@ void BM_Import(benchmark::State& State) {
                        "WHERE msg.ID = upd.id",
                        nullptr, nullptr, nullptr),
           Db);
-    Reference += Seconds(TClock::now() - Start);
+    Reference.Add(Seconds(TClock::now() - Start));
     sqlite3_close(Db);
     State.ResumeTiming();
   }
@@ -202,26 +214,26 @@ void BM_Search(benchmark::State& State) {
   E.Search.Value = "zzqx";
   std::vector<std::string> Texts;
   for (const TMsg& M : F.Msgs) Texts.emplace_back(LoadedMessageText(M));
-  double Ours = 0, Reference = 0;
+  TRuns Ours, Reference;
   for (auto _ : State) {
     auto Start = TClock::now();
     E.Form->SearchNext();
-    Ours += Seconds(TClock::now() - Start);
+    Ours.Add(Seconds(TClock::now() - Start));
     State.PauseTiming();
     Start = TClock::now();
     size_t Found = 0;
     for (const std::string& T : Texts) Found += ::memmem(T.data(), T.size(), "zzqx", 4) != nullptr;
     benchmark::DoNotOptimize(Found);
-    Reference += Seconds(TClock::now() - Start);
+    Reference.Add(Seconds(TClock::now() - Start));
     State.ResumeTiming();
   }
   Report(State, Ours, Reference, 3);
 }
 
-BENCHMARK(BM_Load)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Update)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Import)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Search)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Update)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Import)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Search)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 // were inserted in ID order, so its plain scan meets them in our table's order):
 //   Match    Group = 5 AND Message LIKE '%attack%'   vs  WHERE Grp = 5 AND Message GLOB '*attack*'
 //   NoMatch  Message LIKE '%zzqx%'                    vs  WHERE Message GLOB '*zzqx*'
-// Both report the best of three runs per side, per row and in all, and "ratio" = ours / SQLite
-// beside "target" = 1. Times are processor time of the process.
+// Both report the best of seven runs per side (the machine is shared), per row and in all, and
+// "ratio" = ours / SQLite beside "target" = 1. Times are processor time of the process.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -167,8 +167,8 @@ void BM_FilterNoMatch(benchmark::State& State) {
   Compare(State, "Message LIKE '%zzqx%'", "Message GLOB '*zzqx*'");
 }
 
-BENCHMARK(BM_FilterMatch)->Arg(20000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterNoMatch)->Arg(20000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMatch)->Arg(20000)->Arg(1000000)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterNoMatch)->Arg(20000)->Arg(1000000)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

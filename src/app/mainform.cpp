@@ -62,6 +62,7 @@ void TForm1::LoadMessages() {
   TqzMemStream S;
   S.LoadFromFile(FFileName);
   const int32_t Count = ReadMsgCount(S);
+  FLoadedBytes = S.Size();
 
   FGroupSet.Clear();
   FMsgs.clear();

@@ -132,6 +132,7 @@ class TForm1 {
   // loaded from it (rows stay in ID order, records go out in file order).
   std::vector<TMsg> FMsgs;
   std::vector<int32_t> FRowIds;
+  int64_t FLoadedBytes = 0;  // the size of the file last loaded: an update writes about as much
   TISet FGroupSet;
   TImportStats FLastImport;
 };

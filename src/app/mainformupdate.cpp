@@ -14,6 +14,9 @@ void TForm1::btnUpdateClick() {
   FFileName = Chosen;
 
   TqzMemStream S;
+  // Room for the whole file at once (edits may make it somewhat longer): growing a buffer of a
+  // hundred megabytes step by step would copy it again and again.
+  S.Reserve(FLoadedBytes + FLoadedBytes / 8);
   {
     const int RecNo = mtMsg.RecNo();
     mtMsg.DisableControls();

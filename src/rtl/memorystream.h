@@ -56,9 +56,11 @@ class TMemoryStream {
   // file; a failing write is EWriteError naming it too.
   void SaveToFile(const std::string& FileName) const;
 
- protected:
-  // Makes room for Needed bytes, growing geometrically; EOutOfMemory when it cannot.
+  // Makes room for Needed bytes, growing geometrically; EOutOfMemory when it cannot. A writer
+  // that knows its size ahead reserves it and is spared the copies of growing.
   void Reserve(int64_t Needed);
+
+ protected:
   // Grows the size to NewEnd, zero-filling any gap between the old size and NewEnd.
   void ExtendTo(int64_t NewEnd);
 
