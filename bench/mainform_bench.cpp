@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "app/batchports.h"
 #include "app/demofile.h"
@@ -34,7 +34,9 @@ namespace {
 using namespace vellum;
 using TClock = std::chrono::steady_clock;
 
-double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
+double Seconds(TClock::duration D) {
+  return std::chrono::duration<double>(D).count();
+}
 
 struct TFixture {
   std::string Dir, MsgFile, ExportFile;
@@ -190,8 +192,9 @@ void BM_Import(benchmark::State& State) {
     E.Form.reset();
     sqlite3* Db = nullptr;
     SqliteLoad(F, Db);
-    Check(sqlite3_exec(Db, "CREATE TABLE upd(id INTEGER, Message TEXT, Color INTEGER);"
-                           "INSERT INTO upd SELECT ID, Message, Color FROM msg;",
+    Check(sqlite3_exec(Db,
+                       "CREATE TABLE upd(id INTEGER, Message TEXT, Color INTEGER);"
+                       "INSERT INTO upd SELECT ID, Message, Color FROM msg;",
                        nullptr, nullptr, nullptr),
           Db);
     Start = TClock::now();
