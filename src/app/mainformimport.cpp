@@ -115,7 +115,6 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       Current = Found;
       uint8_t* Data = mtMsg.Rows(Found - 1)->Data();
       // Load the rows the next lines of the run will read.
-      mtMsg.PrefetchRecord(Expected + 7);
       mtMsg.PrefetchRecord(Expected + 3, {mtMsgMessage, mtMsgColor});
       // The group set does not change during an import: a group found valid stays valid.
       const std::optional<int32_t> Group = StoredInteger(Data, mtMsgGroup);
