@@ -406,13 +406,6 @@ std::string Trim(std::string_view Text) {
   return std::string(TrimView(Text));
 }
 
-std::string_view TrimView(std::string_view Text) noexcept {
-  size_t Begin = 0, End = Text.size();
-  while (Begin < End && IsBlank(Text[Begin])) ++Begin;
-  while (End > Begin && IsBlank(Text[End - 1])) --End;
-  return Text.substr(Begin, End - Begin);
-}
-
 std::string TrimLeft(std::string_view Text) {
   size_t Begin = 0;
   while (Begin < Text.size() && IsBlank(Text[Begin])) ++Begin;

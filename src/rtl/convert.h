@@ -82,8 +82,14 @@ std::string DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings = 
 
 // Without leading and trailing characters of codes 0 to 32.
 std::string Trim(std::string_view Text);
-// The same part of Text, without a copy.
-std::string_view TrimView(std::string_view Text) noexcept;
+// The same part of Text, without a copy. Inline: a reader of tab-separated lines trims every
+// field of every line.
+inline std::string_view TrimView(std::string_view Text) noexcept {
+  size_t Begin = 0, End = Text.size();
+  while (Begin < End && static_cast<unsigned char>(Text[Begin]) <= ' ') ++Begin;
+  while (End > Begin && static_cast<unsigned char>(Text[End - 1]) <= ' ') --End;
+  return Text.substr(Begin, End - Begin);
+}
 std::string TrimLeft(std::string_view Text);
 std::string TrimRight(std::string_view Text);
 
