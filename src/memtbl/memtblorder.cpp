@@ -613,10 +613,8 @@ void TMemTable::EndEditInPlace(bool Appended) {
     GetBookmarkData(BufferAt(I), &Id);
     Reread = Id == Row->RecordId();
   }
-  if (Reread && State() == dsBrowse) {
-    Resync(0);
-    DataEvent(deDataSetChange, 0);
-  }
+  // Resync announces the dataset change itself.
+  if (Reread && State() == dsBrowse) Resync(0);
 }
 
 void TMemTable::GetColumnSumAt(int FieldIndex, Variant& Value) {

@@ -161,6 +161,30 @@ TEST_F(MemStoredTest, ForeignBytesStayWithinTheirSlots) {
   EXPECT_EQ(T->RowCount(), 2);
 }
 
+// A long text slot of a stored row may hold bytes past its text; they are dropped on loading,
+// so that a later shorter text leaves nothing of the longer one and the rows write back clean.
+TEST_F(MemStoredTest, WhatLongTextSlotsHoldPastTheirTextsIsDropped) {
+  TMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.CreateField<TStringField>("Message", fkData, 100);
+  T.Open();
+  const size_t Size = static_cast<size_t>(T.DataAreaSize());
+  T.Close();
+  std::string Row(Size, '\0');
+  Row[0] = 1;                                    // ID present (0)
+  Row[5] = 1;                                    // Message present
+  Row.replace(6, 6, std::string("ab\0zzz", 6));  // its text, then leftovers
+  Row[Size - 1] = 'q';                           // and at the slot's very end
+  Read(T, {{"Records", Payload(1, 1, Row)}});
+  T.Open();
+  EXPECT_EQ(Column(T, "Message"), Strings({"ab"}));
+  const std::string Written = Write(T).at("Records");
+  ASSERT_EQ(Written.size(), 8 + Size);
+  EXPECT_EQ(Written.substr(8 + 6, 2), "ab");
+  EXPECT_EQ(Written.find_first_not_of('\0', 8 + 8), std::string::npos)
+      << "nothing past the text is written back";
+}
+
 TEST_F(MemStoredTest, LoadedLargeIntegersPastThe64BitRangeSumAsAFloat) {
   // Found by feeding stored rows to a table: the sum's overflow step itself overflowed.
   TMemTable T;
