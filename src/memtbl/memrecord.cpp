@@ -10,10 +10,11 @@ namespace vellum {
 
 namespace {
 
-// Texts in slots larger than this are copied only up to their terminating zero.
+// Calculated texts in slots larger than this are read only up to their terminating zero.
 constexpr int LongTextSlot = 8192;
-// Text slots at least this long are copied up to their terminator and zero-filled after it:
-// the same bytes as a whole copy of a slot whose text ends in zeros, without reading them.
+// Text slots at least this long are copied up to their terminator: between rows and buffers
+// with the rest of the slot zeroed (the same bytes as a whole copy of a slot whose text ends in
+// zeros, without reading them), into a field's own buffer without.
 constexpr int BoundedTextSlot = 64;
 
 // Copies a text slot of Size bytes: the text up to its first zero (within the slot), then
@@ -478,15 +479,14 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
     if (Buffer) {
       // Never more than the field's own buffer holds, whatever the definition says.
       const int Size = std::min(SlotSize(S->DataType, S->Size), Field->DataSize());
-      if (S->DataType == ftString && Size > LongTextSlot) {
+      // A text's value ends at its zero: a long slot is copied that far, the rest of the
+      // caller's buffer left as it is (a read of every row would clear a kilobyte each time).
+      if ((S->DataType == ftString || S->DataType == ftFixedChar) && Size >= BoundedTextSlot) {
         const void* Zero = std::memchr(Slot + 1, 0, static_cast<size_t>(Size));
         const size_t N =
             Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1
                  : static_cast<size_t>(Size);
         std::memcpy(Buffer, Slot + 1, N);
-      } else if ((S->DataType == ftString || S->DataType == ftFixedChar) &&
-                 Size >= BoundedTextSlot) {
-        CopyTextSlot(static_cast<uint8_t*>(Buffer), Slot + 1, static_cast<size_t>(Size));
       } else {
         std::memcpy(Buffer, Slot + 1, static_cast<size_t>(Size));
       }
