@@ -10,7 +10,6 @@
 //   Search  SearchNext over a table where nothing matches
 //           vs memmem over the same message texts one by one                     target 3
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <unistd.h>
 #include <algorithm>
@@ -27,12 +26,15 @@
 #include "app/demofile.h"
 #include "app/mainform.h"
 #include "app/msgexport.h"
+#include "msgpeers.h"
 #include "support/custdlg.h"
 
 namespace {
 
 using namespace vellum;
 using TClock = std::chrono::steady_clock;
+using vellum::bench::TRow;
+using vellum::bench::TSqlite;
 
 double Seconds(TClock::duration D) {
   return std::chrono::duration<double>(D).count();
@@ -41,6 +43,7 @@ double Seconds(TClock::duration D) {
 struct TFixture {
   std::string Dir, MsgFile, ExportFile;
   std::vector<TMsg> Msgs;
+  std::vector<TRow> Rows;  // each record's values as the editor's table holds them
 };
 
 TFixture& Demo(int Records) {
@@ -54,6 +57,9 @@ TFixture& Demo(int Records) {
     F.MsgFile = F.Dir + "/m.dat";
     F.ExportFile = F.Dir + "/m.tsv";
     F.Msgs = MakeDemoMessages({Records, 1});
+    for (const TMsg& M : F.Msgs)
+      F.Rows.push_back(
+          {M.ID, M.Group, ColorFromBytes(M.ColorBytes), std::string(LoadedMessageText(M))});
     TqzMemStream S;
     WriteMsgFile(S, F.Msgs);
     S.SaveToFile(F.MsgFile);
@@ -89,34 +95,10 @@ struct TEditor {
   }
 };
 
-void Check(int Rc, sqlite3* Db) {
-  if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW)
-    throw std::runtime_error(sqlite3_errmsg(Db));
-}
-
-// A fresh in-memory database with the rows of F inserted; returns the insert time.
-double SqliteLoad(const TFixture& F, sqlite3*& Db) {
-  Check(sqlite3_open(":memory:", &Db), Db);
-  Check(sqlite3_exec(Db,
-                     "CREATE TABLE msg(ID INTEGER, Grp INTEGER, Message TEXT, Color INTEGER);"
-                     "CREATE INDEX msg_id ON msg(ID);",
-                     nullptr, nullptr, nullptr),
-        Db);
-  auto Start = TClock::now();
-  sqlite3_stmt* Insert;
-  Check(sqlite3_prepare_v2(Db, "INSERT INTO msg VALUES(?,?,?,?)", -1, &Insert, nullptr), Db);
-  Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
-  for (const TMsg& M : F.Msgs) {
-    std::string_view Text = LoadedMessageText(M);
-    sqlite3_bind_int(Insert, 1, M.ID);
-    sqlite3_bind_int(Insert, 2, M.Group);
-    sqlite3_bind_text(Insert, 3, Text.data(), int(Text.size()), SQLITE_STATIC);
-    sqlite3_bind_int(Insert, 4, ColorFromBytes(M.ColorBytes));
-    Check(sqlite3_step(Insert), Db);
-    sqlite3_reset(Insert);
-  }
-  Check(sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr), Db);
-  sqlite3_finalize(Insert);
+// Inserts the rows of F into Sql, a fresh database; returns the time it took.
+double SqliteLoad(const TFixture& F, TSqlite& Sql) {
+  const auto Start = TClock::now();
+  Sql.Load(F.Rows);
   return Seconds(TClock::now() - Start);
 }
 
@@ -148,9 +130,8 @@ void BM_Load(benchmark::State& State) {
     Ours.Add(Seconds(TClock::now() - Start));
     State.PauseTiming();
     E.Form.reset();
-    sqlite3* Db = nullptr;
-    Reference.Add(SqliteLoad(F, Db));
-    sqlite3_close(Db);
+    TSqlite Sql;
+    Reference.Add(SqliteLoad(F, Sql));
     State.ResumeTiming();
   }
   Report(State, Ours, Reference, 1);
@@ -190,21 +171,18 @@ void BM_Import(benchmark::State& State) {
     Ours.Add(Seconds(TClock::now() - Start));
     State.PauseTiming();
     E.Form.reset();
-    sqlite3* Db = nullptr;
-    SqliteLoad(F, Db);
-    Check(sqlite3_exec(Db,
-                       "CREATE TABLE upd(id INTEGER, Message TEXT, Color INTEGER);"
-                       "INSERT INTO upd SELECT ID, Message, Color FROM msg;",
-                       nullptr, nullptr, nullptr),
-          Db);
-    Start = TClock::now();
-    Check(sqlite3_exec(Db,
-                       "UPDATE msg SET Message = upd.Message, Color = upd.Color FROM upd "
-                       "WHERE msg.ID = upd.id",
-                       nullptr, nullptr, nullptr),
-          Db);
-    Reference.Add(Seconds(TClock::now() - Start));
-    sqlite3_close(Db);
+    {
+      TSqlite Sql;
+      SqliteLoad(F, Sql);
+      Sql.Exec(
+          "CREATE TABLE upd(id INTEGER, Message TEXT, Color INTEGER);"
+          "INSERT INTO upd SELECT ID, Message, Color FROM msg;");
+      Start = TClock::now();
+      Sql.Exec(
+          "UPDATE msg SET Message = upd.Message, Color = upd.Color FROM upd "
+          "WHERE msg.ID = upd.id");
+      Reference.Add(Seconds(TClock::now() - Start));
+    }
     State.ResumeTiming();
   }
   Report(State, Ours, Reference, 0.3);

@@ -21,6 +21,7 @@
 
 #include "benchrows.h"
 #include "memtbl/memtbl.h"
+#include "msgpeers.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ double Now() {
   return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
+using vellum::bench::TMsgTable;
 using vellum::bench::TRow;
+using vellum::bench::TSqlite;
 
 // The rows of each size, made once.
 const std::vector<TRow>& Rows(int Count) {
@@ -40,60 +43,6 @@ const std::vector<TRow>& Rows(int Count) {
   if (Result.empty()) Result = vellum::bench::MakeRows(Count, 7);
   return Result;
 }
-
-struct TMsgTable {
-  TMemTable T;
-  TField *Id, *Group, *Message, *Color;
-  explicit TMsgTable(const std::vector<TRow>& Rows) {
-    Id = T.CreateField<TIntegerField>("ID");
-    Group = T.CreateField<TIntegerField>("Group");
-    Message = T.CreateField<TStringField>("Message", fkData, 1024);
-    Color = T.CreateField<TIntegerField>("Color");
-    T.SetIndexFieldNames("ID");
-    T.Open();
-    T.SetCapacity(static_cast<int>(Rows.size()));
-    for (const TRow& R : Rows) {
-      T.Append();
-      Id->SetAsInteger(R.Id);
-      Group->SetAsInteger(R.Group);
-      Message->SetAsString(R.Message);
-      Color->SetAsInteger(R.Color);
-      T.Post();
-    }
-  }
-};
-
-struct TSqlite {
-  sqlite3* Db = nullptr;
-  explicit TSqlite(const std::vector<TRow>& Rows) {
-    if (sqlite3_open(":memory:", &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-    Exec("CREATE TABLE msg (ID INTEGER, Grp INTEGER, Message TEXT, Color INTEGER)");
-    Exec("CREATE INDEX msg_id ON msg (ID)");
-    sqlite3_stmt* S = Prepare("INSERT INTO msg (ID, Grp, Message, Color) VALUES (?, ?, ?, ?)");
-    Exec("BEGIN");
-    for (const TRow& R : Rows) {
-      sqlite3_bind_int(S, 1, R.Id);
-      sqlite3_bind_int(S, 2, R.Group);
-      sqlite3_bind_text(S, 3, R.Message.data(), static_cast<int>(R.Message.size()), SQLITE_STATIC);
-      sqlite3_bind_int(S, 4, R.Color);
-      if (sqlite3_step(S) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Db));
-      sqlite3_reset(S);
-    }
-    Exec("COMMIT");
-    sqlite3_finalize(S);
-  }
-  ~TSqlite() { sqlite3_close(Db); }
-  void Exec(const char* Sql) {
-    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(Db));
-  }
-  sqlite3_stmt* Prepare(const char* Sql) {
-    sqlite3_stmt* S = nullptr;
-    if (sqlite3_prepare_v2(Db, Sql, -1, &S, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(Db));
-    return S;
-  }
-};
 
 // One table of each kind per row count, loaded once for both benchmarks.
 struct TPeers {
@@ -105,8 +54,10 @@ TPeers& Peers(int Count) {
   static std::map<int, TPeers> Made;
   TPeers& P = Made[Count];
   if (!P.Ours) {
-    P.Ours = std::make_unique<TMsgTable>(Rows(Count));
-    P.Sql = std::make_unique<TSqlite>(Rows(Count));
+    P.Ours = std::make_unique<TMsgTable>();
+    P.Ours->Load(Rows(Count));
+    P.Sql = std::make_unique<TSqlite>();
+    P.Sql->Load(Rows(Count));
   }
   return P;
 }
@@ -126,15 +77,15 @@ void Compare(benchmark::State& State, const char* Filter, const char* Where) {
   for (auto _ : State) {
     Mine = {};
     double Start = Now();
-    M.T.SetFilterText(Filter);
-    M.T.SetFiltered(true);
-    for (; !M.T.Eof(); M.T.Next()) {
+    M.T->SetFilterText(Filter);
+    M.T->SetFiltered(true);
+    for (; !M.T->Eof(); M.T->Next()) {
       ++Mine.Rows;
       Mine.Sum += M.Id->AsInteger() + M.Group->AsInteger() + M.Color->AsInteger();
       Mine.Sum += static_cast<int64_t>(M.Message->AsString().size());
     }
     Ours = std::min(Ours, Now() - Start);
-    M.T.SetFiltered(false);
+    M.T->SetFiltered(false);
 
     Theirs = {};
     const std::string Sql = std::string("SELECT ID, Grp, Color, Message FROM msg WHERE ") + Where;

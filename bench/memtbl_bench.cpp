@@ -28,6 +28,7 @@
 
 #include "benchrows.h"
 #include "memtbl/memtbl.h"
+#include "msgpeers.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ double Seconds(double D) {
 }
 
 using vellum::bench::MakeRows;
+using vellum::bench::TMsgTable;
 using vellum::bench::TRow;
+using vellum::bench::TSqlite;
 
 enum TArrival { Ascending, MostlyAscending, Random };
 
@@ -76,30 +79,6 @@ TFixture& Fixture(int Count) {
 
 // ---------------------------------------------------------------------------- our table
 
-struct TMsgTable {
-  std::unique_ptr<TMemTable> T = std::make_unique<TMemTable>();
-  TField *Id, *Group, *Message, *Color;
-  TMsgTable() {
-    Id = T->CreateField<TIntegerField>("ID");
-    Group = T->CreateField<TIntegerField>("Group");
-    Message = T->CreateField<TStringField>("Message", fkData, 1024);
-    Color = T->CreateField<TIntegerField>("Color");
-    T->SetIndexFieldNames("ID");
-    T->Open();
-  }
-  void Load(const std::vector<TRow>& Rows) {
-    T->SetCapacity(static_cast<int>(Rows.size()));
-    for (const TRow& R : Rows) {
-      T->Append();
-      Id->SetAsInteger(R.Id);
-      Group->SetAsInteger(R.Group);
-      Message->SetAsString(R.Message);
-      Color->SetAsInteger(R.Color);
-      T->Post();
-    }
-  }
-};
-
 double LoadSeconds(const std::vector<TRow>& Rows) {
   TMsgTable M;
   const auto Start = TClock::now();
@@ -110,44 +89,6 @@ double LoadSeconds(const std::vector<TRow>& Rows) {
 }
 
 // ---------------------------------------------------------------------------- SQLite
-
-struct TSqlite {
-  sqlite3* Db = nullptr;
-  TSqlite() {
-    if (sqlite3_open(":memory:", &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-    Exec("CREATE TABLE msg (ID INTEGER, Grp INTEGER, Message TEXT, Color INTEGER)");
-    Exec("CREATE INDEX msg_id ON msg (ID)");
-  }
-  ~TSqlite() { sqlite3_close(Db); }
-  void Exec(const char* Sql) {
-    char* Error = nullptr;
-    if (sqlite3_exec(Db, Sql, nullptr, nullptr, &Error) != SQLITE_OK) {
-      std::string Message = Error ? Error : "sqlite3_exec";
-      sqlite3_free(Error);
-      throw std::runtime_error(Message);
-    }
-  }
-  sqlite3_stmt* Prepare(const char* Sql) {
-    sqlite3_stmt* S = nullptr;
-    if (sqlite3_prepare_v2(Db, Sql, -1, &S, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(Db));
-    return S;
-  }
-  void Load(const std::vector<TRow>& Rows) {
-    sqlite3_stmt* S = Prepare("INSERT INTO msg (ID, Grp, Message, Color) VALUES (?, ?, ?, ?)");
-    Exec("BEGIN");
-    for (const TRow& R : Rows) {
-      sqlite3_bind_int(S, 1, R.Id);
-      sqlite3_bind_int(S, 2, R.Group);
-      sqlite3_bind_text(S, 3, R.Message.data(), static_cast<int>(R.Message.size()), SQLITE_STATIC);
-      sqlite3_bind_int(S, 4, R.Color);
-      if (sqlite3_step(S) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Db));
-      sqlite3_reset(S);
-    }
-    Exec("COMMIT");
-    sqlite3_finalize(S);
-  }
-};
 
 // Runs per side: the first run of each side meets fresh memory (the kernel hands out and
 // clears pages), later runs reuse the heap. Both sides run alternately; "ratio" compares the
