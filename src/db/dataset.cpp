@@ -414,15 +414,19 @@ void TDataSet::BeginInsertAppend() {
   DoBeforeScroll();
 }
 
+void TDataSet::ReturnToBrowse() {
+  FreeFieldBuffers();
+  SetState(dsBrowse);
+  Resync(0);
+}
+
 void TDataSet::EndInsertAppend() {
   SetState(dsInsert);
   try {
     DoOnNewRecord();
   } catch (...) {
     UpdateCursorPos();
-    FreeFieldBuffers();
-    SetState(dsBrowse);
-    Resync(0);
+    ReturnToBrowse();
     throw;
   }
   FModified = false;
@@ -492,14 +496,10 @@ void TDataSet::AddRecord(std::initializer_list<Variant> Values, bool Append) {
     InternalAddRecord(ActiveBuffer(), Append);
   } catch (...) {
     UpdateCursorPos();
-    FreeFieldBuffers();
-    SetState(dsBrowse);
-    Resync(0);
+    ReturnToBrowse();
     throw;
   }
-  FreeFieldBuffers();
-  SetState(dsBrowse);
-  Resync(0);
+  ReturnToBrowse();
   DoAfterPost();
 }
 
@@ -534,9 +534,7 @@ void TDataSet::Post() {
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
   CheckOperation(&TDataSet::DoInternalPost, OnPostError);
-  FreeFieldBuffers();
-  SetState(dsBrowse);
-  Resync(0);
+  ReturnToBrowse();
   DoAfterPost();
 }
 
@@ -548,9 +546,7 @@ void TDataSet::Cancel() {
   if (ScrollEvents) DoBeforeScroll();
   UpdateCursorPos();
   InternalCancel();
-  FreeFieldBuffers();
-  SetState(dsBrowse);
-  Resync(0);
+  ReturnToBrowse();
   DoAfterCancel();
   if (ScrollEvents) DoAfterScroll();
 }
@@ -566,9 +562,7 @@ void TDataSet::Delete() {
   DoBeforeDelete();
   DoBeforeScroll();
   CheckOperation(&TDataSet::DoInternalDelete, OnDeleteError);
-  FreeFieldBuffers();
-  SetState(dsBrowse);
-  Resync(0);
+  ReturnToBrowse();
   DoAfterDelete();
   DoAfterScroll();
 }

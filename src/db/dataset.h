@@ -343,6 +343,9 @@ class TDataSet : public TComponent {
     InternalDelete();
   }
   void BeginInsertAppend();
+  // The end of an edit or insert, kept or dropped: field buffers freed, browse state, the
+  // window re-read.
+  void ReturnToBrowse();
   void EndInsertAppend();
   void AddRecord(std::initializer_list<Variant> Values, bool Append);
   // Makes the active place free for a new row's buffer.
