@@ -238,6 +238,10 @@ class TDataSet : public TComponent {
   // The field's native value in the buffer the state selects; false for null. Buffer nullptr
   // only asks whether there is a value.
   virtual bool GetFieldData(TField* Field, void* Buffer) = 0;
+  // A text field's value where the dataset keeps it, for a reader done with it before the
+  // dataset changes: the same text GetFieldData would copy, without the copy. tpCopy when the
+  // dataset keeps no such text.
+  virtual TTextPeek PeekFieldText(TField* Field, std::string_view& Text) { return tpCopy; }
   // Stores the field's native value (nullptr = null).
   virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
   // A stream over a blob field's value; nullptr when the dataset has none.

@@ -77,6 +77,9 @@ enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 enum TBookmarkFlag : uint8_t { bfCurrent = 0, bfBOF = 1, bfEOF = 2, bfInserted = 3 };
 
 enum TGetMode { gmCurrent, gmNext, gmPrior };
+// What TDataSet::PeekFieldText found: the field is null, its text is in place, or the dataset
+// keeps no such text and the value is to be copied through GetFieldData.
+enum TTextPeek { tpNull, tpText, tpCopy };
 enum TGetResult { grOK, grBOF, grEOF, grError };
 
 enum TDataEvent {

@@ -118,6 +118,11 @@ bool TField::GetData(void* Buffer) const {
   return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
 }
 
+TTextPeek TField::PeekText(std::string_view& Text) const {
+  if (FValidating || !FDataSet) return tpCopy;
+  return FDataSet->PeekFieldText(const_cast<TField*>(this), Text);
+}
+
 void TField::SetData(const void* Buffer) {
   if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
   FDataSet->SetFieldData(this, Buffer);
@@ -289,8 +294,23 @@ std::string_view TStringField::AsStringView() const {
   return View;
 }
 
+bool TStringField::ReadNow(std::string_view& View) const {
+  if (DataType() == ftString || DataType() == ftFixedChar) {
+    switch (PeekText(View)) {
+      case tpNull:
+        View = std::string_view();
+        return false;
+      case tpText:
+        return true;
+      case tpCopy:
+        break;
+    }
+  }
+  return ReadView(View);
+}
+
 std::string TStringField::GetAsString() const {
-  return std::string(AsStringView());
+  return std::string(TextNow());
 }
 
 void TStringField::SetAsStringValue(const std::string& Value) {
@@ -313,26 +333,26 @@ void TStringField::SetAsStringValue(const std::string& Value) {
 }
 
 int32_t TStringField::GetAsInteger() const {
-  return StrToInt(AsStringView());
+  return StrToInt(TextNow());
 }
 void TStringField::SetAsIntegerValue(int32_t Value) {
   SetAsStringValue(IntToStr(Value));
 }
 int64_t TStringField::GetAsLargeInt() const {
-  return StrToInt64(AsStringView());
+  return StrToInt64(TextNow());
 }
 void TStringField::SetAsLargeIntValue(int64_t Value) {
   SetAsStringValue(IntToStr(Value));
 }
 double TStringField::GetAsFloat() const {
-  return StrToFloat(AsStringView());
+  return StrToFloat(TextNow());
 }
 void TStringField::SetAsFloatValue(double Value) {
   SetAsStringValue(FloatToStr(Value));
 }
 
 bool TStringField::GetAsBoolean() const {
-  const std::string_view S = AsStringView();
+  const std::string_view S = TextNow();
   return !S.empty() && (S[0] == 'T' || S[0] == 't' || S[0] == 'Y' || S[0] == 'y');
 }
 
@@ -340,7 +360,7 @@ void TStringField::SetAsBooleanValue(bool Value) {
   SetAsStringValue(Value ? "T" : "F");
 }
 TDateTime TStringField::GetAsDateTime() const {
-  return StrToDateTime(AsStringView());
+  return StrToDateTime(TextNow());
 }
 void TStringField::SetAsDateTimeValue(TDateTime Value) {
   SetAsStringValue(DateTimeToStr(Value));
@@ -348,7 +368,7 @@ void TStringField::SetAsDateTimeValue(TDateTime Value) {
 
 Variant TStringField::GetAsVariant() const {
   std::string_view View;
-  if (!ReadView(View)) return Variant::Null();
+  if (!ReadNow(View)) return Variant::Null();
   return Variant(View);
 }
 

@@ -174,6 +174,8 @@ class TField {
   virtual void SetVariantValue(const Variant& Value);
   virtual void GetText(std::string& Text, bool DisplayText) const;
 
+  // The value in place as the dataset's PeekFieldText gives it; tpCopy while OnValidate runs.
+  TTextPeek PeekText(std::string_view& Text) const;
   [[noreturn]] void AccessError(const char* TypeName) const;
   [[noreturn]] void RangeError(const std::string& Value) const;
 
@@ -222,6 +224,15 @@ class TStringField : public TField {
   void GetText(std::string& Text, bool DisplayText) const override;
 
  private:
+  // ReadView for a reader done with the text at once: a text in the dataset's own buffer is
+  // read in place (every row a walk reads would otherwise be copied twice).
+  bool ReadNow(std::string_view& View) const;
+  std::string_view TextNow() const {
+    std::string_view View;
+    ReadNow(View);
+    return View;
+  }
+
   mutable std::string FBuffer;  // DataSize bytes, reused by every read
 };
 

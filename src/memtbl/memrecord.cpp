@@ -32,13 +32,12 @@ inline void CopyTextSlot(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept
 
 // The same into a slot known to hold zeros past its text, as every slot of a record buffer and
 // of a row does (every write leaves them so, and rows start all zero): only the bytes of the
-// old text past the new one need clearing.
+// old text past the new one need clearing. The old text is longer exactly when a byte is left
+// where the new one ends, so only that excess is measured.
 inline void CopyTextSlotToClean(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
-  const size_t Old = TextLength(Dst, Size);
   const size_t N = TextLength(Src, Size);
   std::memcpy(Dst, Src, N);
-  if (Old > N) std::memset(Dst + N, 0, Old - N);
-  if (N < Size) Dst[N] = 0;
+  if (N < Size && Dst[N] != 0) std::memset(Dst + N, 0, TextLength(Dst + N, Size - N));
 }
 constexpr int BookmarkInfoSize = 5;  // record ID and flag
 
@@ -513,6 +512,22 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
     }
   }
   return true;
+}
+
+TTextPeek TMemTable::PeekFieldText(TField* Field, std::string_view& Text) {
+  if (Field->FieldNo() <= 0) return tpCopy;
+  uint8_t* Record;
+  if (!GetActiveRecordBuffer(Record)) return tpNull;
+  const TSlotInfo* S = SlotInfo(Field);
+  if (!S) return tpNull;
+  if (S->DataType != ftString && S->DataType != ftFixedChar) return tpCopy;
+  const uint8_t* Slot = Record + S->Offset;
+  if (Slot[0] == 0 || Slot[1] == 0) return tpNull;
+  // What GetFieldData would copy, cut where the field cuts what it reads.
+  const int Size = std::min({SlotSize(S->DataType, S->Size), Field->DataSize(), Field->Size()});
+  Text = std::string_view(reinterpret_cast<const char*>(Slot + 1),
+                          TextLength(Slot + 1, static_cast<size_t>(std::max(Size, 0))));
+  return tpText;
 }
 
 void TMemTable::SetFieldData(TField* Field, const void* Buffer) {

@@ -358,6 +358,7 @@ class TMemTable : public TDataSet {
   Variant Lookup(std::string_view KeyFields, const Variant& KeyValues,
                  std::string_view ResultFields) override;
   bool GetFieldData(TField* Field, void* Buffer) override;
+  TTextPeek PeekFieldText(TField* Field, std::string_view& Text) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   bool GetCurrentRecord(TRecordBuffer Buffer) override;
   bool IsSequenced() override;

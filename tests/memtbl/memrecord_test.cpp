@@ -141,6 +141,74 @@ TEST_F(MemRecordTest, ATextSlotIsReadOnlyWithinItsSlot) {
   EXPECT_EQ(Column(T, "S"), Strings({"zzzy", "zzzz"}));
 }
 
+TEST_F(MemRecordTest, ATextIsReadInPlaceAsACopyWouldReadIt) {
+  // AsString and AsVariant read a text where the table keeps it; AsStringView copies it into
+  // the field. Both must give the same text in every state that selects a buffer.
+  auto T = std::make_unique<TTestMemTable>();
+  T->CreateField<TIntegerField>("ID");
+  TField* Message = T->CreateField<TStringField>("Message", fkData, 1024);
+  TField* Code = T->CreateField<TStringField>("Code", fkData, 4, ftFixedChar);
+  TField* Wide = T->CreateField<TWideStringField>("Wide", fkData, 8);
+  TField* Seen = T->CreateField<TStringField>("Seen", fkCalculated, 1030);
+  T->OnCalcFields = [&](TDataSet&) { Seen->SetAsString("<" + Message->AsString() + ">"); };
+  T->SetIndexFieldNames("ID");
+  T->Open();
+  auto* Text = static_cast<TStringField*>(Message);
+  const std::string Long(1024, 'L');
+  const std::vector<std::string> Texts = {"", "a", "42", "T", Long, std::string(1023, 'k')};
+  for (size_t I = 0; I < Texts.size(); ++I) {
+    T->Append();
+    T->FieldByName("ID")->SetAsInteger(static_cast<int>(I));
+    if (!Texts[I].empty()) Message->SetAsString(Texts[I]);
+    Code->SetAsString("ab");
+    Wide->SetAsString("wide");
+    T->Post();
+  }
+  int Row = 0;
+  for (T->First(); !T->Eof(); T->Next(), ++Row) {
+    SCOPED_TRACE(Row);
+    const std::string Copied(Text->AsStringView());
+    EXPECT_EQ(Message->AsString(), Copied);
+    EXPECT_EQ(Message->AsString(), Texts[static_cast<size_t>(Row)]);
+    EXPECT_EQ(VarIsNull(Message->AsVariant()), Copied.empty());
+    EXPECT_EQ(Seen->AsString(), "<" + Copied + ">");
+    EXPECT_EQ(Code->AsString(), "ab");
+    EXPECT_EQ(Wide->AsString(), "wide");
+  }
+  // Conversions read the same text.
+  T->Locate("ID", Variant(2), {});
+  EXPECT_EQ(Message->AsInteger(), 42);
+  T->Locate("ID", Variant(3), {});
+  EXPECT_TRUE(Message->AsBoolean());
+
+  // Editing: the edit buffer, not the stored row; inside OnValidate, the value being written.
+  std::vector<std::string> Validated;
+  Message->OnValidate = [&](TField& F) { Validated.push_back(F.AsString()); };
+  T->First();
+  T->Edit();
+  Message->SetAsString("edited");
+  EXPECT_EQ(Message->AsString(), "edited");
+  EXPECT_EQ(Seen->AsString(), "<edited>");  // calculated again from the edit buffer
+  Variant Stored;
+  T->GetRecordValue(1, "Message", Stored);
+  EXPECT_TRUE(VarIsNull(Stored));
+  T->Post();
+  EXPECT_EQ(Validated, Strings({"edited"}));
+  EXPECT_EQ(Seen->AsString(), "<edited>");
+  T->GetRecordValue(1, "Message", Stored);
+  EXPECT_EQ(VarToStr(Stored), "edited");
+
+  // A slot whose text runs to its last byte is cut there, read in place or copied.
+  uint8_t* Slot = T->FieldSlot(T->Rows(1)->Data(), Code);
+  std::memset(Slot + 1, 'z', 5);
+  T->Resync(0);
+  T->Locate("ID", Variant(1), {});
+  EXPECT_EQ(Code->AsString(), "zzzz");
+  EXPECT_EQ(std::string(static_cast<TStringField*>(Code)->AsStringView()), "zzzz");
+  T->Close();
+  EXPECT_TRUE(Message->AsString().empty());
+}
+
 TEST_F(MemRecordTest, WritesOutsideTheEditingStatesAreRefused) {
   auto T = MakeMsgTable("");
   Post(*T, 1);
