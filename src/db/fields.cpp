@@ -372,6 +372,14 @@ Variant TStringField::GetAsVariant() const {
   return Variant(View);
 }
 
+void TStringField::GetVariantInto(Variant& Value) const {
+  std::string_view View;
+  if (ReadNow(View))
+    Value.AssignText(View);
+  else
+    Value = Variant::Null();
+}
+
 void TStringField::GetText(std::string& Text, bool) const {
   Text = GetAsString();
 }

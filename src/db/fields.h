@@ -135,6 +135,8 @@ class TField {
   void SetAsDateTime(TDateTime Value) { SetAsDateTimeValue(Value); }
   // Null for a null field. Setting a null or empty variant clears the field.
   Variant AsVariant() const { return GetAsVariant(); }
+  // AsVariant into Value, whose room a text field reuses (a loop reading row after row).
+  void AsVariantInto(Variant& Value) const { GetVariantInto(Value); }
   void SetAsVariant(const Variant& Value);
   Variant Value() const { return GetAsVariant(); }
   void SetValue(const Variant& Value) { SetAsVariant(Value); }
@@ -171,6 +173,7 @@ class TField {
   virtual TDateTime GetAsDateTime() const;
   virtual void SetAsDateTimeValue(TDateTime Value);
   virtual Variant GetAsVariant() const;
+  virtual void GetVariantInto(Variant& Value) const { Value = GetAsVariant(); }
   virtual void SetVariantValue(const Variant& Value);
   virtual void GetText(std::string& Text, bool DisplayText) const;
 
@@ -221,6 +224,7 @@ class TStringField : public TField {
   TDateTime GetAsDateTime() const override;
   void SetAsDateTimeValue(TDateTime Value) override;
   Variant GetAsVariant() const override;
+  void GetVariantInto(Variant& Value) const override;
   void GetText(std::string& Text, bool DisplayText) const override;
 
  private:
@@ -249,6 +253,7 @@ class TWideStringField : public TStringField {
   std::string GetAsString() const override;
   void SetAsStringValue(const std::string& Value) override;
   Variant GetAsVariant() const override;
+  void GetVariantInto(Variant& Value) const override { Value = GetAsVariant(); }
   void GetText(std::string& Text, bool DisplayText) const override;
 
  private:

@@ -519,7 +519,7 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
     if (const TSlotInfo* S = SlotInfo(Field)) PrefetchRow(RecNo - 1 + 4, S);
     if (RecNo + 7 < RowCount()) __builtin_prefetch(FRows.At(RecNo + 7));
   }
-  Value = Field->AsVariant();
+  Field->AsVariantInto(Value);
 }
 
 int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint) {

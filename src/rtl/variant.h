@@ -58,6 +58,15 @@ class Variant {
   Variant(std::u16string Value) noexcept : FType(varOleStr), FWide(std::move(Value)) { FInt = 0; }
 
   static Variant Null() noexcept;
+  // Makes this a varString holding Text, in the room its text already has (a loop that reads
+  // a text into the same variant row after row allocates nothing once the room suffices).
+  void AssignText(std::string_view Text) {
+    FText.assign(Text.data(), Text.size());
+    FType = varString;
+    FInt = 0;
+    FWide.clear();
+    FElements.clear();
+  }
   // An integer variant of the given integer type code (varSmallint, varInteger, varShortInt,
   // varByte, varWord, varLongWord, varInt64); the value is cut to the type's width.
   static Variant OfInteger(TVarType Type, int64_t Value);

@@ -570,6 +570,44 @@ TEST_F(MemOrderTest, GetRecordValueReadsOneRowWithoutTouchingTheCursor) {
   EXPECT_EQ(T->DirectRecNo(), 0);
 }
 
+TEST_F(MemOrderTest, OneVariantReadRowAfterRowTakesEachValueWhole) {
+  // A search reads every row into the same variant; the text of one row must not survive
+  // into the next, whatever the variant held before.
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.CreateField<TStringField>("Text", fkData, 40);
+  T.CreateField<TWideStringField>("Wide", fkData, 8);
+  T.Open();
+  const std::vector<std::string> Texts = {"a long text that needs the heap", "", "short", ""};
+  for (size_t I = 0; I < Texts.size(); ++I) {
+    T.Append();
+    T.FieldByName("ID")->SetAsInteger(static_cast<int>(I));
+    if (!Texts[I].empty()) T.FieldByName("Text")->SetAsString(Texts[I]);
+    T.FieldByName("Wide")->SetAsString("w" + std::to_string(I));
+    T.Post();
+  }
+  Variant V = VarArrayOf({Variant(1), Variant(std::u16string(u"x"))});
+  for (int RecNo = 1; RecNo <= T.RowCount(); ++RecNo) {
+    SCOPED_TRACE(RecNo);
+    const std::string& Expected = Texts[static_cast<size_t>(RecNo - 1)];
+    T.GetRecordValue(RecNo, "Text", V);
+    if (Expected.empty()) {
+      EXPECT_TRUE(VarIsNull(V));
+    } else {
+      EXPECT_EQ(VarType(V), varString);
+      EXPECT_EQ(V.StrValue(), Expected);
+      EXPECT_TRUE(V.WideValue().empty());
+      EXPECT_TRUE(V.Elements().empty());
+    }
+    Variant Fresh;
+    T.GetRecordValue(RecNo, "Text", Fresh);
+    EXPECT_EQ(VarType(V), VarType(Fresh));
+    EXPECT_TRUE(VarEquals(V, Fresh));
+    T.GetRecordValue(RecNo, "Wide", V);
+    EXPECT_EQ(VarToStr(V), "w" + std::to_string(RecNo - 1));
+  }
+}
+
 TEST_F(MemOrderTest, GetRecordValueRefusesCalculatedFieldsWithAGeneralError) {
   auto T = std::make_unique<TTestMemTable>();
   T->CreateField<TIntegerField>("ID");
