@@ -234,6 +234,10 @@ void TMemTable::BuildSlotInfo() {
         S.Offset = FFieldSlotOffsets[I];
         S.DataType = Defs[I]->DataType();
         S.Size = Defs[I]->Size();
+        S.ReadSize = std::min(SlotSize(S.DataType, S.Size), F->DataSize());
+        S.Text = IsTextType(S.DataType);
+        S.LongText =
+            (S.DataType == ftString || S.DataType == ftFixedChar) && S.ReadSize >= BoundedTextSlot;
       }
       break;
     }
@@ -474,20 +478,18 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
     if (!S) return false;
     const uint8_t* Slot = Record + S->Offset;
     if (Slot[0] == 0) return false;
-    if (IsTextType(S->DataType) && Slot[1] == 0) return false;
+    if (S->Text && Slot[1] == 0) return false;
     if (Buffer) {
-      // Never more than the field's own buffer holds, whatever the definition says.
-      const int Size = std::min(SlotSize(S->DataType, S->Size), Field->DataSize());
+      const size_t Size = static_cast<size_t>(S->ReadSize);
       // A text's value ends at its zero: a long slot is copied that far, the rest of the
       // caller's buffer left as it is (a read of every row would clear a kilobyte each time).
-      if ((S->DataType == ftString || S->DataType == ftFixedChar) && Size >= BoundedTextSlot) {
-        const void* Zero = std::memchr(Slot + 1, 0, static_cast<size_t>(Size));
-        const size_t N =
-            Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1
-                 : static_cast<size_t>(Size);
-        std::memcpy(Buffer, Slot + 1, N);
+      if (S->LongText) {
+        const void* Zero = std::memchr(Slot + 1, 0, Size);
+        std::memcpy(
+            Buffer, Slot + 1,
+            Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1 : Size);
       } else {
-        std::memcpy(Buffer, Slot + 1, static_cast<size_t>(Size));
+        std::memcpy(Buffer, Slot + 1, Size);
       }
     }
     return true;
@@ -524,7 +526,7 @@ TTextPeek TMemTable::PeekFieldText(TField* Field, std::string_view& Text) {
   const uint8_t* Slot = Record + S->Offset;
   if (Slot[0] == 0 || Slot[1] == 0) return tpNull;
   // What GetFieldData would copy, cut where the field cuts what it reads.
-  const int Size = std::min({SlotSize(S->DataType, S->Size), Field->DataSize(), Field->Size()});
+  const int Size = std::min(S->ReadSize, Field->Size());
   Text = std::string_view(reinterpret_cast<const char*>(Slot + 1),
                           TextLength(Slot + 1, static_cast<size_t>(std::max(Size, 0))));
   return tpText;

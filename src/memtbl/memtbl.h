@@ -440,6 +440,11 @@ class TMemTable : public TDataSet {
     int Offset = -1;  // of the flag byte; -1 when not stored
     TFieldType DataType = ftUnknown;
     int Size = 0;
+    // What a read of the field takes from the slot, fixed while the table is open: the bytes
+    // (never more than the field's own buffer holds), whether an empty text reads as null, and
+    // whether the value is a long text copied only as far as its zero.
+    int ReadSize = 0;
+    bool Text = false, LongText = false;
   };
   class TDirectRecNoScope;
   // A stretch of the data area: copied as it is, or (a long text slot) up to its terminator
