@@ -76,6 +76,7 @@ void TMemoryRecord::MoveTo(int Index) {
     throw EListError(FormatMessage(SListIndexError, Index));
   FTable->FRows.Remove(Current);
   FTable->FRows.Insert(Index, this);
+  FTable->SetRowsUnsorted();
 }
 
 void TMemoryRecord::AttachTo(TMemTable* NewTable, bool Attach) {
@@ -101,6 +102,8 @@ void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
       DetachRow(Row);
       throw;
     }
+    // Placed at the end whatever its values (the caller fills its data afterwards).
+    if (RowCount() > 1) SetRowsUnsorted();
   }
 }
 

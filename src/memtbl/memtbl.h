@@ -426,7 +426,8 @@ class TMemTable : public TDataSet {
   // Drops every row and resets record IDs and the cursor.
   void DropAllRows();
   void SetCursorIndex(int Value) noexcept { FCursorIndex = Value; }
-  // Marks RowList as not known to be in index order (rows loaded as stored).
+  // Marks RowList as not known to be in index order: rows placed by position (AppendRow,
+  // InsertRow, MoveTo) or loaded as stored.
   void SetRowsUnsorted() noexcept { FRowsSorted = false; }
   TRowList& RowList() noexcept { return FRows; }
 

@@ -558,8 +558,11 @@ void TMemTable::BeginAppendInPlace() {
   CheckBrowseMode();
   if (!FAllowedOperations.Contains(TAllowedOperation::opInsert)) Abort();
   if (FDirectRecNo != 0) DatabaseError(SMemNestedEditInPlace);
-  // Listed at the end with a new record ID, all null; EndEditInPlace puts it in order.
+  // Listed at the end with a new record ID, all null; EndEditInPlace puts it in order, so the
+  // order stays known.
+  const bool Sorted = FRowsSorted;
   TMemoryRecord* Row = AppendRow();
+  FRowsSorted = Sorted;
   FillAutoIncFields(Row->Data());
   FRows.RefreshKey(RowCount() - 1);
   LockAccess();

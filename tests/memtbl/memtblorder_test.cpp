@@ -118,6 +118,55 @@ TEST_F(MemOrderTest, PlacesAndLocatesFollowTheRowsNotStaleKeys) {
   }
 }
 
+// Rows placed by position (AppendRow, InsertRow, MoveTo) need not follow the order; a post
+// then takes the place the binary search over the rows as they stand gives.
+TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
+  auto Less = [](const std::string& A, const std::string& B) {
+    if (A == "null" || B == "null") return A == "null" && B != "null";
+    return std::stoi(A) < std::stoi(B);
+  };
+  auto BinarySearchPlace = [&](const std::vector<std::string>& Ids, const std::string& New) {
+    int Low = 0, High = static_cast<int>(Ids.size()) - 1;
+    while (Low <= High) {
+      const int Mid = (Low + High) / 2;
+      if (Less(Ids[static_cast<size_t>(Mid)], New))
+        Low = Mid + 1;
+      else
+        High = Mid - 1;
+    }
+    return Low;
+  };
+  auto SetId = [](TMemTable& T, TMemoryRecord* Row, int Id) {
+    uint8_t* Slot = T.FieldSlot(Row->Data(), T.FieldByName("ID"));
+    Slot[0] = 1;
+    std::memcpy(Slot + 1, &Id, 4);
+  };
+  std::mt19937 Rng(5);
+  for (int Round = 0; Round < 3; ++Round) {
+    auto T = MakeMsgTable("ID");
+    PostAll(*T, {10, 20, 30, 40, 50});
+    if (Round == 0) T->AppendRow();                  // a null ID after the others
+    if (Round == 1) SetId(*T, T->InsertRow(0), 45);  // a high ID first
+    if (Round == 2) T->Rows(4)->MoveTo(1);           // 10 50 20 30 40
+    std::vector<std::string> Model = Column(*T);
+    for (int I = 0; I < 40; ++I) {
+      const int Id = static_cast<int>(Rng() % 60);
+      Model.insert(Model.begin() + BinarySearchPlace(Model, std::to_string(Id)),
+                   std::to_string(Id));
+      Post(*T, Id);
+      ASSERT_EQ(Column(*T), Model) << "round " << Round << ", post " << I;
+    }
+    // Sorting every row makes the order known again.
+    T->SetIndexFieldNames("");
+    T->SetIndexFieldNames("ID");
+    std::stable_sort(Model.begin(), Model.end(), Less);
+    EXPECT_EQ(Column(*T), Model);
+    Post(*T, 55);
+    EXPECT_EQ(T->FieldByName("ID")->AsInteger(), 55);
+    EXPECT_EQ(T->RecNo(), BinarySearchPlace(Model, "55") + 1);
+  }
+}
+
 TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
   auto T = MakeMsgTable("ID");
   PostAll(*T, {1, 3, 5, 7});
