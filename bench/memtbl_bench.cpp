@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "benchrows.h"
+#include "memtbl/blockpool.h"
 #include "memtbl/memtbl.h"
 #include "msgpeers.h"
 
@@ -254,12 +255,17 @@ void BM_Memory(benchmark::State& State) {
   double PerRow = 0;
   for (auto _ : State) {
     malloc_trim(0);
-    const struct mallinfo2 Before = mallinfo2();
+    // Heap bytes in use, less the slabs that emptied tables left for the next one: a table
+    // that draws on those takes heap bytes counted before it was made.
+    auto Held = [] {
+      const struct mallinfo2 Heap = mallinfo2();
+      return static_cast<double>(Heap.uordblks + Heap.hblkhd) -
+             static_cast<double>(TBlockPool::CachedBytes());
+    };
+    const double Before = Held();
     TMsgTable M;
     M.Load(F.Arrival);
-    const struct mallinfo2 After = mallinfo2();
-    const double Bytes =
-        static_cast<double>((After.uordblks + After.hblkhd) - (Before.uordblks + Before.hblkhd));
+    const double Bytes = Held() - Before;
     PerRow = Bytes / N - M.T->DataAreaSize();
     State.counters["data_area"] = M.T->DataAreaSize();
   }

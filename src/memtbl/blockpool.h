@@ -2,13 +2,12 @@
 // (one heap block per row would cost a header and rounding on every row). Every block handed
 // out is all zero: slabs come zeroed from the system (fresh pages cost no clearing), a reused
 // block is cleared. Freed blocks are reused; when the last live block is released the slabs go
-// back to the heap. The pool owns its slabs: every block dies with the pool, so whoever holds
-// one must give it back first.
+// back, to a cache that the next pool draws on first (see blockpool.cpp) or to the heap. The pool
+// owns its slabs: every block dies with the pool, so whoever holds one must give it back first.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace vellum {
@@ -16,6 +15,7 @@ namespace vellum {
 class TBlockPool {
  public:
   explicit TBlockPool(size_t BlockSize = 0) { Reset(BlockSize); }
+  ~TBlockPool();
   TBlockPool(const TBlockPool&) = delete;
   TBlockPool& operator=(const TBlockPool&) = delete;
 
@@ -26,15 +26,22 @@ class TBlockPool {
   // A block of BlockSize bytes, all zero.
   uint8_t* Allocate();
   void Release(uint8_t* Block) noexcept;
+  // Heap bytes that slabs of emptied pools hold, waiting for the next pool.
+  static size_t CachedBytes();
+
+  struct TSlab {
+    uint8_t* Start = nullptr;
+    size_t Bytes = 0;
+  };
 
  private:
   size_t FBlockSize = 0;  // at least a pointer, for the free list
   size_t FRequested = 0;  // what the caller asked for
   size_t FSlabBlocks = 0;
-  struct TFree {
-    void operator()(uint8_t* Slab) const noexcept;
-  };
-  std::vector<std::unique_ptr<uint8_t, TFree>> FSlabs;
+  void AddSlab();
+  void FreeSlabs() noexcept;
+
+  std::vector<TSlab> FSlabs;
   uint8_t* FFree = nullptr;  // free list threaded through released blocks
   uint8_t* FNext = nullptr;  // unused room in the newest slab
   uint8_t* FEnd = nullptr;
