@@ -1,11 +1,7 @@
 #include "memtbl/blockpool.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -71,20 +67,6 @@ bool IsStandard(size_t BlockSize) noexcept {
   return BlockSize <= StandardBlockLimit;
 }
 
-// A new slab is filled block after block right away. Its fresh pages are asked for in one go,
-// which costs the system less than a fault for each page; a hint, ignored where unsupported.
-void Prefault(uint8_t* Start, size_t Bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  static const uintptr_t Page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t First = (reinterpret_cast<uintptr_t>(Start) + Page - 1) & ~(Page - 1);
-  const uintptr_t End = (reinterpret_cast<uintptr_t>(Start) + Bytes) & ~(Page - 1);
-  if (End > First) madvise(reinterpret_cast<void*>(First), End - First, MADV_POPULATE_WRITE);
-#else
-  (void)Start;
-  (void)Bytes;
-#endif
-}
-
 }  // namespace
 
 size_t TBlockPool::CachedBytes() {
@@ -143,7 +125,6 @@ void TBlockPool::AddSlab() {
     Slab.Start = static_cast<uint8_t*>(std::calloc(FSlabBlocks, FBlockSize));
     if (!Slab.Start) throw std::bad_alloc();
     Slab.Bytes = FSlabBlocks * FBlockSize;
-    Prefault(Slab.Start, Slab.Bytes);
   }
   FSlabs.push_back(Slab);
   FNext = Slab.Start;
