@@ -106,12 +106,12 @@ void TForm1::LoadMessages() {
   }
 }
 
-TForm1::TStoredRow TForm1::StoredRow(uint8_t* Data) {
+TForm1::TStoredRow TForm1::StoredRow(const uint8_t* Data) {
   return {StoredMessage(Data), StoredInteger(Data, mtMsgGroup).value_or(0),
           StoredInteger(Data, mtMsgColor).value_or(0)};
 }
 
-std::optional<int32_t> TForm1::StoredInteger(uint8_t* Data, const TIntegerField* Field) {
+std::optional<int32_t> TForm1::StoredInteger(const uint8_t* Data, const TIntegerField* Field) {
   const uint8_t* Slot = mtMsg.FieldSlot(Data, Field);
   if (!Slot[0]) return std::nullopt;
   int32_t Value;
@@ -119,14 +119,14 @@ std::optional<int32_t> TForm1::StoredInteger(uint8_t* Data, const TIntegerField*
   return Value;
 }
 
-std::string_view TForm1::StoredMessage(uint8_t* Data) {
+std::string_view TForm1::StoredMessage(const uint8_t* Data) {
   const char* Text = static_cast<const char*>(StoredMessageSlot(Data));
   // The text ends at its zero byte, and never later than its slot.
   return Text[0] ? std::string_view(Text + 1, ::strnlen(Text + 1, mtMsgMessage->Size()))
                  : std::string_view();
 }
 
-bool TForm1::StoredMessageIs(uint8_t* Data, std::string_view Text) {
+bool TForm1::StoredMessageIs(const uint8_t* Data, std::string_view Text) {
   const size_t Size = static_cast<size_t>(mtMsgMessage->Size());
   const char* Slot = static_cast<const char*>(StoredMessageSlot(Data));
   Text = Text.substr(0, Size);

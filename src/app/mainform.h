@@ -107,16 +107,16 @@ class TForm1 {
     std::string_view Message;
     int32_t Group, Color;
   };
-  TStoredRow StoredRow(uint8_t* Data);
-  std::string_view StoredMessage(uint8_t* Data);
+  TStoredRow StoredRow(const uint8_t* Data);
+  std::string_view StoredMessage(const uint8_t* Data);
   // Whether the row's message is what the Message field keeps of Text (what fits, up to a zero
   // byte), read in place.
-  bool StoredMessageIs(uint8_t* Data, std::string_view Text);
-  std::optional<int32_t> StoredInteger(uint8_t* Data, const TIntegerField* Field);
+  bool StoredMessageIs(const uint8_t* Data, std::string_view Text);
+  std::optional<int32_t> StoredInteger(const uint8_t* Data, const TIntegerField* Field);
   // The rule of every post: a group, and one the last loaded file has.
   void CheckGroup(std::optional<int32_t> Group);
   // Where the Message slot of a row's data area begins (its flag byte), for fetching it early.
-  const void* StoredMessageSlot(uint8_t* Data) { return mtMsg.FieldSlot(Data, mtMsgMessage); }
+  const void* StoredMessageSlot(const uint8_t* Data) { return mtMsg.FieldSlot(Data, mtMsgMessage); }
   // Writes every kept record, in file order, with the values of the row loaded from it.
   void WriteTable(TqzMemStream& S);
   // The lines of an export (the first is the header) applied to the rows; Choice as the choice

@@ -113,7 +113,7 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       if ((Found >= Expected && Found <= Expected + 1) || Found == Current + 1)
         Expected = Found + 1;
       Current = Found;
-      uint8_t* Data = mtMsg.Rows(Found - 1)->Data();
+      const uint8_t* Data = mtMsg.RowData(Found - 1);
       // Load the rows the next lines of the run will read.
       mtMsg.PrefetchRecord(Expected + 3, {mtMsgMessage, mtMsgColor});
       // The group set does not change during an import: a group found valid stays valid.

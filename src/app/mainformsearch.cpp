@@ -22,7 +22,7 @@ void TForm1::SearchNext() {
   // Each candidate is read in place from its stored row by record number: the cursor, and with
   // it the grid, moves once, to the match.
   auto Contains = [&](int RecNo) {
-    std::string_view Message = StoredMessage(mtMsg.Rows(RecNo - 1)->Data());
+    std::string_view Message = StoredMessage(mtMsg.RowData(RecNo - 1));
     return ::memmem(Message.data(), Message.size(), Wanted.data(), Wanted.size()) != nullptr;
   };
   const int Current = mtMsg.RecNo();
@@ -33,9 +33,9 @@ void TForm1::SearchNext() {
   // small ring until their turn.
   constexpr int RowAhead = 16, TextAhead = 8;
   auto IndexAt = [&](int I) { return (Start - 1 + I) % Count; };
-  std::array<uint8_t*, TextAhead> Ring{};
+  std::array<const uint8_t*, TextAhead> Ring{};
   auto Fetch = [&](int I) {
-    uint8_t* Data = mtMsg.Rows(IndexAt(I))->Data();
+    const uint8_t* Data = mtMsg.RowData(IndexAt(I));
     // Most messages end within their first two cache lines.
     const char* Slot = static_cast<const char*>(StoredMessageSlot(Data));
     __builtin_prefetch(Slot);
@@ -45,7 +45,7 @@ void TForm1::SearchNext() {
   for (int I = 0; I < TextAhead && I < Count; ++I) Fetch(I);
   for (int I = 0; I < Count; ++I) {
     if (I + RowAhead < Count) __builtin_prefetch(mtMsg.Rows(IndexAt(I + RowAhead)));
-    uint8_t* Data = Ring[static_cast<size_t>(I % TextAhead)];
+    const uint8_t* Data = Ring[static_cast<size_t>(I % TextAhead)];
     if (I + TextAhead < Count) Fetch(I + TextAhead);
     std::string_view Message = StoredMessage(Data);
     if (!::memmem(Message.data(), Message.size(), Wanted.data(), Wanted.size())) continue;

@@ -39,11 +39,11 @@ void TForm1::WriteTable(TqzMemStream& S) {
   // Rows stay in ID order, records go out in file order: each row is found by the record ID it
   // was given at load. The load issues those IDs one apart, so a row's record is its offset from
   // the first; a binary search stands in should they ever not be.
-  std::vector<uint8_t*> DataOfRecord(FMsgs.size(), nullptr);
+  std::vector<const uint8_t*> DataOfRecord(FMsgs.size(), nullptr);
   const bool OneApart =
       !FRowIds.empty() && int64_t(FRowIds.back()) - FRowIds.front() + 1 == int64_t(FRowIds.size());
   for (int I = 0; I < mtMsg.RowCount(); ++I) {
-    TMemoryRecord* Row = mtMsg.Rows(I);
+    const TMemoryRecord* Row = mtMsg.Rows(I);
     const int32_t Id = Row->RecordId();
     size_t Record;
     if (OneApart) {
@@ -54,7 +54,7 @@ void TForm1::WriteTable(TqzMemStream& S) {
       if (At == FRowIds.end() || *At != Id) continue;
       Record = static_cast<size_t>(At - FRowIds.begin());
     }
-    DataOfRecord[Record] = Row->Data();
+    DataOfRecord[Record] = mtMsg.RowData(I);
   }
   WriteMsgFile(S, FMsgs, [&](size_t I) {
     if (!DataOfRecord[I])

@@ -292,7 +292,7 @@ void TMemTable::PrefetchForRowTest(bool InPlace) noexcept {
   if (Later >= 0 && Later < RowCount()) __builtin_prefetch(FRows.At(Later));
   if (Next < 0 || Next >= RowCount()) return;
   if (!InPlace) return PrefetchRow(Next);
-  const uint8_t* Data = FRows.At(Next)->Data();
+  const uint8_t* Data = FRows.At(Next)->FData;
   if (FFilterExpression) FFilterExpression->PrefetchSlots(Data);
   if (FMasterCondition) FMasterCondition->PrefetchSlots(Data);
 }
@@ -314,7 +314,7 @@ bool TMemTable::AcceptsCurrentRow() {
     TMemoryRecord* Row = FRows.At(FCursorIndex);
     // Field reads in the filtering state see the row itself when nothing needs a copy.
     if (InPlace)
-      FFilterRow = Row->Data();
+      FFilterRow = Row->FData;
     else
       CopyRowToBuffer(Row, TempBuffer());
     if (FMasterCondition) {

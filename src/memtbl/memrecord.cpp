@@ -69,6 +69,11 @@ int TMemoryRecord::Position() const noexcept {
   return FTable ? FTable->FRows.IndexOf(this) : -1;
 }
 
+uint8_t* TMemoryRecord::Data() noexcept {
+  if (FTable) FTable->FKeysExact = false;
+  return FData;
+}
+
 void TMemoryRecord::MoveTo(int Index) {
   const int Current = Position();
   if (Current < 0 || Current == Index) return;
@@ -174,6 +179,8 @@ void TMemTable::DropAllRows() {
   // Last to first, as destroying them one by one would, without searching for each.
   std::vector<TMemoryRecord*> Rows = FRows.ToVector();
   FRows.Clear();
+  // No row is left that a pointer handed out could still reach.
+  FKeysExact = true;
   for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) delete *It;
   FLastRecordId = INT32_MIN;
   FCursorIndex = -1;
@@ -279,7 +286,7 @@ void TMemTable::BuildCopyPlan() {
 
 void TMemTable::PrefetchRow(int Index, const TSlotInfo* Slot) const noexcept {
   if (Index < 0 || Index >= FRows.Count()) return;
-  const uint8_t* Data = FRows.At(Index)->Data();
+  const uint8_t* Data = FRows.At(Index)->FData;
   if (!Data) return;
   if (Slot) {
     __builtin_prefetch(Data + Slot->Offset);
@@ -410,7 +417,7 @@ void TMemTable::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
 }
 
 void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  CopyDataArea(Buffer, Row->Data(), true);
+  CopyDataArea(Buffer, Row->FData, true);
   const int32_t Id = Row->RecordId();
   SetBookmarkData(Buffer, &Id);
   SetBookmarkFlag(Buffer, bfCurrent);
@@ -424,7 +431,7 @@ void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
 }
 
 void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  CopyDataArea(Row->Data(), Buffer, true);
+  CopyDataArea(Row->FData, Buffer, true);
   if (BlobFieldCount() > 0) {
     std::vector<std::string>& Blobs = Row->BlobValues();
     Blobs.resize(static_cast<size_t>(BlobFieldCount()));
@@ -443,7 +450,7 @@ void TMemTable::StoreBuffer(TRecordBuffer Buffer, int Index) {
 bool TMemTable::GetActiveRecordBuffer(uint8_t*& Buffer) {
   Buffer = nullptr;
   if (FDirectRecNo != 0) {
-    Buffer = FRows.At(FDirectRecNo - 1)->Data();
+    Buffer = FRows.At(FDirectRecNo - 1)->FData;
     return Buffer != nullptr;
   }
   switch (State()) {

@@ -22,7 +22,7 @@ void TMemTable::WriteRecords(TMemoryStream& Stream) {
   const int32_t Count = Active() ? RowCount() : 0;
   Stream.WriteBuffer(&FNextAutoInc, sizeof FNextAutoInc);
   Stream.WriteBuffer(&Count, sizeof Count);
-  for (int I = 0; I < Count; ++I) Stream.WriteBuffer(FRows.At(I)->Data(), FDataAreaSize);
+  for (int I = 0; I < Count; ++I) Stream.WriteBuffer(FRows.At(I)->FData, FDataAreaSize);
 }
 
 void TMemTable::ReadRecords(TMemoryStream& Stream) {
@@ -48,8 +48,8 @@ void TMemTable::LoadPendingRecords() {
       // The payload is trusted for nothing but its length: a short one ends in the stream's
       // read error, and every byte lands inside the row's data area. What a text slot holds
       // past its text is dropped, as every row's slots end in zeros.
-      Stream->ReadBuffer(Row->Data(), FDataAreaSize);
-      ClearPastTexts(Row->Data());
+      Stream->ReadBuffer(Row->FData, FDataAreaSize);
+      ClearPastTexts(Row->FData);
     } catch (...) {
       delete Row;
       throw;

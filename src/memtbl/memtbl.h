@@ -127,8 +127,12 @@ class TMemoryRecord final {
 
   TMemTable* Table() const noexcept { return FTable; }
   int32_t RecordId() const noexcept { return FRecordId; }
-  // The data area, nullptr without a table.
-  uint8_t* Data() const noexcept { return FData; }
+  // The data area, nullptr without a table. The writable form tells the table that its rows
+  // may change behind its back: it no longer trusts its own copies of the rows' sort keys
+  // (they are checked against the rows until the rows are sorted again). Readers take the
+  // const form, which costs nothing.
+  const uint8_t* Data() const noexcept { return FData; }
+  uint8_t* Data() noexcept;
   // The blob values by blob index (empty without a table or blob fields).
   std::vector<std::string>& BlobValues();
   // The row's index in its table's RowList, -1 when it is not listed.
@@ -198,6 +202,8 @@ class TMemTable : public TDataSet {
   int RowCount() const noexcept { return FRows.Count(); }
   // The row at Index of RowList (EListError outside).
   TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
+  // The data area of the row at Index, to read (Rows(Index)->Data() hands it out to write).
+  const uint8_t* RowData(int Index) const { return FRows.At(Index)->FData; }
   int DataAreaSize() const noexcept { return FDataAreaSize; }
   int BookmarkInfoOffset() const noexcept { return FBookmarkInfoOffset; }
   int BlobSlotsOffset() const noexcept { return FBlobSlotsOffset; }
@@ -218,6 +224,9 @@ class TMemTable : public TDataSet {
   // The flag byte of Field's slot in a data area, nullptr when Buffer is null, the field's name
   // is not a definition, or its type is not stored.
   uint8_t* FieldSlot(uint8_t* Buffer, const TField* Field);
+  const uint8_t* FieldSlot(const uint8_t* Buffer, const TField* Field) {
+    return FieldSlot(const_cast<uint8_t*>(Buffer), Field);  // finds the slot, writes nothing
+  }
 
   // ---------------------------------------------------------------- public operations
   // Empties an open table (a pending edit cancelled), or opens a closed one.
@@ -480,6 +489,14 @@ class TMemTable : public TDataSet {
   int32_t RowKey(const TMemoryRecord* Row) const noexcept;
   // Descending keys are the complement, which reverses the order without overflow.
   int32_t ValueKey(int32_t Value) const noexcept { return FIndexDescending ? ~Value : Value; }
+  // The key of a null, shared with the extreme value that sorts next to the nulls.
+  int32_t NullKey() const noexcept { return FIndexDescending ? INT32_MAX : INT32_MIN; }
+  // Whether a search by the keys alone finds the place the rows give: no outside code holds a
+  // row's data to write, no edit in place is filling a row (its key is renewed when it ends),
+  // and the key sought is not the one nulls share.
+  bool KeysDecide(int32_t Key) const noexcept {
+    return FKeysExact && !FEditingInPlace && Key != NullKey();
+  }
   // Whether Index is the lower bound of rows satisfying Before (rows before it satisfy it).
   template <typename TBefore>
   bool IsLowerBound(int Index, TBefore&& Before) const {
@@ -540,6 +557,9 @@ class TMemTable : public TDataSet {
   std::vector<TMemoryRecord*> FUnlistedRows;  // attached, not in RowList
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
   bool FRowsSorted = true;  // RowList is known to follow the index fields
+  // RowList's keys are known to be the rows' own: every change the table makes renews them,
+  // and only a writable Data() handed out may leave them stale, for as long as its row lives.
+  bool FKeysExact = true;
 
   // Index order.
   std::string FIndexFieldNames;

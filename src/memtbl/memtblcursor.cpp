@@ -177,7 +177,7 @@ bool TMemTable::GetCurrentRecord(TRecordBuffer Buffer) {
   if (RowCount() == 0 || IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
   UpdateCursorPos();
   if (FCursorIndex < 0 || FCursorIndex >= RowCount()) return false;
-  CopyDataArea(Buffer, FRows.At(FCursorIndex)->Data(), false);
+  CopyDataArea(Buffer, FRows.At(FCursorIndex)->FData, false);
   return true;
 }
 

@@ -74,7 +74,7 @@ int32_t TMemTable::RowKey(const TMemoryRecord* Row) const noexcept {
   const uint8_t* Slot = Row->Data() + FKeySlotOffset;
   // Nulls first, or last; they share their key with the extreme value, which the check of the
   // answer against the rows sorts out.
-  if (!Slot[0]) return FIndexDescending ? INT32_MAX : INT32_MIN;
+  if (!Slot[0]) return NullKey();
   return ValueKey(static_cast<int32_t>(SlotInteger(Slot + 1, FKeySlotType)));
 }
 
@@ -229,7 +229,7 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
           const int RunEnd = Key == INT32_MAX ? RowCount() : FRows.LowerBoundByKey(Key + 1);
           Position = FRows.LowerBoundIn(Position, std::max(Position, RunEnd), Before);
         }
-        if (IsLowerBound(Position, Before)) return Position;
+        if (KeysDecide(Key) || IsLowerBound(Position, Before)) return Position;
       }
       return FRows.LowerBound(Before);
     }
@@ -377,14 +377,15 @@ int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint
     if (Hint < RowCount() && IsLowerBound(Hint + 1, Before)) return Hint + 1;
   }
   if (FRows.Keyed() && FKeySlotOffset == Offset && Key >= INT32_MIN && Key <= INT32_MAX) {
-    const int Low = FRows.LowerBoundByKey(ValueKey(static_cast<int32_t>(Key)));
-    if (IsLowerBound(Low, Before)) return Low;
+    const int32_t Sought = ValueKey(static_cast<int32_t>(Key));
+    const int Low = FRows.LowerBoundByKey(Sought);
+    if (KeysDecide(Sought) || IsLowerBound(Low, Before)) return Low;
   }
   return FRows.LowerBound(Before);
 }
 
 bool TMemTable::RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const {
-  const uint8_t* Value = FRows.At(Index)->Data() + Slot.Offset;
+  const uint8_t* Value = FRows.At(Index)->FData + Slot.Offset;
   return Value[0] && SlotInteger(Value + 1, Slot.DataType) == Key;
 }
 
@@ -437,7 +438,7 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
     }
     TMemoryRecord* Row = FRows.At(I);
     if (DataOnly) {
-      FScanBuffer = Row->Data();
+      FScanBuffer = Row->FData;
       FScanIsRowData = true;
     } else {
       FScanBuffer = nullptr;
@@ -563,7 +564,7 @@ void TMemTable::BeginAppendInPlace() {
   const bool Sorted = FRowsSorted;
   TMemoryRecord* Row = AppendRow();
   FRowsSorted = Sorted;
-  FillAutoIncFields(Row->Data());
+  FillAutoIncFields(Row->FData);
   FRows.RefreshKey(RowCount() - 1);
   LockAccess();
   FDirectRecNo = RowCount();

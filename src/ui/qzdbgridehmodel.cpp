@@ -21,8 +21,8 @@ namespace {
 // which the fields read in the filter state; the state is switched back at once and no control
 // hears of it. The cursor does not move.
 std::string StoredRowHandlerText(TMemTable& Table, TField& Field, int RecNo, bool DisplayText) {
-  TMemoryRecord* Row = Table.Rows(RecNo - 1);
-  std::memcpy(Table.TempBuffer(), Row->Data(), static_cast<size_t>(Table.DataAreaSize()));
+  std::memcpy(Table.TempBuffer(), Table.RowData(RecNo - 1),
+              static_cast<size_t>(Table.DataAreaSize()));
   TTempStateGuard Filtering(Table, dsFilter);
   return DisplayText ? Field.DisplayText() : Field.Text();
 }

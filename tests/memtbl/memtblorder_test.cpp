@@ -94,6 +94,46 @@ TEST_F(MemOrderTest, RandomArrivalGivesTheSortedOrderWithLaterEqualsFirst) {
   }
 }
 
+// With no row data handed out to write, the keys alone place rows and find them; nulls share
+// their key with the extreme value next to them, and the rows must still tell them apart.
+TEST_F(MemOrderTest, KeysAloneGiveTheRowsOrderAroundNullsAndExtremes) {
+  for (const char* Index : {"ID", "ID DESC"}) {
+    const bool Desc = std::string(Index) == "ID DESC";
+    auto T = MakeMsgTable(Index);
+    std::mt19937 Rng(3);
+    const std::vector<std::optional<int>> Values = {
+        std::nullopt, INT32_MIN, INT32_MIN + 1, -1, 0, 7, INT32_MAX - 1, INT32_MAX};
+    std::vector<std::pair<std::optional<int>, int>> Rows;  // value, arrival
+    for (int I = 0; I < 3000; ++I) {
+      const std::optional<int> Id = Values[Rng() % Values.size()];
+      Rows.emplace_back(Id, I);
+      Post(*T, Id, "#" + std::to_string(I));
+    }
+    auto Key = [&](const std::optional<int>& Id) {
+      // Nulls lowest; DESC reverses the whole order, nulls included.
+      return std::make_pair(Id.has_value(), static_cast<int64_t>(Id.value_or(0)));
+    };
+    std::stable_sort(Rows.begin(), Rows.end(), [&](const auto& A, const auto& B) {
+      if (Key(A.first) != Key(B.first))
+        return Desc ? Key(B.first) < Key(A.first) : Key(A.first) < Key(B.first);
+      return A.second > B.second;  // a later arrival goes before its equals
+    });
+    std::vector<std::string> Expected;
+    for (const auto& R : Rows) Expected.push_back("#" + std::to_string(R.second));
+    ASSERT_EQ(Column(*T, "Message"), Expected) << Index;
+    // Locate finds the first row holding each value, as a scan from the first row would.
+    for (const std::optional<int>& Id : Values) {
+      if (!Id) continue;
+      const auto First =
+          std::find_if(Rows.begin(), Rows.end(), [&](const auto& R) { return R.first == Id; });
+      ASSERT_TRUE(T->Locate("ID", *Id, 0)) << Index << " " << *Id;
+      EXPECT_EQ(T->RecNo(), First - Rows.begin() + 1) << Index << " " << *Id;
+      EXPECT_EQ(T->FindRecNo(T->FieldByName("ID"), *Id), First - Rows.begin() + 1)
+          << Index << " " << *Id;
+    }
+  }
+}
+
 // The row list keeps a copy of each row's leading integer key; a row whose data is changed
 // behind the table's back leaves that copy stale, and the answers must still be the rows'.
 TEST_F(MemOrderTest, PlacesAndLocatesFollowTheRowsNotStaleKeys) {
