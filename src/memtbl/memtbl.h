@@ -128,9 +128,8 @@ class TMemoryRecord final {
   TMemTable* Table() const noexcept { return FTable; }
   int32_t RecordId() const noexcept { return FRecordId; }
   // The data area, nullptr without a table. The writable form tells the table that its rows
-  // may change behind its back: it no longer trusts its own copies of the rows' sort keys
-  // (they are checked against the rows until the rows are sorted again). Readers take the
-  // const form, which costs nothing.
+  // may change behind its back: from then until it is emptied, it checks its own copies of
+  // the rows' sort keys against the rows. Readers take the const form, which costs nothing.
   const uint8_t* Data() const noexcept { return FData; }
   uint8_t* Data() noexcept;
   // The blob values by blob index (empty without a table or blob fields).

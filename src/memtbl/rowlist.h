@@ -67,8 +67,9 @@ class TRowList {
   }
   // Sort keys: with a key function set, the list keeps each row's key (an int32 that orders
   // like the rows' leading sort field, ties allowed) beside it, so that a search in a sorted list
-  // reads one array instead of many rows. Keys are hints: a caller checks what they find against
-  // the rows. The key of a row whose data changed in place is renewed by RefreshKey.
+  // reads one array instead of many rows. A key is made when its row enters the list; the key of
+  // a row whose data changed in place is renewed by RefreshKey. Whether the keys can be trusted
+  // without a look at the rows is for the list's owner to know.
   using TKeyOf = std::function<int32_t(const TMemoryRecord*)>;
   void SetKeyOf(TKeyOf KeyOf);
   bool Keyed() const noexcept { return static_cast<bool>(FKeyOf); }
