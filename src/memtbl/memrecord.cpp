@@ -480,15 +480,21 @@ bool TMemTable::GetActiveRecordBuffer(uint8_t*& Buffer) {
   return Buffer != nullptr;
 }
 
-bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
+const uint8_t* TMemTable::DataFieldValue(TField* Field, const TSlotInfo*& S) {
   uint8_t* Record;
-  if (!GetActiveRecordBuffer(Record)) return false;
+  if (!GetActiveRecordBuffer(Record)) return nullptr;
+  S = SlotInfo(Field);
+  if (!S) return nullptr;
+  const uint8_t* Slot = Record + S->Offset;
+  if (Slot[0] == 0 || (S->Text && Slot[1] == 0)) return nullptr;
+  return Slot;
+}
+
+bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
   if (Field->FieldNo() > 0) {
-    const TSlotInfo* S = SlotInfo(Field);
-    if (!S) return false;
-    const uint8_t* Slot = Record + S->Offset;
-    if (Slot[0] == 0) return false;
-    if (S->Text && Slot[1] == 0) return false;
+    const TSlotInfo* S = nullptr;
+    const uint8_t* Slot = DataFieldValue(Field, S);
+    if (!Slot) return false;
     if (Buffer) {
       const size_t Size = static_cast<size_t>(S->ReadSize);
       // A text's value ends at its zero: a long slot is copied that far, the rest of the
@@ -504,6 +510,8 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
     }
     return true;
   }
+  uint8_t* Record;
+  if (!GetActiveRecordBuffer(Record)) return false;
   // A stored row read by record number, or a row under a scan, has no calculated area.
   if (FDirectRecNo != 0 || (FScanBuffer && FScanIsRowData && Record == FScanBuffer)) return false;
   const TDataSetState St = State();
@@ -528,13 +536,10 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
 
 TTextPeek TMemTable::PeekFieldText(TField* Field, std::string_view& Text) {
   if (Field->FieldNo() <= 0) return tpCopy;
-  uint8_t* Record;
-  if (!GetActiveRecordBuffer(Record)) return tpNull;
-  const TSlotInfo* S = SlotInfo(Field);
-  if (!S) return tpNull;
+  const TSlotInfo* S = nullptr;
+  const uint8_t* Slot = DataFieldValue(Field, S);
+  if (!Slot) return tpNull;
   if (S->DataType != ftString && S->DataType != ftFixedChar) return tpCopy;
-  const uint8_t* Slot = Record + S->Offset;
-  if (Slot[0] == 0 || Slot[1] == 0) return tpNull;
   // What GetFieldData would copy, cut where the field cuts what it reads.
   const int Size = std::min(S->ReadSize, Field->Size());
   Text = std::string_view(reinterpret_cast<const char*>(Slot + 1),

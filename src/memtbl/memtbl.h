@@ -470,6 +470,10 @@ class TMemTable : public TDataSet {
   void SetRowLayout(int DataAreaSize);
 
   const TSlotInfo* SlotInfo(const TField* Field);
+  // The slot (its flag byte) of a data field's value in the active record buffer, with the
+  // field's slot info in S; nullptr when there is no buffer or slot, or the value is null (a
+  // null flag, or an empty text).
+  const uint8_t* DataFieldValue(TField* Field, const TSlotInfo*& S);
   void BuildSlotInfo();
   void BuildCopyPlan();
   // Copies a data area; text slots only up to their terminator, zeros after it. DstClean: Dst
