@@ -17,6 +17,31 @@ constexpr int LongTextSlot = 8192;
 // zeros, without reading them), into a field's own buffer without.
 constexpr int BoundedTextSlot = 64;
 
+// Copies N bytes without a call into the C library when they are few: the slots of numbers,
+// dates and flags, and the stretches between long texts, are 1 to 16 bytes, and a walk copies
+// several of them for every row it visits.
+inline void CopyFew(void* Dst, const void* Src, size_t N) noexcept {
+  auto* D = static_cast<uint8_t*>(Dst);
+  const auto* S = static_cast<const uint8_t*>(Src);
+  if (N > 16) {
+    std::memcpy(D, S, N);
+  } else if (N >= 8) {  // two eight-byte moves, overlapping when N < 16
+    uint64_t Head, Tail;
+    std::memcpy(&Head, S, 8);
+    std::memcpy(&Tail, S + N - 8, 8);
+    std::memcpy(D, &Head, 8);
+    std::memcpy(D + N - 8, &Tail, 8);
+  } else if (N >= 4) {
+    uint32_t Head, Tail;
+    std::memcpy(&Head, S, 4);
+    std::memcpy(&Tail, S + N - 4, 4);
+    std::memcpy(D, &Head, 4);
+    std::memcpy(D + N - 4, &Tail, 4);
+  } else {
+    for (size_t I = 0; I < N; ++I) D[I] = S[I];
+  }
+}
+
 // Copies a text slot of Size bytes: the text up to its first zero (within the slot), then
 // zeros.
 inline size_t TextLength(const uint8_t* Slot, size_t Size) noexcept {
@@ -314,7 +339,7 @@ void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool DstClean) co
     else if (S.Text)
       CopyTextSlot(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
     else
-      std::memcpy(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
+      CopyFew(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
   }
 }
 
@@ -505,7 +530,7 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
             Buffer, Slot + 1,
             Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1 : Size);
       } else {
-        std::memcpy(Buffer, Slot + 1, Size);
+        CopyFew(Buffer, Slot + 1, Size);
       }
     }
     return true;

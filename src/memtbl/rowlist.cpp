@@ -21,6 +21,28 @@ inline uint32_t IdOffset(int32_t Id) noexcept {
 constexpr int PageSize = 1 << 12;
 constexpr int GrowStep = 64;
 
+// The number of Keys (sorted) below Key. A chunk's keys are often not in the cache when a row
+// arrives out of order, and every step of a binary search would wait for memory in turn. Here
+// sixteen evenly spaced keys are read at once, then the stretch between two of them: two
+// waits. The comparisons count rather than branch, so that the reads can all be under way.
+int CountBelow(const int32_t* Keys, size_t Count, int32_t Key) noexcept {
+  constexpr size_t Probes = 16;
+  if (Count <= 2 * Probes) {
+    size_t Below = 0;
+    for (size_t I = 0; I < Count; ++I) Below += Keys[I] < Key;
+    return static_cast<int>(Below);
+  }
+  const size_t Step = (Count + Probes - 1) / Probes;
+  // Whole stretches below Key: those whose last key is below it.
+  size_t Stretches = 0;
+  for (size_t I = Step - 1; I < Count; I += Step) Stretches += Keys[I] < Key;
+  const size_t Start = Stretches * Step;
+  const size_t End = std::min(Start + Step, Count);
+  size_t Below = Start;
+  for (size_t I = Start; I < End; ++I) Below += Keys[I] < Key;
+  return static_cast<int>(Below);
+}
+
 }  // namespace
 
 TRowList::TRowList() = default;
@@ -89,26 +111,25 @@ void TRowList::PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row) {
   SetSlot(Row, Chunk);
 }
 
-void TRowList::SplitChunk(int Order) {
+void TRowList::SplitChunk(int Order, size_t At) {
   TChunk& Old = *FChunks[static_cast<size_t>(Order)];
-  const size_t Half = Old.Rows.size() / 2;
   auto New = std::make_unique<TChunk>();
-  New->Rows.reserve(Old.Rows.size() - Half + GrowStep);
-  New->Rows.assign(Old.Rows.begin() + static_cast<std::ptrdiff_t>(Half), Old.Rows.end());
-  Old.Rows.resize(Half);
+  New->Rows.reserve(Old.Rows.size() - At + GrowStep);
+  New->Rows.assign(Old.Rows.begin() + static_cast<std::ptrdiff_t>(At), Old.Rows.end());
+  Old.Rows.resize(At);
   Old.Rows.shrink_to_fit();
-  Old.Rows.reserve(Half + GrowStep);
+  Old.Rows.reserve(At + GrowStep);
   if (FKeyOf) {
-    New->Keys.reserve(Old.Keys.size() - Half + GrowStep);
-    New->Keys.assign(Old.Keys.begin() + static_cast<std::ptrdiff_t>(Half), Old.Keys.end());
-    Old.Keys.resize(Half);
+    New->Keys.reserve(Old.Keys.size() - At + GrowStep);
+    New->Keys.assign(Old.Keys.begin() + static_cast<std::ptrdiff_t>(At), Old.Keys.end());
+    Old.Keys.resize(At);
     Old.Keys.shrink_to_fit();
-    Old.Keys.reserve(Half + GrowStep);
+    Old.Keys.reserve(At + GrowStep);
   }
   TChunk* Raw = New.get();
   InsertChunk(Order + 1, std::move(New));
   FStarts[static_cast<size_t>(Order) + 1] =
-      FStarts[static_cast<size_t>(Order)] + static_cast<int>(Half);
+      FStarts[static_cast<size_t>(Order)] + static_cast<int>(At);
   for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
   SyncLastKey(*FChunks[static_cast<size_t>(Order)]);
   SyncLastKey(*Raw);
@@ -124,9 +145,18 @@ void TRowList::Insert(int Index, TMemoryRecord* Row) {
     InsertChunk(static_cast<int>(FChunks.size()), std::make_unique<TChunk>());
   }
   int C = Index == FCount ? static_cast<int>(FChunks.size()) - 1 : ChunkOf(Index);
-  if (static_cast<int>(FChunks[static_cast<size_t>(C)]->Rows.size()) >= MaxChunk) {
-    SplitChunk(C);
-    if (Index >= FStarts[static_cast<size_t>(C) + 1]) ++C;
+  // Rows placed one after another in front of rows placed earlier (rows arriving in order
+  // behind a few that came early) are added at the end of the chunk before the place rather
+  // than shifting the rows after it; a full chunk is split at the place when that lies in its
+  // second half, which leaves the rows after it on their own.
+  const auto Size = [this](int Order) {
+    return static_cast<int>(FChunks[static_cast<size_t>(Order)]->Rows.size());
+  };
+  if (C > 0 && Index == FStarts[static_cast<size_t>(C)] && Size(C - 1) < MaxChunk) {
+    --C;
+  } else if (Size(C) >= MaxChunk) {
+    const int Place = Index - FStarts[static_cast<size_t>(C)];
+    SplitChunk(C, static_cast<size_t>(std::max(Place, MaxChunk / 2)));  // the place stays in C
   }
   TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
   PutInChunk(Chunk, Index - FStarts[static_cast<size_t>(C)], Row);
@@ -283,8 +313,7 @@ int TRowList::LowerBoundByKey(int32_t Key) const {
                                          FLastKeys.begin());
   if (Low == FChunks.size()) return FCount;
   const std::vector<int32_t>& Keys = FChunks[Low]->Keys;
-  return FStarts[Low] +
-         static_cast<int>(std::lower_bound(Keys.begin(), Keys.end(), Key) - Keys.begin());
+  return FStarts[Low] + CountBelow(Keys.data(), Keys.size(), Key);
 }
 
 void TRowList::SetCapacity(int Value) {

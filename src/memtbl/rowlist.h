@@ -123,7 +123,7 @@ class TRowList {
   void InsertChunk(int Order, std::unique_ptr<TChunk> Chunk);
   void RemoveChunk(int Order);
   void PutInChunk(TChunk& Chunk, int Place, TMemoryRecord* Row);
-  void SplitChunk(int Order);
+  void SplitChunk(int Order, size_t At);  // rows from At on move to a new chunk after it
   void SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept;
   void SyncLastKey(const TChunk& Chunk) noexcept;
   void IndexRow(TMemoryRecord* Row);

@@ -200,7 +200,9 @@ TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
     for (int Id = 0; Id < 60; ++Id) {
       const auto It = std::find(Model.begin(), Model.end(), std::to_string(Id));
       ASSERT_EQ(T->Locate("ID", Id, 0), It != Model.end()) << Id;
-      if (It != Model.end()) EXPECT_EQ(T->RecNo(), It - Model.begin() + 1) << Id;
+      if (It != Model.end()) {
+        EXPECT_EQ(T->RecNo(), It - Model.begin() + 1) << Id;
+      }
     }
     // Sorting every row makes the order known again.
     T->SetIndexFieldNames("");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -61,6 +62,56 @@ TEST_F(RowListTest, FollowsAPlainVectorUnderRandomEdits) {
     if (Step % 500 == 0) ExpectSame(T, Model);
   }
   ExpectSame(T, Model);
+}
+
+// Rows arriving in order behind a few that came early are placed one after another at one
+// moving place in front of those; now and then a row lands anywhere. Chunks fill at the place
+// and split there, and the list must still be the plain vector.
+TEST_F(RowListTest, RowsPlacedOneAfterAnotherInFrontOfEarlierRowsKeepTheirOrder) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.Open();
+  std::vector<TMemoryRecord*> Model;
+  for (int I = 0; I < 40; ++I) Model.push_back(T.InsertRow(I));  // the early rows
+  std::mt19937 Rng(11);
+  int Place = 0;
+  for (int Step = 0; Step < 6000; ++Step) {
+    int Index = Place;
+    if (Step % 97 == 0) {
+      Index = static_cast<int>(Rng() % (Model.size() + 1));
+      if (Index <= Place) ++Place;
+    } else {
+      ++Place;
+    }
+    Model.insert(Model.begin() + Index, T.InsertRow(Index));
+    if (Step % 400 == 0) ExpectSame(T, Model);
+  }
+  ExpectSame(T, Model);
+}
+
+// The keyed lower bound against a count of the keys below, on chunks of every fill: a few
+// rows, then many with repeated IDs posted in random order.
+TEST_F(RowListTest, KeyedLowerBoundIsTheCountOfKeysBelow) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.SetIndexFieldNames("ID");
+  T.Open();
+  std::vector<int> Ids;
+  std::mt19937 Rng(5);
+  for (int Count : {20, 700, 5000}) {
+    while (static_cast<int>(Ids.size()) < Count) {
+      const int Id = static_cast<int>(Rng() % 1000);
+      T.Append();
+      T.FieldByName("ID")->SetAsInteger(Id);
+      T.Post();
+      Ids.push_back(Id);
+    }
+    for (int Key = -1; Key <= 1001; ++Key) {
+      const auto Below = std::count_if(Ids.begin(), Ids.end(), [&](int Id) { return Id < Key; });
+      ASSERT_EQ(T.RowList().LowerBoundByKey(Key), static_cast<int>(Below))
+          << Count << " rows, key " << Key;
+    }
+  }
 }
 
 TEST_F(RowListTest, IndexOutsideTheListRaisesTheListError) {
