@@ -12,7 +12,7 @@
 //                vs UPDATE ... WHERE ID = ?                                         target 1
 //   Search       GetRecordValue of Message for every record number, looking for a text
 //                vs a full scan with instr(Message, ?)                              target 1
-//   Memory       heap bytes per row above the row's data area                      target 64
+//   Memory       bytes per row above the row's data area (heap and slab arena)   target 64
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -256,12 +256,12 @@ void BM_Memory(benchmark::State& State) {
   double PerRow = 0;
   for (auto _ : State) {
     malloc_trim(0);
-    // Heap bytes in use, less the slabs that emptied tables left for the next one: a table
-    // that draws on those takes heap bytes counted before it was made.
+    // Heap bytes in use, and the slabs tables hold from the slab arena, which lies outside
+    // the heap.
     auto Held = [] {
       const struct mallinfo2 Heap = mallinfo2();
-      return static_cast<double>(Heap.uordblks + Heap.hblkhd) -
-             static_cast<double>(TBlockPool::CachedBytes());
+      return static_cast<double>(Heap.uordblks + Heap.hblkhd) +
+             static_cast<double>(TBlockPool::LentBytes());
     };
     const double Before = Held();
     TMsgTable M;

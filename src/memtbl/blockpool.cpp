@@ -7,6 +7,19 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
+// AddressSanitizer checks the bounds of heap blocks only: under it the slab arena takes its
+// memory from the heap.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLUM_HEAP_SLABS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLUM_HEAP_SLABS 1
+#endif
+
 namespace vellum {
 
 namespace {
@@ -14,52 +27,116 @@ namespace {
 // Small enough that the unused tail of the newest slab stays a small share of a small table.
 constexpr size_t SlabBytes = size_t{1} << 18;
 // Blocks up to this size fill slabs of nearly SlabBytes (all but less than a block), which any
-// pool of such blocks can carve up: those slabs outlive their pool in the cache.
+// pool of such blocks can carve up: those slabs can pass from pool to pool.
 constexpr size_t StandardBlockLimit = SlabBytes / 16;
-// A table is emptied mostly to be filled again (a file reloaded, a table reopened). Fresh
-// pages cost the system a fault each, several times what clearing a used slab costs, so the
-// standard slabs of a pool that empties are kept, up to this much, for the next pool.
-constexpr size_t CacheLimit = size_t{64} << 20;
+// The arena's memory is taken in pieces of one huge page each.
+constexpr size_t HugePageBytes = size_t{2} << 20;
+// What the arena may hold: the rows of a table of some sixty thousand messages.
+constexpr size_t ArenaLimit = size_t{64} << 20;
 
 using TSlab = TBlockPool::TSlab;
 
-class TSlabCache {
+// The slab arena: up to ArenaLimit bytes of standard slabs, lent to pools and given back when a
+// pool empties, for the process's lifetime.
+// - Rows are a kilobyte or more apart, so a walk over a table meets a new 4 KB page every few
+//   rows, and the processor's cache of page translations holds a few thousand pages: past some
+//   twelve thousand rows, rows wait for the page tables. The arena asks for huge pages (2 MB),
+//   which the system gives where it can; a walk, a filter or a search over such a table then
+//   runs a tenth to a third faster. The price is paid once: a fresh huge page can take longer
+//   to come than the small pages it replaces (the system may have to gather or back it first),
+//   which can add some tens of milliseconds to the first load of a process.
+// - A table is emptied mostly to be filled again (a file reloaded, a table reopened). Fresh
+//   pages cost the system a fault each, several times what clearing a used slab costs: a slab
+//   given back is kept for the next pool.
+// Slabs past the limit come from the heap and go back to it.
+class TSlabArena {
  public:
-  // A standard slab, all zero; Start nullptr when none is kept.
+  TSlabArena() { FKept.reserve(ArenaLimit / SlabBytes); }
+
+  // A standard slab, all zero; Start nullptr when the arena has no more to lend.
   TSlab Take() {
     TSlab Slab;
     {
       std::lock_guard<std::mutex> Lock(FLock);
-      if (FSlabs.empty()) return Slab;
-      Slab = FSlabs.back();
-      FSlabs.pop_back();
-      FBytes -= Slab.Bytes;
+      if (!FKept.empty()) {
+        Slab = FKept.back();
+        FKept.pop_back();
+        FKeptBytes -= Slab.Bytes;
+        FLentBytes += Slab.Bytes;
+      } else {
+        Slab = Carve();
+        return Slab;  // fresh from the system: zero already
+      }
     }
     std::memset(Slab.Start, 0, Slab.Bytes);
     return Slab;
   }
-  // Keeps a standard slab; false when the cache is full (the caller frees it).
-  bool Keep(TSlab Slab) {
+  // Takes back a slab that Take lent.
+  void Give(TSlab Slab) noexcept {
     std::lock_guard<std::mutex> Lock(FLock);
-    if (FBytes + Slab.Bytes > CacheLimit) return false;
-    FSlabs.push_back(Slab);
-    FBytes += Slab.Bytes;
-    return true;
+    FKept.push_back(Slab);  // never grows past the room reserved for every slab
+    FKeptBytes += Slab.Bytes;
+    FLentBytes -= Slab.Bytes;
   }
-  size_t Bytes() {
+  size_t KeptBytes() {
     std::lock_guard<std::mutex> Lock(FLock);
-    return FBytes;
+    return FKeptBytes;
+  }
+  size_t LentBytes() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FLentBytes;
   }
 
  private:
+  // A new slab from the newest piece, or from a new piece while the limit allows.
+  TSlab Carve() {
+    if (FPieceUsed == HugePageBytes) {
+      if (FPieces * HugePageBytes >= ArenaLimit) return {};
+      FPiece = MapPiece();
+      if (!FPiece) return {};
+      ++FPieces;
+      FPieceUsed = 0;
+    }
+    TSlab Slab{FPiece + FPieceUsed, SlabBytes, true};
+    FPieceUsed += SlabBytes;
+    FLentBytes += SlabBytes;
+    return Slab;
+  }
+  // HugePageBytes of fresh memory on a huge-page boundary; nullptr when the system has none.
+  static uint8_t* MapPiece() noexcept {
+#ifdef VELLUM_HEAP_SLABS
+    void* Piece = std::aligned_alloc(HugePageBytes, HugePageBytes);
+    if (Piece) std::memset(Piece, 0, HugePageBytes);
+    return static_cast<uint8_t*>(Piece);
+#else
+    // Twice the size, so that a boundary falls inside; the rest goes back.
+    const size_t Mapped = 2 * HugePageBytes;
+    void* Raw = ::mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Raw == MAP_FAILED) return nullptr;
+    const uintptr_t Start = reinterpret_cast<uintptr_t>(Raw);
+    const uintptr_t Aligned = (Start + HugePageBytes - 1) & ~(uintptr_t{HugePageBytes} - 1);
+    if (Aligned > Start) ::munmap(Raw, Aligned - Start);
+    const uintptr_t End = Start + Mapped, AlignedEnd = Aligned + HugePageBytes;
+    if (End > AlignedEnd) ::munmap(reinterpret_cast<void*>(AlignedEnd), End - AlignedEnd);
+#ifdef MADV_HUGEPAGE
+    // Only a request: without huge pages the piece is ordinary memory.
+    ::madvise(reinterpret_cast<void*>(Aligned), HugePageBytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<uint8_t*>(Aligned);
+#endif
+  }
+
   std::mutex FLock;
-  std::vector<TSlab> FSlabs;
-  size_t FBytes = 0;
+  std::vector<TSlab> FKept;
+  uint8_t* FPiece = nullptr;
+  size_t FPieceUsed = HugePageBytes;  // none to carve until the first piece
+  size_t FPieces = 0;
+  size_t FKeptBytes = 0, FLentBytes = 0;
 };
 
 // Never destroyed: pools of static tables may give their slabs back during exit.
-TSlabCache& Cache() {
-  static TSlabCache* Instance = new TSlabCache;
+TSlabArena& Arena() {
+  static TSlabArena* Instance = new TSlabArena;
   return *Instance;
 }
 
@@ -69,20 +146,20 @@ bool IsStandard(size_t BlockSize) noexcept {
 
 }  // namespace
 
-size_t TBlockPool::CachedBytes() {
-  return Cache().Bytes();
+size_t TBlockPool::KeptBytes() {
+  return Arena().KeptBytes();
+}
+
+size_t TBlockPool::LentBytes() {
+  return Arena().LentBytes();
 }
 
 void TBlockPool::FreeSlabs() noexcept {
   for (const TSlab& Slab : FSlabs) {
-    bool Kept = false;
-    if (IsStandard(FBlockSize)) {
-      try {
-        Kept = Cache().Keep(Slab);
-      } catch (...) {  // no room to note it: the heap takes it back
-      }
-    }
-    if (!Kept) std::free(Slab.Start);
+    if (Slab.Arena)
+      Arena().Give(Slab);
+    else
+      std::free(Slab.Start);
   }
   FSlabs.clear();
 }
@@ -117,9 +194,10 @@ uint8_t* TBlockPool::Allocate() {
 
 void TBlockPool::AddSlab() {
   FSlabs.reserve(FSlabs.size() + 1);
-  // A kept slab of another pool is carved as far as whole blocks of this one go.
+  // An arena slab, perhaps one another pool gave back, is carved as far as whole blocks of this
+  // one go.
   TSlab Slab;
-  if (IsStandard(FBlockSize)) Slab = Cache().Take();
+  if (IsStandard(FBlockSize)) Slab = Arena().Take();
   if (!Slab.Start) {
     // calloc rather than new and a clearing: pages fresh from the system are zero already.
     Slab.Start = static_cast<uint8_t*>(std::calloc(FSlabBlocks, FBlockSize));

@@ -2,8 +2,8 @@
 // (one heap block per row would cost a header and rounding on every row). Every block handed
 // out is all zero: slabs come zeroed from the system (fresh pages cost no clearing), a reused
 // block is cleared. Freed blocks are reused; when the last live block is released the slabs go
-// back, to a cache that the next pool draws on first (see blockpool.cpp) or to the heap. The pool
-// owns its slabs: every block dies with the pool, so whoever holds one must give it back first.
+// back, to the process's slab arena (see blockpool.cpp) or to the heap. The pool owns its slabs:
+// every block dies with the pool, so whoever holds one must give it back first.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +26,15 @@ class TBlockPool {
   // A block of BlockSize bytes, all zero.
   uint8_t* Allocate();
   void Release(uint8_t* Block) noexcept;
-  // Heap bytes that slabs of emptied pools hold, waiting for the next pool.
-  static size_t CachedBytes();
+  // Bytes of arena slabs that emptied pools gave back, waiting for the next pool.
+  static size_t KeptBytes();
+  // Bytes of arena slabs that pools hold now: memory tables take outside the heap.
+  static size_t LentBytes();
 
   struct TSlab {
     uint8_t* Start = nullptr;
     size_t Bytes = 0;
+    bool Arena = false;  // lent by the arena, else from the heap
   };
 
  private:

@@ -44,13 +44,17 @@ TEST(BlockPoolTest, BlocksStartZeroAndAReleasedOneComesBackZero) {
 
 TEST(BlockPoolTest, AnEmptiedPoolsSlabsServeAnotherPoolAllZero) {
   std::vector<uint8_t*> Blocks;
+  const size_t LentBefore = TBlockPool::LentBytes();
   {
     TBlockPool First(1041);
     for (int I = 0; I < 3000; ++I) Blocks.push_back(First.Allocate());
+    // About three megabytes of rows: lent by the arena, outside the heap.
+    EXPECT_GE(TBlockPool::LentBytes() - LentBefore, 3000u * 1041u);
     for (uint8_t* B : Blocks) std::memset(B, 0xAB, 1041);
     for (uint8_t* B : Blocks) First.Release(B);
+    EXPECT_EQ(TBlockPool::LentBytes(), LentBefore);
   }
-  const size_t Kept = TBlockPool::CachedBytes();
+  const size_t Kept = TBlockPool::KeptBytes();
   ASSERT_GT(Kept, 0u);
   // Blocks of another size carve the kept slabs: every one zero, none overlapping.
   TBlockPool Second(700);
@@ -59,30 +63,38 @@ TEST(BlockPoolTest, AnEmptiedPoolsSlabsServeAnotherPoolAllZero) {
     Blocks.push_back(Second.Allocate());
     ASSERT_TRUE(AllZero(Blocks.back(), 700)) << I;
   }
-  EXPECT_LT(TBlockPool::CachedBytes(), Kept);
+  EXPECT_LT(TBlockPool::KeptBytes(), Kept);
   ExpectSeparate(Blocks, 700);
   for (uint8_t* B : Blocks) Second.Release(B);
 }
 
-TEST(BlockPoolTest, TheCacheIsBoundedAndKeepsNoLargeBlocks) {
+TEST(BlockPoolTest, TheArenaIsBoundedAndLendsNoLargeBlocks) {
   {
+    // Over 80 MB: past the arena's 64 MB the slabs come from the heap, all of them zero and
+    // apart like the others.
     TBlockPool Pool(1041);
     std::vector<uint8_t*> Blocks;
-    for (int I = 0; I < 80000; ++I) Blocks.push_back(Pool.Allocate());  // over 80 MB
+    for (int I = 0; I < 80000; ++I) Blocks.push_back(Pool.Allocate());
+    EXPECT_LE(TBlockPool::LentBytes(), size_t{64} << 20);
+    EXPECT_TRUE(AllZero(Blocks.front(), 1041));
+    EXPECT_TRUE(AllZero(Blocks.back(), 1041));
+    ExpectSeparate({Blocks.front(), Blocks[40000], Blocks[70000], Blocks.back()}, 1041);
     for (uint8_t* B : Blocks) Pool.Release(B);
   }
-  EXPECT_LE(TBlockPool::CachedBytes(), size_t{64} << 20);
-  EXPECT_GT(TBlockPool::CachedBytes(), size_t{60} << 20);
-  // Blocks too large to share a standard slab go back to the heap.
-  const size_t Before = TBlockPool::CachedBytes();
+  EXPECT_EQ(TBlockPool::LentBytes(), 0u);
+  EXPECT_LE(TBlockPool::KeptBytes(), size_t{64} << 20);
+  EXPECT_GT(TBlockPool::KeptBytes(), size_t{60} << 20);
+  // Blocks too large to share a standard slab come from the heap and go back to it.
+  const size_t Kept = TBlockPool::KeptBytes();
   {
     TBlockPool Large(100000);
     std::vector<uint8_t*> Blocks;
     for (int I = 0; I < 40; ++I) Blocks.push_back(Large.Allocate());
+    EXPECT_EQ(TBlockPool::LentBytes(), 0u);
     ExpectSeparate(Blocks, 100000);
     for (uint8_t* B : Blocks) Large.Release(B);
   }
-  EXPECT_EQ(TBlockPool::CachedBytes(), Before);
+  EXPECT_EQ(TBlockPool::KeptBytes(), Kept);
 }
 
 }  // namespace
