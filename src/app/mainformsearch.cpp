@@ -2,12 +2,27 @@
 #include <string.h>
 
 #include <array>
+#include <string_view>
 
 #include "app/mainform.h"
 #include "rtl/convert.h"
 #include "support/commutil.h"
 
 namespace vellum {
+
+namespace {
+
+// Whether Text holds Needle. Messages are short, and memmem's preparation of the needle costs
+// more than the search itself on texts this short: a scan for the needle's first byte with a
+// comparison at each hit takes a third of the time. That scan can compare a long needle at
+// every byte of the text, so long needles still go to memmem, whose time is linear.
+bool Contains(std::string_view Text, std::string_view Needle) {
+  constexpr size_t ShortNeedle = 64;
+  if (Needle.size() <= ShortNeedle) return Text.find(Needle) != std::string_view::npos;
+  return ::memmem(Text.data(), Text.size(), Needle.data(), Needle.size()) != nullptr;
+}
+
+}  // namespace
 
 void TForm1::SearchNext() {
   mtMsg.CheckBrowseMode();
@@ -21,12 +36,9 @@ void TForm1::SearchNext() {
   }
   // Each candidate is read in place from its stored row by record number: the cursor, and with
   // it the grid, moves once, to the match.
-  auto Contains = [&](int RecNo) {
-    std::string_view Message = StoredMessage(mtMsg.RowData(RecNo - 1));
-    return ::memmem(Message.data(), Message.size(), Wanted.data(), Wanted.size()) != nullptr;
-  };
   const int Current = mtMsg.RecNo();
-  const int Start = Contains(Current) ? Current + 1 : Current;
+  const bool OnAMatch = Contains(StoredMessage(mtMsg.RowData(Current - 1)), Wanted);
+  const int Start = OnAMatch ? Current + 1 : Current;
   // Rows lie scattered in memory, each a kilobyte apart or more: reading them in turn would
   // wait on memory for every row. The rows a few steps ahead are fetched early, first the row
   // record, then (once that has arrived) its text; the data areas found on the way wait in a
@@ -47,8 +59,7 @@ void TForm1::SearchNext() {
     if (I + RowAhead < Count) __builtin_prefetch(mtMsg.Rows(IndexAt(I + RowAhead)));
     const uint8_t* Data = Ring[static_cast<size_t>(I % TextAhead)];
     if (I + TextAhead < Count) Fetch(I + TextAhead);
-    std::string_view Message = StoredMessage(Data);
-    if (!::memmem(Message.data(), Message.size(), Wanted.data(), Wanted.size())) continue;
+    if (!Contains(StoredMessage(Data), Wanted)) continue;
     const int K = IndexAt(I) + 1;
     mtMsg.SetRecNo(K);
     if (K == Current) ShowInfo("No more entries", SCaptionInformation);

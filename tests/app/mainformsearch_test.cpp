@@ -34,6 +34,29 @@ TEST_F(MainFormSearchTest, FindsTheNextMatchWrappingAroundAndSaysWhenThereIsNoOt
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"No more entries."});
 }
 
+// Short and long search texts are looked for in different ways; both find a text anywhere in a
+// message, and neither finds one that differs in its last byte.
+TEST_F(MainFormSearchTest, SearchTextsOfEveryLengthFindTheirRowAndOnlyIt) {
+  std::string Long;
+  for (int I = 0; Long.size() < 300; ++I) Long += "word" + std::to_string(I) + " ";
+  Long += "fin";
+  Start({{1, "start"}, {2, "x" + Long + "y"}, {3, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaab"}, {4, "end"}});
+  for (size_t Length : {1u, 2u, 63u, 64u, 65u, 200u, 300u}) {
+    const std::string Wanted = Long.substr(Long.size() - Length);
+    Form->mtMsg.SetRecNo(1);
+    EXPECT_EQ(PressEnter(Wanted), 2) << Length;
+    std::string Miss = Wanted;
+    Miss.back() = '#';
+    Form->mtMsg.SetRecNo(1);
+    App.Messages.clear();
+    EXPECT_EQ(PressEnter(Miss), 1) << Length;
+    EXPECT_EQ(App.Messages, std::vector<std::string>{"Not found"}) << Length;
+  }
+  // A needle whose first byte recurs before its place in the text.
+  Form->mtMsg.SetRecNo(1);
+  EXPECT_EQ(PressEnter("aaab"), 3);
+}
+
 TEST_F(MainFormSearchTest, NotFoundLeavesTheCursorAndUsesTheSimpleMessageBox) {
   Start({{1, "one"}, {2, "two"}});
   Form->mtMsg.SetRecNo(2);
