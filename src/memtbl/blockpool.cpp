@@ -8,6 +8,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 // AddressSanitizer checks the bounds of heap blocks only: under it the slab arena takes its
 // memory from the heap.
@@ -140,6 +141,22 @@ TSlabArena& Arena() {
   return *Instance;
 }
 
+// Pages fresh from the system arrive one fault at a time as rows are first written. Asked for
+// all at once they cost about a fifth less, and a large table's load is mostly faults. Pages
+// the heap hands out again are there already; the request leaves them as they are. It is only
+// a request: a system without it, or short of memory, leaves the faults for later.
+void FaultIn(const TSlab& Slab) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t Page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t Start = reinterpret_cast<uintptr_t>(Slab.Start);
+  const uintptr_t Begin = (Start + Page - 1) & ~(Page - 1);
+  const uintptr_t End = (Start + Slab.Bytes) & ~(Page - 1);
+  if (End > Begin) ::madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_POPULATE_WRITE);
+#else
+  (void)Slab;
+#endif
+}
+
 bool IsStandard(size_t BlockSize) noexcept {
   return BlockSize <= StandardBlockLimit;
 }
@@ -203,6 +220,7 @@ void TBlockPool::AddSlab() {
     Slab.Start = static_cast<uint8_t*>(std::calloc(FSlabBlocks, FBlockSize));
     if (!Slab.Start) throw std::bad_alloc();
     Slab.Bytes = FSlabBlocks * FBlockSize;
+    FaultIn(Slab);
   }
   FSlabs.push_back(Slab);
   FNext = Slab.Start;
