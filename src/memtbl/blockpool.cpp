@@ -220,7 +220,8 @@ void TBlockPool::AddSlab() {
     Slab.Start = static_cast<uint8_t*>(std::calloc(FSlabBlocks, FBlockSize));
     if (!Slab.Start) throw std::bad_alloc();
     Slab.Bytes = FSlabBlocks * FBlockSize;
-    FaultIn(Slab);
+    // Rows of a large table fill their slabs; a slab of a few large blocks may stay half used.
+    if (IsStandard(FBlockSize)) FaultIn(Slab);
   }
   FSlabs.push_back(Slab);
   FNext = Slab.Start;
