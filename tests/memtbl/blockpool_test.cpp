@@ -69,6 +69,7 @@ TEST(BlockPoolTest, AnEmptiedPoolsSlabsServeAnotherPoolAllZero) {
 }
 
 TEST(BlockPoolTest, TheArenaIsBoundedAndLendsNoLargeBlocks) {
+  const size_t LentBefore = TBlockPool::LentBytes();  // to pools of other tests still alive
   {
     // Over 80 MB: past the arena's 64 MB the slabs come from the heap, all of them zero and
     // apart like the others.
@@ -81,16 +82,17 @@ TEST(BlockPoolTest, TheArenaIsBoundedAndLendsNoLargeBlocks) {
     ExpectSeparate({Blocks.front(), Blocks[40000], Blocks[70000], Blocks.back()}, 1041);
     for (uint8_t* B : Blocks) Pool.Release(B);
   }
-  EXPECT_EQ(TBlockPool::LentBytes(), 0u);
-  EXPECT_LE(TBlockPool::KeptBytes(), size_t{64} << 20);
-  EXPECT_GT(TBlockPool::KeptBytes(), size_t{60} << 20);
+  EXPECT_EQ(TBlockPool::LentBytes(), LentBefore);
+  // The arena has lent all it may: what it keeps and what it has lent make its 64 MB.
+  EXPECT_LE(TBlockPool::KeptBytes() + TBlockPool::LentBytes(), size_t{64} << 20);
+  EXPECT_GT(TBlockPool::KeptBytes() + TBlockPool::LentBytes(), size_t{60} << 20);
   // Blocks too large to share a standard slab come from the heap and go back to it.
   const size_t Kept = TBlockPool::KeptBytes();
   {
     TBlockPool Large(100000);
     std::vector<uint8_t*> Blocks;
     for (int I = 0; I < 40; ++I) Blocks.push_back(Large.Allocate());
-    EXPECT_EQ(TBlockPool::LentBytes(), 0u);
+    EXPECT_EQ(TBlockPool::LentBytes(), LentBefore);
     ExpectSeparate(Blocks, 100000);
     for (uint8_t* B : Blocks) Large.Release(B);
   }
