@@ -92,9 +92,10 @@ double LoadSeconds(const std::vector<TRow>& Rows) {
 // ---------------------------------------------------------------------------- SQLite
 
 // Runs per side: the first run of each side meets fresh memory (the kernel hands out and
-// clears pages), later runs reuse the heap. Both sides run alternately; "ratio" compares the
-// best runs, "ratio_first" the first ones. On a shared machine a run's time swings by a fifth
-// or more with what the neighbours do; seven short runs give each side a fair best.
+// clears pages), later runs reuse the heap and the slabs the slab arena kept, as a reload
+// does. Both sides run alternately; "ratio" compares the best runs, "ratio_first" the first
+// ones. On a shared machine a run's time swings by a fifth or more with what the neighbours
+// do; seven short runs give each side a fair best.
 int Runs(int Rows) {
   return Rows <= 100000 ? 7 : 2;
 }

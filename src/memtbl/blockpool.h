@@ -2,8 +2,9 @@
 // (one heap block per row would cost a header and rounding on every row). Every block handed
 // out is all zero: slabs come zeroed from the system (fresh pages cost no clearing), a reused
 // block is cleared. Freed blocks are reused; when the last live block is released the slabs go
-// back, to the process's slab arena (see blockpool.cpp) or to the heap. The pool owns its slabs:
-// every block dies with the pool, so whoever holds one must give it back first.
+// back, to the process's slab arena (see blockpool.cpp) or, for blocks too large to share a
+// slab, to the heap. The pool owns its slabs: every block dies with the pool, so whoever holds
+// one must give it back first.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +31,20 @@ class TBlockPool {
   static size_t KeptBytes();
   // Bytes of arena slabs that pools hold now: memory tables take outside the heap.
   static size_t LentBytes();
+  // How many bytes of ordinary-page slabs the arena keeps for the next pool (by default a
+  // quarter of the machine's memory); what it keeps past a lowered limit goes back to the
+  // system at once. Answers the previous limit.
+  static size_t SetKeepLimit(size_t Bytes) noexcept;
 
   struct TSlab {
+    enum TFrom : uint8_t {
+      Heap,       // the pool's own, back to the heap
+      Mapped,     // lent by the arena, mapped on its own
+      HugePiece,  // lent by the arena, part of a piece of huge pages
+    };
     uint8_t* Start = nullptr;
     size_t Bytes = 0;
-    bool Arena = false;  // lent by the arena, else from the heap
+    TFrom From = Heap;
   };
 
  private:

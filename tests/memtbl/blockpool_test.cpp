@@ -68,30 +68,71 @@ TEST(BlockPoolTest, AnEmptiedPoolsSlabsServeAnotherPoolAllZero) {
   for (uint8_t* B : Blocks) Second.Release(B);
 }
 
-TEST(BlockPoolTest, TheArenaIsBoundedAndLendsNoLargeBlocks) {
+// Over 80 MB of rows: past the arena's 64 MB of huge pages, slabs are mapped on their own.
+constexpr int ManyBlocks = 80000;
+constexpr size_t HugeBytes = size_t{64} << 20;
+
+TEST(BlockPoolTest, TheArenaKeepsWhatPoolsGiveBackUpToItsLimit) {
   const size_t LentBefore = TBlockPool::LentBytes();  // to pools of other tests still alive
+  const size_t DefaultLimit = TBlockPool::SetKeepLimit(size_t{1} << 40);
+  EXPECT_GE(DefaultLimit, HugeBytes / 4);  // a quarter of the machine's memory
+  size_t Lent = 0;
   {
-    // Over 80 MB: past the arena's 64 MB the slabs come from the heap, all of them zero and
-    // apart like the others.
-    TBlockPool Pool(1041);
+    TBlockPool First(1041);
     std::vector<uint8_t*> Blocks;
-    for (int I = 0; I < 80000; ++I) Blocks.push_back(Pool.Allocate());
-    EXPECT_LE(TBlockPool::LentBytes(), size_t{64} << 20);
+    for (int I = 0; I < ManyBlocks; ++I) Blocks.push_back(First.Allocate());
+    Lent = TBlockPool::LentBytes() - LentBefore;
+    EXPECT_GE(Lent, size_t{ManyBlocks} * 1041u);
     EXPECT_TRUE(AllZero(Blocks.front(), 1041));
     EXPECT_TRUE(AllZero(Blocks.back(), 1041));
     ExpectSeparate({Blocks.front(), Blocks[40000], Blocks[70000], Blocks.back()}, 1041);
-    for (uint8_t* B : Blocks) Pool.Release(B);
+    for (uint8_t* B : Blocks) std::memset(B, 0xAB, 1041);
+    for (uint8_t* B : Blocks) First.Release(B);
   }
   EXPECT_EQ(TBlockPool::LentBytes(), LentBefore);
-  // The arena has lent all it may: what it keeps and what it has lent make its 64 MB.
-  EXPECT_LE(TBlockPool::KeptBytes() + TBlockPool::LentBytes(), size_t{64} << 20);
-  EXPECT_GT(TBlockPool::KeptBytes() + TBlockPool::LentBytes(), size_t{60} << 20);
-  // Blocks too large to share a standard slab come from the heap and go back to it.
+  const size_t Kept = TBlockPool::KeptBytes();
+  EXPECT_GE(Kept, Lent);  // every slab, huge or not
+  {
+    // The next pool is served from what was kept, cleared, without new memory.
+    TBlockPool Second(1041);
+    std::vector<uint8_t*> Blocks;
+    for (int I = 0; I < ManyBlocks; ++I) {
+      Blocks.push_back(Second.Allocate());
+      ASSERT_TRUE(AllZero(Blocks.back(), 1041)) << I;
+    }
+    EXPECT_EQ(TBlockPool::KeptBytes() + (TBlockPool::LentBytes() - LentBefore), Kept);
+    for (uint8_t* B : Blocks) Second.Release(B);
+  }
+  EXPECT_EQ(TBlockPool::KeptBytes(), Kept);
+
+  // A lowered limit gives the ordinary slabs back at once; huge pages stay.
+  EXPECT_EQ(TBlockPool::SetKeepLimit(0), size_t{1} << 40);
+  EXPECT_LE(TBlockPool::KeptBytes(), HugeBytes);
+  EXPECT_LT(TBlockPool::KeptBytes(), Kept);
+  {
+    // Past the limit, slabs a pool gives back go to the system; fresh ones come zero.
+    TBlockPool Third(1041);
+    std::vector<uint8_t*> Blocks;
+    for (int I = 0; I < ManyBlocks; ++I) Blocks.push_back(Third.Allocate());
+    EXPECT_TRUE(AllZero(Blocks.back(), 1041));
+    ExpectSeparate({Blocks.front(), Blocks[70000], Blocks.back()}, 1041);
+    for (uint8_t* B : Blocks) Third.Release(B);
+  }
+  EXPECT_EQ(TBlockPool::LentBytes(), LentBefore);
+  EXPECT_LE(TBlockPool::KeptBytes(), HugeBytes);
+  EXPECT_EQ(TBlockPool::SetKeepLimit(DefaultLimit), 0u);
+}
+
+TEST(BlockPoolTest, BlocksTooLargeToShareASlabComeFromTheHeap) {
+  const size_t LentBefore = TBlockPool::LentBytes();
   const size_t Kept = TBlockPool::KeptBytes();
   {
     TBlockPool Large(100000);
     std::vector<uint8_t*> Blocks;
-    for (int I = 0; I < 40; ++I) Blocks.push_back(Large.Allocate());
+    for (int I = 0; I < 40; ++I) {
+      Blocks.push_back(Large.Allocate());
+      ASSERT_TRUE(AllZero(Blocks.back(), 100000)) << I;
+    }
     EXPECT_EQ(TBlockPool::LentBytes(), LentBefore);
     ExpectSeparate(Blocks, 100000);
     for (uint8_t* B : Blocks) Large.Release(B);
