@@ -52,14 +52,22 @@ using vellum::bench::TSqlite;
 enum TArrival { Ascending, MostlyAscending, Random };
 
 // The rows in arrival order: ascending IDs, 10% of them swapped out of place, or shuffled.
-std::vector<TRow> Arrange(std::vector<TRow> Rows, TArrival Arrival) {
+// Their texts are copied in that order, so that they lie in memory one after another as they
+// would when read from a file: a table fed texts scattered over a gigabyte of heap would
+// mostly wait for the texts.
+std::vector<TRow> Arrange(const std::vector<TRow>& Sorted, TArrival Arrival) {
+  std::vector<size_t> Order(Sorted.size());
+  for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
   std::mt19937 Rng(99);
   if (Arrival == Random) {
-    std::shuffle(Rows.begin(), Rows.end(), Rng);
+    std::shuffle(Order.begin(), Order.end(), Rng);
   } else if (Arrival == MostlyAscending) {
-    const size_t N = Rows.size();
-    for (size_t K = 0; K < N / 20; ++K) std::swap(Rows[Rng() % N], Rows[Rng() % N]);
+    const size_t N = Order.size();
+    for (size_t K = 0; K < N / 20; ++K) std::swap(Order[Rng() % N], Order[Rng() % N]);
   }
+  std::vector<TRow> Rows;
+  Rows.reserve(Sorted.size());
+  for (size_t I : Order) Rows.push_back(Sorted[I]);
   return Rows;
 }
 
