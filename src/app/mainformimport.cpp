@@ -1,5 +1,7 @@
 // Import: texts and colours of a message export written into the rows with the same ID.
 #include <algorithm>
+#include <array>
+#include <climits>
 
 #include "app/mainform.h"
 #include "app/msgexport.h"
@@ -82,7 +84,10 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
 
     int LineNo = 0;
     TExportLine Line;
-    std::optional<int32_t> ValidGroup;
+    // Groups found valid, by their low bits: the group set does not change during an import,
+    // and a file holds a few dozen groups.
+    std::array<int64_t, 64> ValidGroups;
+    ValidGroups.fill(INT64_MIN);
     for (std::string_view LineText; Lines.Next(LineText);) {
       if (++LineNo == 1 || IsBlankLine(LineText)) continue;  // the header, or nothing
       // Each line stands on its own: nothing is left over from a longer line before it.
@@ -116,11 +121,11 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       const uint8_t* Data = mtMsg.RowData(Found - 1);
       // Load the rows the next lines of the run will read.
       mtMsg.PrefetchRecord(Expected + 3, {mtMsgMessage, mtMsgColor});
-      // The group set does not change during an import: a group found valid stays valid.
       const std::optional<int32_t> Group = StoredInteger(Data, mtMsgGroup);
-      if (!Group || Group != ValidGroup) {
+      int64_t& Valid = ValidGroups[static_cast<uint32_t>(Group.value_or(0)) % ValidGroups.size()];
+      if (!Group || Valid != *Group) {
         CheckGroup(Group);
-        ValidGroup = Group;
+        Valid = *Group;
       }
       const bool NewMessage = TakeMessages && !StoredMessageIs(Data, Message);
       const bool NewColor = TakeColors && StoredInteger(Data, mtMsgColor) != Color;

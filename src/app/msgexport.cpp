@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "rtl/convert.h"
 
 namespace vellum {
@@ -29,24 +33,31 @@ bool SurvivesImport(std::string_view Message) noexcept {
 void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {
   Out.Count = 0;
   if (Line.empty()) return;
-  const char* At = Line.data();
-  const char* const End = At + Line.size();
+  const char* const Text = Line.data();
+  const size_t Size = Line.size();
   constexpr char Tab = msgexport::Separator;
-  for (;;) {
-    // Most fields are a few characters: look at them directly before calling the search.
-    const char* FieldEnd = At;
-    const char* const Near = std::min(End, At + 16);
-    while (FieldEnd < Near && *FieldEnd != Tab) ++FieldEnd;
-    if (FieldEnd < End && *FieldEnd != Tab) {
-      const void* Found = std::memchr(FieldEnd, Tab, static_cast<size_t>(End - FieldEnd));
-      FieldEnd = Found ? static_cast<const char*>(Found) : End;
-    }
+  size_t FieldStart = 0;
+  const auto FieldEndsAt = [&](size_t FieldEnd) {
     if (Out.Count < Out.Fields.size())
-      Out.Fields[Out.Count] = TrimView(std::string_view(At, static_cast<size_t>(FieldEnd - At)));
+      Out.Fields[Out.Count] = TrimView(std::string_view(Text + FieldStart, FieldEnd - FieldStart));
     ++Out.Count;
-    if (FieldEnd == End) return;
-    At = FieldEnd + 1;
+    FieldStart = FieldEnd + 1;
+  };
+  size_t At = 0;
+#ifdef __SSE2__
+  // Sixteen characters at a time: a line is a few short fields and a message, and a search
+  // call per field would cost more than the fields' characters.
+  const __m128i Tabs = _mm_set1_epi8(Tab);
+  for (; At + 16 <= Size; At += 16) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + At));
+    for (unsigned Found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Block, Tabs)));
+         Found != 0; Found &= Found - 1)
+      FieldEndsAt(At + static_cast<size_t>(__builtin_ctz(Found)));
   }
+#endif
+  for (; At < Size; ++At)
+    if (Text[At] == Tab) FieldEndsAt(At);
+  FieldEndsAt(Size);
 }
 
 void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs) {

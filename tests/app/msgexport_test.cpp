@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace vellum {
 namespace {
 
@@ -62,6 +66,29 @@ TEST(MsgExportTest, ImportLinesSplitAtTabsIntoTrimmedFields) {
     EXPECT_EQ(Line.Count, C.Count) << C.Line;
     for (size_t I = 0; I < C.Fields.size(); ++I) EXPECT_EQ(Line.Fields[I], C.Fields[I]) << C.Line;
   }
+}
+
+TEST(MsgExportTest, TabsAnywhereInALongLineSplitIt) {
+  // Lines of up to 50 characters with tabs at every place around the sixteen-character steps
+  // the split reads in, against a plain split.
+  for (size_t Size = 1; Size <= 50; ++Size)
+    for (size_t First = 0; First < Size; ++First)
+      for (size_t Gap : {1, 2, 15, 16, 17}) {
+        std::string Text(Size, 'x');
+        for (size_t At = First; At < Size; At += Gap) Text[At] = '\t';
+        std::vector<std::string_view> Expected;
+        for (size_t Start = 0;;) {
+          const size_t Tab = std::min(Text.find('\t', Start), Text.size());
+          Expected.push_back(std::string_view(Text).substr(Start, Tab - Start));
+          if (Tab == Text.size()) break;
+          Start = Tab + 1;
+        }
+        TExportLine Line;
+        SplitExportLine(Text, Line);
+        ASSERT_EQ(Line.Count, Expected.size()) << Text;
+        for (size_t I = 0; I < std::min(Expected.size(), Line.Fields.size()); ++I)
+          ASSERT_EQ(Line.Fields[I], Expected[I]) << Text << " field " << I;
+      }
 }
 
 TEST(MsgExportTest, MessagesTheImportWouldChangeAreRefusedByID) {
