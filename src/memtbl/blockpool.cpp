@@ -121,19 +121,16 @@ class TSlabArena {
  public:
   TSlabArena() : FKeepLimit(DefaultKeepLimit()) { FKeptHuge.reserve(HugeLimit / SlabBytes); }
 
-  // A standard slab, all zero.
-  TSlab Take() {
+  // A standard slab: all zero, or (Used) holding what the pool that had it last left there.
+  TSlab Take(bool& Used) {
     TSlab Slab;
-    bool Kept;
     {
       std::lock_guard<std::mutex> Lock(FLock);
-      Kept = TakeKept(Slab);
-      if (!Kept) Slab = CarveHuge();
+      Used = TakeKept(Slab);
+      if (!Used) Slab = CarveHuge();
       if (Slab.Start) FLentBytes += Slab.Bytes;
     }
-    if (Kept) {
-      std::memset(Slab.Start, 0, Slab.Bytes);
-    } else if (!Slab.Start) {
+    if (!Slab.Start) {
       // Past the huge pages: a slab mapped on its own, fresh and so zero.
       Slab = {MapSlab(), SlabBytes, TSlab::Mapped};
       if (!Slab.Start) throw std::bad_alloc();
@@ -283,6 +280,9 @@ uint8_t* TBlockPool::Allocate() {
     if (FNext == FEnd) AddSlab();
     Block = FNext;
     FNext += FBlockSize;
+    // A used slab is cleared a block at a time as it is handed out: the caller writes the
+    // block at once, while it is in the cache.
+    if (FUsedSlab) std::memset(Block, 0, FBlockSize);
   }
   ++FLive;
   return Block;
@@ -293,8 +293,9 @@ void TBlockPool::AddSlab() {
   // An arena slab, perhaps one another pool gave back, is carved as far as whole blocks of this
   // one go.
   TSlab Slab;
+  FUsedSlab = false;
   if (IsStandard(FBlockSize)) {
-    Slab = Arena().Take();
+    Slab = Arena().Take(FUsedSlab);
   } else {
     // calloc rather than new and a clearing: pages fresh from the system are zero already. A
     // slab of a few large blocks may stay half used: its pages are left to come when written.

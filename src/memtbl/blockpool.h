@@ -58,6 +58,7 @@ class TBlockPool {
   uint8_t* FFree = nullptr;  // free list threaded through released blocks
   uint8_t* FNext = nullptr;  // unused room in the newest slab
   uint8_t* FEnd = nullptr;
+  bool FUsedSlab = false;  // the newest slab served a pool before: not zero
   size_t FLive = 0;
 };
 
