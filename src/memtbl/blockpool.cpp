@@ -111,7 +111,9 @@ size_t DefaultKeepLimit() noexcept {
 //   a search over such a table then runs a tenth to a third faster. The price is paid once: a
 //   fresh huge page can take longer to come than the small pages it replaces (the system may
 //   have to gather or back it first), which can add some tens of milliseconds to the first
-//   load of a process. Past HugeLimit, slabs are ordinary pages, each slab mapped on its own.
+//   load of a process. Past HugeLimit, slabs are ordinary pages, each slab mapped on its own:
+//   a fresh huge page that the system must first back can cost ten times the small pages it
+//   replaces, which for a gigabyte of rows would be seconds.
 // - A table is emptied mostly to be filled again (a file reloaded, a table reopened). Fresh
 //   pages cost the system a fault each, two to three times what clearing a used slab costs,
 //   and a table of a million messages takes a quarter of a million pages: a slab given back is
