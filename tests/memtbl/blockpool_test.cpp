@@ -1,6 +1,7 @@
 #include "memtbl/blockpool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +76,9 @@ constexpr size_t HugeBytes = size_t{64} << 20;
 TEST(BlockPoolTest, TheArenaKeepsWhatPoolsGiveBackUpToItsLimit) {
   const size_t LentBefore = TBlockPool::LentBytes();  // to pools of other tests still alive
   const size_t DefaultLimit = TBlockPool::SetKeepLimit(size_t{1} << 40);
-  EXPECT_GE(DefaultLimit, HugeBytes / 4);  // a quarter of the machine's memory
+  // By default, a quarter of the machine's memory.
+  EXPECT_EQ(DefaultLimit, static_cast<size_t>(::sysconf(_SC_PHYS_PAGES)) / 4 *
+                              static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
   size_t Lent = 0;
   {
     TBlockPool First(1041);
