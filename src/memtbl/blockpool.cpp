@@ -147,30 +147,23 @@ class TSlabArena {
     FLentBytes -= Slab.Bytes;
     if (Slab.From == TSlab::HugePiece) {
       FKeptHuge.push_back(Slab);  // never grows past the room reserved for every huge slab
-    } else if (FKeptMappedBytes + Slab.Bytes <= FKeepLimit && Keep(Slab)) {
-      FKeptMappedBytes += Slab.Bytes;
-    } else {
+    } else if (KeptMappedBytes() + Slab.Bytes > FKeepLimit || !Keep(Slab)) {
       UnmapSlab(Slab.Start);
-      return;
     }
-    FKeptBytes += Slab.Bytes;
   }
   size_t SetKeepLimit(size_t Bytes) noexcept {
     std::lock_guard<std::mutex> Lock(FLock);
     const size_t Old = FKeepLimit;
     FKeepLimit = Bytes;
-    while (FKeptMappedBytes > FKeepLimit) {
-      const TSlab Slab = FKeptMapped.back();
+    while (KeptMappedBytes() > FKeepLimit) {
+      UnmapSlab(FKeptMapped.back().Start);
       FKeptMapped.pop_back();
-      FKeptMappedBytes -= Slab.Bytes;
-      FKeptBytes -= Slab.Bytes;
-      UnmapSlab(Slab.Start);
     }
     return Old;
   }
   size_t KeptBytes() {
     std::lock_guard<std::mutex> Lock(FLock);
-    return FKeptBytes;
+    return (FKeptHuge.size() + FKeptMapped.size()) * SlabBytes;
   }
   size_t LentBytes() {
     std::lock_guard<std::mutex> Lock(FLock);
@@ -185,11 +178,9 @@ class TSlabArena {
     } else if (!FKeptMapped.empty()) {
       Slab = FKeptMapped.back();
       FKeptMapped.pop_back();
-      FKeptMappedBytes -= Slab.Bytes;
     } else {
       return false;
     }
-    FKeptBytes -= Slab.Bytes;
     return true;
   }
   // A new slab from the newest huge piece, or from a new piece while HugeLimit allows; Start
@@ -207,6 +198,8 @@ class TSlabArena {
     FPieceUsed += SlabBytes;
     return Slab;
   }
+  // Every arena slab is SlabBytes.
+  size_t KeptMappedBytes() const noexcept { return FKeptMapped.size() * SlabBytes; }
   bool Keep(const TSlab& Slab) noexcept {
     try {
       FKeptMapped.push_back(Slab);
@@ -222,7 +215,7 @@ class TSlabArena {
   uint8_t* FPiece = nullptr;
   size_t FPieceUsed = HugePageBytes;  // none to carve until the first piece
   size_t FPieces = 0;
-  size_t FKeptBytes = 0, FKeptMappedBytes = 0, FLentBytes = 0;
+  size_t FLentBytes = 0;
 };
 
 // Never destroyed: pools of static tables may give their slabs back during exit.

@@ -26,13 +26,18 @@ void ExpectSeparate(const std::vector<uint8_t*>& Blocks, size_t Size) {
   }
 }
 
+// Adds Count blocks from Pool to Blocks, checking that each comes all zero.
+void AllocateZeroed(TBlockPool& Pool, int Count, std::vector<uint8_t*>& Blocks) {
+  for (int I = 0; I < Count; ++I) {
+    Blocks.push_back(Pool.Allocate());
+    ASSERT_TRUE(AllZero(Blocks.back(), Pool.BlockSize())) << "block " << I;
+  }
+}
+
 TEST(BlockPoolTest, BlocksStartZeroAndAReleasedOneComesBackZero) {
   TBlockPool Pool(1041);
   std::vector<uint8_t*> Blocks;
-  for (int I = 0; I < 600; ++I) {  // more than one slab
-    Blocks.push_back(Pool.Allocate());
-    ASSERT_TRUE(AllZero(Blocks.back(), 1041)) << I;
-  }
+  ASSERT_NO_FATAL_FAILURE(AllocateZeroed(Pool, 600, Blocks));  // more than one slab
   ExpectSeparate(Blocks, 1041);
   Pool.Release(Blocks[7]);
   uint8_t* Again = Pool.Allocate();
@@ -60,10 +65,7 @@ TEST(BlockPoolTest, AnEmptiedPoolsSlabsServeAnotherPoolAllZero) {
   // Blocks of another size carve the kept slabs: every one zero, none overlapping.
   TBlockPool Second(700);
   Blocks.clear();
-  for (int I = 0; I < 5000; ++I) {
-    Blocks.push_back(Second.Allocate());
-    ASSERT_TRUE(AllZero(Blocks.back(), 700)) << I;
-  }
+  ASSERT_NO_FATAL_FAILURE(AllocateZeroed(Second, 5000, Blocks));
   EXPECT_LT(TBlockPool::KeptBytes(), Kept);
   ExpectSeparate(Blocks, 700);
   for (uint8_t* B : Blocks) Second.Release(B);
@@ -99,10 +101,7 @@ TEST(BlockPoolTest, TheArenaKeepsWhatPoolsGiveBackUpToItsLimit) {
     // The next pool is served from what was kept, cleared, without new memory.
     TBlockPool Second(1041);
     std::vector<uint8_t*> Blocks;
-    for (int I = 0; I < ManyBlocks; ++I) {
-      Blocks.push_back(Second.Allocate());
-      ASSERT_TRUE(AllZero(Blocks.back(), 1041)) << I;
-    }
+    ASSERT_NO_FATAL_FAILURE(AllocateZeroed(Second, ManyBlocks, Blocks));
     EXPECT_EQ(TBlockPool::KeptBytes() + (TBlockPool::LentBytes() - LentBefore), Kept);
     for (uint8_t* B : Blocks) Second.Release(B);
   }
@@ -132,10 +131,7 @@ TEST(BlockPoolTest, BlocksTooLargeToShareASlabComeFromTheHeap) {
   {
     TBlockPool Large(100000);
     std::vector<uint8_t*> Blocks;
-    for (int I = 0; I < 40; ++I) {
-      Blocks.push_back(Large.Allocate());
-      ASSERT_TRUE(AllZero(Blocks.back(), 100000)) << I;
-    }
+    ASSERT_NO_FATAL_FAILURE(AllocateZeroed(Large, 40, Blocks));
     EXPECT_EQ(TBlockPool::LentBytes(), LentBefore);
     ExpectSeparate(Blocks, 100000);
     for (uint8_t* B : Blocks) Large.Release(B);
