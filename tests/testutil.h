@@ -1,4 +1,5 @@
-// Helpers shared by the tests: a scratch folder that cleans up after itself, and byte strings.
+// Helpers shared by the tests: a scratch folder that cleans up after itself, byte strings, and
+// a code page pinned for a scope.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "rtl/codepage.h"
 
 namespace vellum::test {
 
@@ -49,5 +52,20 @@ inline void WriteFileBytes(const std::string& FileName, const std::string& Conte
   std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
   Out.write(Content.data(), static_cast<std::streamsize>(Content.size()));
 }
+
+// Makes Name the code page for the scope, then puts back the one before: tests pin their code
+// page and never depend on the machine's locale.
+class TCodePageScope {
+ public:
+  explicit TCodePageScope(const std::string& Name) : FPrevious(AnsiCodePageName()) {
+    SetAnsiCodePage(Name);
+  }
+  ~TCodePageScope() { SetAnsiCodePage(FPrevious); }
+  TCodePageScope(const TCodePageScope&) = delete;
+  TCodePageScope& operator=(const TCodePageScope&) = delete;
+
+ private:
+  std::string FPrevious;
+};
 
 }  // namespace vellum::test

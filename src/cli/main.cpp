@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/clicommands.h"
+#include "rtl/codepage.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -19,8 +20,9 @@ int Run(int argc, char** argv) {
   App.require_subcommand(1);
 
   std::string File;
-  auto* Check = App.add_subcommand("check", "Decode FILE and report its records, groups and "
-                                            "whether it writes back byte for byte");
+  auto* Check = App.add_subcommand("check",
+                                   "Decode FILE and report its records, groups and "
+                                   "whether it writes back byte for byte");
   Check->add_option("FILE", File, "message file")->required();
 
   std::string Out;
@@ -50,8 +52,9 @@ int Run(int argc, char** argv) {
   auto* Filter = App.add_subcommand(
       "filter", "Load FILE as the editor does and print the rows that EXPRESSION keeps");
   Filter->add_option("FILE", File, "message file")->required();
-  Filter->add_option("EXPRESSION", FilterExpression,
-                     "filter text over ID, Group, Message and Color (put -- before a leading -)")
+  Filter
+      ->add_option("EXPRESSION", FilterExpression,
+                   "filter text over ID, Group, Message and Color (put -- before a leading -)")
       ->required();
 
   std::string ImportExport, ImportOut;
@@ -91,6 +94,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    vellum::UseLocaleCodePage();
     return Run(argc, argv);
   } catch (const std::exception& E) {
     std::cout.flush();

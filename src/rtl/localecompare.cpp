@@ -176,22 +176,8 @@ TThreadCollators::TThreadCollators() {
   Ascii.Usable = true;
 }
 
-// The UTF-16 character of each code page byte, read once from the code page converter.
-const std::array<char16_t, 256>& WideOfByte() {
-  static const std::array<char16_t, 256> Table = [] {
-    std::array<char16_t, 256> T{};
-    for (int B = 0; B < 256; ++B) {
-      const char C = static_cast<char>(B);
-      const std::u16string W = AnsiToWide(std::string_view(&C, 1));
-      T[B] = W.size() == 1 ? W[0] : u'?';
-    }
-    return T;
-  }();
-  return Table;
-}
-
 void Decode(std::string_view Text, std::u16string& Out) {
-  const auto& Table = WideOfByte();
+  const auto& Table = AnsiCodePage().Wide;
   Out.resize(Text.size());
   for (size_t I = 0; I < Text.size(); ++I) Out[I] = Table[static_cast<unsigned char>(Text[I])];
 }
@@ -213,32 +199,6 @@ int Compare(bool WithCase, std::string_view A, std::string_view B) {
                          C.WideB);
 }
 
-// The case partner of each code page byte that has one in the code page.
-struct TCaseTables {
-  std::array<char, 256> Upper, Lower;
-};
-
-const TCaseTables& CaseTables() {
-  static const TCaseTables Tables = [] {
-    TCaseTables T;
-    const auto& Wide = WideOfByte();
-    for (int B = 0; B < 256; ++B) {
-      T.Upper[B] = T.Lower[B] = static_cast<char>(B);
-      auto Partner = [&](UChar32 Mapped, char& Slot) {
-        if (Mapped == Wide[B] || Mapped > 0xFFFF) return;
-        bool Lost = false;
-        const std::u16string W(1, static_cast<char16_t>(Mapped));
-        const std::string A = WideToAnsi(W, &Lost);
-        if (!Lost && A.size() == 1) Slot = A[0];
-      };
-      Partner(u_toupper(Wide[B]), T.Upper[B]);
-      Partner(u_tolower(Wide[B]), T.Lower[B]);
-    }
-    return T;
-  }();
-  return Tables;
-}
-
 }  // namespace
 
 int AnsiCompareStr(std::string_view A, std::string_view B) {
@@ -253,21 +213,21 @@ int AnsiCompareText(std::string_view A, std::string_view B) {
 }
 
 char AnsiUpperChar(char C) noexcept {
-  return CaseTables().Upper[static_cast<unsigned char>(C)];
+  return AnsiCodePage().Upper[static_cast<unsigned char>(C)];
 }
 char AnsiLowerChar(char C) noexcept {
-  return CaseTables().Lower[static_cast<unsigned char>(C)];
+  return AnsiCodePage().Lower[static_cast<unsigned char>(C)];
 }
 
 std::string AnsiUpperCase(std::string_view Text) {
-  const auto& Table = CaseTables().Upper;
+  const auto& Table = AnsiCodePage().Upper;
   std::string Result(Text);
   for (char& C : Result) C = Table[static_cast<unsigned char>(C)];
   return Result;
 }
 
 std::string AnsiLowerCase(std::string_view Text) {
-  const auto& Table = CaseTables().Lower;
+  const auto& Table = AnsiCodePage().Lower;
   std::string Result(Text);
   for (char& C : Result) C = Table[static_cast<unsigned char>(C)];
   return Result;

@@ -1,5 +1,6 @@
 #include "ui/startup.h"
 
+#include "rtl/codepage.h"
 #include "rtl/exception.h"
 #include "ui/application.h"
 #include "ui/qzdbgrideh.h"
@@ -30,6 +31,7 @@ int RunMainWindow(const TMainWindowFactory& CreateMainWindow) {
 }
 
 int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow) {
+  UseLocaleCodePage();
   TApplication App(Argc, Argv);
   TUnitsStartup Units;
   return RunMainWindow(CreateMainWindow);

@@ -53,8 +53,9 @@ using TMainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
 // silently) and no window has shown. Needs the application object and the units started.
 int RunMainWindow(const TMainWindowFactory& CreateMainWindow);
 
-// The whole life of the desktop program, for main(): the application object, the units'
-// start-up, RunMainWindow, then the units' shut-down and the application object's end.
+// The whole life of the desktop program, for main(): the code page of the user's locale, the
+// application object, the units' start-up, RunMainWindow, then the units' shut-down and the
+// application object's end.
 int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow);
 
 }  // namespace vellum

@@ -33,7 +33,8 @@ std::string Quote(const std::string& Arg) {
 class CliTest : public ::testing::Test {
  protected:
   TRunResult Run(const std::vector<std::string>& Args) {
-    std::string Command = Quote(VELLUM_CLI_PATH);
+    // The code page is the locale's: the tests pin it.
+    std::string Command = "LC_ALL=C " + Quote(VELLUM_CLI_PATH);
     for (const std::string& Arg : Args) Command += " " + Quote(Arg);
     std::string ErrFile = Dir.File("stderr.txt");
     Command += " 2>" + Quote(ErrFile) + " </dev/null";
