@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <exception>
 
 #include "app/msgformat.h"
 #include "rtl/exception.h"
@@ -48,27 +49,58 @@ void TForm1::LoadFile(const std::string& FileName) {
 }
 
 void TForm1::LoadMessages() {
+  LoadMessages(TLoadKind::lkStart);
+}
+
+void TForm1::LoadMessages(TLoadKind Kind) {
+  const bool AtStart = Kind == TLoadKind::lkStart;
+  // Whatever happens at start, the window gets an open table to search and import into, and
+  // Revert to try again.
+  if (AtStart) {
+    if (!mtMsg.Active()) mtMsg.OpenEmpty();
+    FLoadComplete = false;
+    FRecordsDeclared = -1;
+    SetModified(false);
+  }
   if (!FStore.FileExists(FFileName)) {
     ShowError("Can not find " + FFileName +
                   ". Decrypt systemmsg-e.dat with l2encdec using -s switch and put decoded file "
                   "to this program folder",
               SCaptionError);
-    FComponents.Application->Halt();
+    if (AtStart) FComponents.Application->Halt();
     Abort();
   }
 
-  // Everything that can fail before a record is read fails before the table and the group set
-  // are touched, so that a failed load leaves them usable.
+  // The file is read before the table, the kept records and the group set are touched, so that
+  // a Revert of a file that cannot be read keeps the user's table as it was. At start there is
+  // nothing to keep: the records read before a fault are loaded, and the fault is thrown after.
   TqzMemStream S;
   S.LoadFromFile(FFileName);
   const int32_t Count = ReadMsgCount(S);
+  std::vector<TMsg> Msgs;
+  TISet Groups;
+  ReserveMsgRecords(Msgs, S, Count);
+  std::exception_ptr Fault;
+  try {
+    for (int32_t I = 0; I < Count; ++I)
+      Msgs.push_back(ReadMsgRecord(S, [&Groups](int32_t Group) { Groups.Add(Group); }));
+  } catch (...) {
+    if (!AtStart) throw;
+    Fault = std::current_exception();
+  }
   FLoadedBytes = S.Size();
+  FRecordsDeclared = Count;
+  FLoadComplete = !Fault;
+  FillTable(std::move(Msgs), Groups);
+  if (Fault) std::rethrow_exception(Fault);
+}
 
+void TForm1::FillTable(std::vector<TMsg> Msgs, const TISet& Groups) {
   FGroupSet.Clear();
-  FMsgs.clear();
+  for (int32_t I = 0; I < Groups.Count(); ++I) FGroupSet.Add(Groups[I]);
+  FMsgs = std::move(Msgs);
   FRowIds.clear();
-  ReserveMsgRecords(FMsgs, S, Count);
-  FRowIds.reserve(FMsgs.capacity());
+  FRowIds.reserve(FMsgs.size());
 
   mtMsg.DisableControls();
   TFinally Done([this] {
@@ -90,8 +122,8 @@ void TForm1::LoadMessages() {
   // Each record becomes a row as an Append and a Post would make it, the post's rule checked,
   // but written straight into the new row: a million records must not pay for the buffer
   // copies and the events of a post each.
-  for (int32_t I = 0; I < Count; ++I) {
-    TMsg Msg = ReadMsgRecord(S, [this](int32_t Group) { FGroupSet.Add(Group); });
+  for (size_t I = 0; I < FMsgs.size(); ++I) {
+    const TMsg& Msg = FMsgs[I];
     const int32_t RowId = mtMsg.AppendInPlace([&] {
       mtMsgID->SetAsInteger(Msg.ID);
       mtMsgMessage->SetAsString(std::string(LoadedMessageText(Msg)));
@@ -99,10 +131,7 @@ void TForm1::LoadMessages() {
       mtMsgGroup->SetAsInteger(Msg.Group);
       CheckGroup(Msg.Group);
     });
-    // A record is kept only with its row, so that an update after a failed load writes exactly
-    // the records that were read, each with its own row.
     FRowIds.push_back(RowId);
-    FMsgs.push_back(std::move(Msg));
   }
 }
 
@@ -140,7 +169,20 @@ bool TForm1::StoredMessageIs(const uint8_t* Data, std::string_view Text) {
 void TForm1::SetModified(bool Value) {
   FModified = Value;
   if (FComponents.btnUpdate) FComponents.btnUpdate->SetVisible(Value);
-  if (FComponents.btnReload) FComponents.btnReload->SetVisible(Value);
+  // Revert also stays at hand while the file has not been read whole.
+  if (FComponents.btnReload) FComponents.btnReload->SetVisible(Value || !FLoadComplete);
+}
+
+bool TForm1::PendingChange() {
+  if (!mtMsg.Active() || (mtMsg.State() != dsEdit && mtMsg.State() != dsInsert)) return false;
+  // What the grid's cell editor holds is part of the row: it is written into its field first
+  // (a text the field cannot take stops the caller here).
+  mtMsg.UpdateRecord();
+  return mtMsg.Modified();
+}
+
+bool TForm1::HasUnsavedChanges() {
+  return PendingChange() || FModified;
 }
 
 void TForm1::mtMsgBeforePost(TDataSet&) {
@@ -175,14 +217,17 @@ void TForm1::qzDBGridEh1Columns1EditButtonClick(bool& Handled) {
 }
 
 void TForm1::BtnReloadClick() {
+  // A changed row not yet posted counts as a change; on "Нет" it stays as the user left it.
+  if (HasUnsavedChanges() && !Confirm("Changes will be lost. Revert changes?", SCaptionConfirm))
+    return;
   mtMsg.Cancel();
-  if (FModified && !Confirm("Changes will be lost. Revert changes?", SCaptionConfirm)) return;
-  LoadMessages();
+  LoadMessages(TLoadKind::lkRevert);
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
-  CanClose = Confirm(FModified ? "There is unsaved changes. Really quit?" : "Really quit?",
-                     SCaptionConfirm);
+  CanClose =
+      Confirm(HasUnsavedChanges() ? "There is unsaved changes. Really quit?" : "Really quit?",
+              SCaptionConfirm);
 }
 
 void TForm1::edtSearchKeyDown(int& Key) {

@@ -5,8 +5,10 @@
 // the handlers below; no editor rule lives anywhere else.
 //
 // The modified flag FModified is true when the table may differ from the file: set by every
-// post outside a load or an import and at the end of every import, cleared by every load and
-// every successful update. It shows or hides the Update and Revert buttons.
+// post outside a load or an import and by every import that changed a row or ran to its end,
+// cleared by every load and every successful update; a failed import or update leaves it as it
+// was. It shows or hides the Update and Revert buttons. A row in edit whose values changed
+// counts as unsaved too, for every question about unsaved changes (Quit, Revert, Import).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,10 @@ struct TImportStats {
 inline constexpr const char* DefaultMsgFileName = "dec-systemmsg-e.dat";
 inline constexpr int KeyReturn = 13;
 
+// Which load: the one at start, which may end the program and keeps what a broken file gave,
+// or a Revert, which changes nothing unless the whole file is read.
+enum class TLoadKind { lkStart, lkRevert };
+
 class TForm1 {
  public:
   // Components must outlive the form. Store is the file layer of updates (tests fail it).
@@ -63,9 +69,14 @@ class TForm1 {
   void FormCreate();
   // Makes FileName the current file and loads it: FormCreate for batch work on any file.
   void LoadFile(const std::string& FileName);
-  // Reads FFileName into the kept records, the table and the group set. A missing file shows
-  // the error and ends the program.
+  // Reads FFileName into the kept records, the table and the group set: LoadMessages(lkStart).
   void LoadMessages();
+  // At start, the table is opened empty first; a missing file shows the error and ends the
+  // program; a file that breaks off loads the records before the fault, and the fault is thrown.
+  // On Revert, a missing file shows the error and aborts, and a file that cannot be read whole
+  // throws: either way the table, the kept records, the group set and the flag stay as they
+  // were. Until a load reads its file whole, Revert stays visible and Update asks first.
+  void LoadMessages(TLoadKind Kind);
   void SetModified(bool Value);
   // Refuses a post without a group or with a group the last loaded file does not have.
   void mtMsgBeforePost(TDataSet& DataSet);
@@ -78,11 +89,13 @@ class TForm1 {
                                 int32_t& FontColor);
   // The Color column's edit button: picks a colour and sets it in an edit, without posting.
   void qzDBGridEh1Columns1EditButtonClick(bool& Handled);
-  // Revert.
+  // Revert: asks first when there are unsaved changes, then reloads the file.
   void BtnReloadClick();
   // Whether the window may close: the quit confirmation.
   void FormCloseQuery(bool& CanClose);
   // Update: writes the table back to a file the user picks, keeping the previous as ".bak".
+  // After a load that broke off it asks first ("Нет" the default). The chosen name becomes the
+  // current file only when the save succeeded.
   void btnUpdateClick();
   // Import of texts and colours from a message export.
   void btnImportClick();
@@ -94,6 +107,12 @@ class TForm1 {
   // ---------------------------------------------------------------- state
   const std::string& FileName() const noexcept { return FFileName; }
   bool Modified() const noexcept { return FModified; }
+  // Whether the last load read its whole file.
+  bool LoadComplete() const noexcept { return FLoadComplete; }
+  // Whether anything would be lost by a reload: the modified flag, or a row in edit whose
+  // values changed (the grid's cell editor written into its field first). Throws what that
+  // write throws (a text the code page cannot hold, refused with its message).
+  bool HasUnsavedChanges();
   bool Loading() const noexcept { return FLoading; }
   const std::vector<TMsg>& KeptRecords() const noexcept { return FMsgs; }
   const TISet& GroupSet() const noexcept { return FGroupSet; }
@@ -113,10 +132,17 @@ class TForm1 {
   // byte), read in place.
   bool StoredMessageIs(const uint8_t* Data, std::string_view Text);
   std::optional<int32_t> StoredInteger(const uint8_t* Data, const TIntegerField* Field);
+  // The records read and the groups they use, made the kept records, the group set and the
+  // rows of the table (emptied first).
+  void FillTable(std::vector<TMsg> Msgs, const TISet& Groups);
+  // Whether the row in edit, if any, holds a change not yet posted.
+  bool PendingChange();
   // The rule of every post: a group, and one the last loaded file has.
   void CheckGroup(std::optional<int32_t> Group);
   // Where the Message slot of a row's data area begins (its flag byte), for fetching it early.
   const void* StoredMessageSlot(const uint8_t* Data) { return mtMsg.FieldSlot(Data, mtMsgMessage); }
+  // The question an update asks after a load that broke off.
+  std::string PartialSaveQuestion() const;
   // Writes every kept record, in file order, with the values of the row loaded from it.
   void WriteTable(TqzMemStream& S);
   // The lines of an export (the first is the header) applied to the rows; Choice as the choice
@@ -128,6 +154,10 @@ class TForm1 {
   std::string FFileName;
   bool FLoading = false;
   bool FModified = false;
+  // Whether the last load read its file whole, and how many records the file announced
+  // (-1 when its count could not be read).
+  bool FLoadComplete = false;
+  int32_t FRecordsDeclared = -1;
   // One per record of the last load, in file order, and beside each the record ID of the row
   // loaded from it (rows stay in ID order, records go out in file order).
   std::vector<TMsg> FMsgs;

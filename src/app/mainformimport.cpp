@@ -48,9 +48,10 @@ void TForm1::btnImportClick() {
       CustomDlg(dkNoIcon, "What to import?", "Choose",
                 {"Messages and colors", "Colors only", "Messages only"}, 0, clBtnFace);
   if (Choice == 0) return;
-  if (FModified && !Confirm("Cancel changes?", SCaptionConfirm)) return;
+  if (HasUnsavedChanges() && !Confirm("Cancel changes?", SCaptionConfirm)) return;
 
-  SetModified(false);
+  // The flag stays as it is until the import changes a row or ends: an export that cannot be
+  // opened or read leaves the posted changes counted as unsaved.
   mtMsg.Cancel();
   mtMsg.CheckBrowseMode();
 

@@ -8,10 +8,10 @@
 namespace vellum {
 
 void TForm1::btnUpdateClick() {
+  // A file read only in part would be written back without its tail: the user decides.
+  if (!FLoadComplete && !Confirm(PartialSaveQuestion(), SCaptionConfirm, true)) return;
   std::string Chosen = FFileName;
   if (!FComponents.SaveDialog1->Execute(Chosen)) return;
-  // The chosen file is current from here on, also when a later step fails.
-  FFileName = Chosen;
 
   TqzMemStream S;
   // Room for the whole file at once (edits may make it somewhat longer): growing a buffer of a
@@ -27,12 +27,23 @@ void TForm1::btnUpdateClick() {
     mtMsg.CheckBrowseMode();
     WriteTable(S);
   }
-  SaveWithBackup(S, FFileName, FStore);
+  SaveWithBackup(S, Chosen, FStore);
+  // The chosen file becomes current once it holds the table: a failed save leaves Revert
+  // reading the file the user had.
+  FFileName = Chosen;
   ShowInfo("File " + FFileName +
                " successfully updated. Encrypt it with l2encdec and put back to game system "
                "folder renamed as systemmsg-e.dat",
            SCaptionInformation);
   SetModified(false);
+}
+
+std::string TForm1::PartialSaveQuestion() const {
+  const std::string Read = std::to_string(FMsgs.size());
+  const std::string Of =
+      FRecordsDeclared >= 0 ? Read + " of " + std::to_string(FRecordsDeclared) : Read;
+  return "The file was read only in part: " + Of + " records. Saving keeps only those " + Read +
+         ". Save anyway?";
 }
 
 void TForm1::WriteTable(TqzMemStream& S) {

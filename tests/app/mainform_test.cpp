@@ -1,6 +1,9 @@
 // Loading, the edit rules, the modified flag, revert and quit.
 #include "app/mainform.h"
 
+#include <filesystem>
+#include <functional>
+
 #include "mainformfixture.h"
 #include "rtl/exception.h"
 
@@ -149,48 +152,169 @@ TEST_F(MainFormTest, APickedColourIsSetButNotPostedUntilTheRowIsLeft) {
   EXPECT_TRUE(F.Modified());
 }
 
-TEST_F(MainFormTest, RevertAsksOnlyWhenModifiedAndDropsAPendingEditEitherWay) {
-  TForm1& F = Start({{1, "one"}});
+TEST_F(MainFormTest, RevertAsksWhenAnythingWouldBeLostAndNoKeepsItAll) {
+  TForm1& F = Start({{1, "one"}, {2, "two"}});
+  // A row in edit that changed nothing is no change: no question, the row is reloaded.
   F.mtMsg.Edit();
-  F.mtMsgMessage->SetAsString("pending");
-  F.BtnReloadClick();  // not modified: no question
+  F.BtnReloadClick();
   EXPECT_TRUE(TakeDialogs().empty());
-  EXPECT_EQ(F.mtMsgMessage->AsString(), "one");
+  EXPECT_EQ(F.mtMsg.State(), dsBrowse);
 
-  F.mtMsg.Edit();
-  F.mtMsgMessage->SetAsString("posted");
-  F.mtMsg.Post();
+  // A changed row not yet posted counts, and "Нет" leaves it in edit as the user left it.
   F.mtMsg.Edit();
   F.mtMsgMessage->SetAsString("pending");
   Port.Answers = {AnswerNo};
   F.BtnReloadClick();
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Changes will be lost. Revert changes?"});
-  EXPECT_EQ(F.mtMsg.State(), dsBrowse);
-  EXPECT_EQ(F.mtMsgMessage->AsString(), "posted") << "the pending edit is gone all the same";
+  EXPECT_EQ(F.mtMsg.State(), dsEdit);
+  EXPECT_EQ(F.mtMsgMessage->AsString(), "pending");
+  F.mtMsg.Post();
   EXPECT_TRUE(F.Modified());
 
+  // A posted change: "Нет" keeps it, "Да" reloads the file.
+  Port.Answers = {AnswerNo};
+  F.BtnReloadClick();
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Changes will be lost. Revert changes?"});
+  GoTo(1);
+  EXPECT_EQ(F.mtMsgMessage->AsString(), "pending");
   Port.Answers = {AnswerYes};
   F.BtnReloadClick();
+  GoTo(1);
   EXPECT_EQ(F.mtMsgMessage->AsString(), "one");
   EXPECT_FALSE(F.Modified());
   EXPECT_FALSE(Update.Visible);
+  EXPECT_FALSE(Reload.Visible);
 }
 
-TEST_F(MainFormTest, QuitAsksTheQuestionThatFitsTheFlag) {
+// Quit and the system close ask the same question: the unsaved one whenever a change would be
+// lost, a row in edit with a typed text or a picked colour included.
+TEST_F(MainFormTest, QuitAsksTheQuestionThatFitsWhatWouldBeLost) {
   TForm1& F = Start({{1, "one"}});
-  bool CanClose = true;
-  Port.Answers = {AnswerNo};
-  F.FormCloseQuery(CanClose);
-  EXPECT_FALSE(CanClose);
-  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Really quit?"});
+  const std::string Plain = "Really quit?", Unsaved = "There is unsaved changes. Really quit?";
+  const struct {
+    const char* Case;
+    std::function<void()> Change;
+    std::string Asked;
+  } Cases[] = {
+      {"nothing changed", [] {}, Plain},
+      {"a row in edit with nothing changed", [&] { F.mtMsg.Edit(); }, Plain},
+      {"a typed text not posted",
+       [&] {
+         F.mtMsg.Edit();
+         F.mtMsgMessage->SetAsString("typed");
+       },
+       Unsaved},
+      {"a picked colour not posted",
+       [&] {
+         Colors.Answers = {0x123456};
+         bool Handled = false;
+         F.qzDBGridEh1Columns1EditButtonClick(Handled);
+       },
+       Unsaved},
+  };
+  for (const auto& Case : Cases) {
+    Case.Change();
+    bool CanClose = true;
+    Port.Answers = {AnswerNo};
+    F.FormCloseQuery(CanClose);
+    EXPECT_FALSE(CanClose) << Case.Case;
+    EXPECT_EQ(TakeDialogs(), std::vector<std::string>{Case.Asked}) << Case.Case;
+    if (Case.Asked == Unsaved) EXPECT_TRUE(F.mtMsg.Modified()) << "the change is kept";
+    F.mtMsg.Cancel();
+  }
 
   F.mtMsg.Edit();
   F.mtMsgMessage->SetAsString("changed");
   F.mtMsg.Post();
+  bool CanClose = false;
   Port.Answers = {AnswerYes};
   F.FormCloseQuery(CanClose);
   EXPECT_TRUE(CanClose);
-  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"There is unsaved changes. Really quit?"});
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{Unsaved});
+}
+
+// A Revert that cannot read its file shows why and keeps the window, the table, the user's
+// edits and the flag; only the load at start ends the program.
+TEST_F(MainFormTest, AFailedRevertKeepsTheTableTheEditsAndTheProgram) {
+  TForm1& F = Start({{1, "one", 4}, {2, "two", 5}, {3, "three", 4}});
+  const std::string Good = FileBytes({{1, "one", 4}, {2, "two", 5}, {3, "three", 4}});
+  GoTo(2);
+  F.mtMsg.Edit();
+  F.mtMsgMessage->SetAsString("edited");
+  F.mtMsg.Post();
+  const struct {
+    const char* Case;
+    std::function<void()> Break;
+  } Cases[] = {
+      {"the file is gone", [] { std::filesystem::remove(DefaultMsgFileName); }},
+      {"the file breaks off",
+       [&] { test::WriteFileBytes(DefaultMsgFileName, Good.substr(0, Good.size() - 30)); }},
+      {"the count is negative",
+       [] {
+         test::WriteFileBytes(DefaultMsgFileName, test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+       }},
+  };
+  for (const auto& Case : Cases) {
+    Case.Break();
+    Port.Answers = {AnswerYes, AnswerYes};  // "Revert changes?", then an error's "ОК"
+    try {
+      F.BtnReloadClick();
+      ADD_FAILURE() << Case.Case << ": no error";
+    } catch (const std::exception&) {
+    }
+    Port.Answers.clear();
+    TakeDialogs();
+    EXPECT_EQ(App.HaltCount, 0) << Case.Case;
+    EXPECT_TRUE(F.mtMsg.Active()) << Case.Case;
+    EXPECT_EQ(RowIds(), (std::vector<int32_t>{1, 2, 3})) << Case.Case;
+    GoTo(2);
+    EXPECT_EQ(F.mtMsgMessage->AsString(), "edited") << Case.Case;
+    EXPECT_EQ(F.KeptRecords().size(), 3u) << Case.Case;
+    EXPECT_EQ(F.GroupSet().Count(), 2) << Case.Case;
+    EXPECT_TRUE(F.Modified()) << Case.Case;
+    EXPECT_TRUE(Update.Visible && Reload.Visible) << Case.Case;
+  }
+  // Once the file is back, Revert reads it.
+  test::WriteFileBytes(DefaultMsgFileName, Good);
+  Port.Answers = {AnswerYes};
+  F.BtnReloadClick();
+  GoTo(2);
+  EXPECT_EQ(F.mtMsgMessage->AsString(), "two");
+  EXPECT_FALSE(F.Modified());
+}
+
+// A file that cannot be read at start still leaves a window to work in: an open table that
+// searches and imports, and Revert to read the file again once it is mended.
+TEST_F(MainFormTest, AFileUnreadableAtStartLeavesAnOpenTableAndRevertAtHand) {
+  for (const std::string& Bytes : {std::string(), test::Bytes({0xFF, 0xFF, 0xFF, 0xFF})}) {
+    test::WriteFileBytes(DefaultMsgFileName, Bytes);
+    EXPECT_THROW(Create(), Exception) << Bytes.size();
+    TForm1& F = *Form;
+    EXPECT_TRUE(F.mtMsg.Active());
+    EXPECT_TRUE(F.mtMsg.IsEmpty());
+    EXPECT_FALSE(F.LoadComplete());
+    EXPECT_TRUE(Reload.Visible) << "Revert stays until a load succeeds";
+    EXPECT_FALSE(Update.Visible);
+
+    Search.Value = "x";
+    F.SearchNext();
+    EXPECT_EQ(App.Messages, std::vector<std::string>{"Not found"});
+    App.Messages.clear();
+
+    test::WriteFileBytes("export.txt", "h\r\n7\t\tseven\t\t00\t00\tFF\r\n");
+    Open.Answers = {std::string("export.txt")};
+    Port.Answers = {ButtonResultBase};  // both
+    F.btnImportClick();
+    EXPECT_EQ(F.LastImport().Unmatched, 1);
+
+    WriteMsgFileNamed(DefaultMsgFileName, {{7, "seven"}});
+    Port.Answers = {AnswerYes};  // the import set the flag
+    F.BtnReloadClick();
+    EXPECT_EQ(RowIds(), std::vector<int32_t>{7});
+    EXPECT_TRUE(F.LoadComplete());
+    EXPECT_FALSE(Reload.Visible);
+    TakeDialogs();
+  }
 }
 
 TEST_F(MainFormTest, TheTableRefusesToInsertOrDeleteOutsideALoad) {

@@ -151,6 +151,39 @@ TEST_F(MainFormImportTest, EachLineStandsOnItsOwnAndBlankLinesAreSkipped) {
   EXPECT_FALSE(Form->Loading());
 }
 
+// An import that fails before it changes a row leaves the flag as it was: posted changes
+// still count as unsaved, whether the export is malformed or cannot be opened.
+TEST_F(MainFormImportTest, AFailedImportKeepsTheFlagItFound) {
+  Start({{1, "one"}, {2, "two"}});
+  GoTo(2);
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("posted");
+  Form->mtMsg.Post();
+  ASSERT_TRUE(Form->Modified());
+  // "Cancel changes?" answered "Да", then the malformed first line.
+  EXPECT_THROW(Import({"1\tonly two fields"}, {ChooseBoth, AnswerYes}), EImportError);
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_TRUE(Update.Visible && Reload.Visible);
+  Open.Answers = {std::string("no-such-export.txt")};
+  Port.Answers = {ChooseBoth, AnswerYes};
+  EXPECT_THROW(Form->btnImportClick(), EFOpenError);
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(MessageOf(2), "posted");
+}
+
+// A changed row not yet posted is asked about like a posted change; "Нет" keeps it.
+TEST_F(MainFormImportTest, APendingChangeIsAskedAbout) {
+  Start({{1, "one"}});
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("typed");
+  Import({"1\t\tnew\t\t00\t00\tFF"}, {ChooseBoth, AnswerNo});
+  EXPECT_EQ(TakeDialogs(), (std::vector<std::string>{"What to import?", "Cancel changes?"}));
+  EXPECT_EQ(Form->mtMsg.State(), dsEdit);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "typed");
+  Import({"1\t\tnew\t\t00\t00\tFF"}, {ChooseBoth, AnswerYes});
+  EXPECT_EQ(MessageOf(1), "new");
+}
+
 TEST_F(MainFormImportTest, AFailureBeforeAnyChangeLeavesTheFlagClear) {
   Start({{1, "one"}});
   EXPECT_THROW(Import({"1\t\tone\t\tFFFFFF\tFF\tFF", "x"}, {ChooseBoth}), EImportError);

@@ -133,7 +133,7 @@ TEST_F(MainFormUpdateTest, ARefusedPendingChangeStopsTheUpdateBeforeAnythingIsWr
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Invalid group."});
   EXPECT_FALSE(std::filesystem::exists("new.dat"));
   EXPECT_TRUE(Form->Modified());
-  EXPECT_EQ(Form->FileName(), "new.dat");
+  EXPECT_EQ(Form->FileName(), DefaultMsgFileName) << "nothing was saved under the new name";
 }
 
 // The file layer fails at the chosen step.
@@ -181,11 +181,51 @@ TEST_F(MainFormUpdateTest, AFailedSaveKeepsFilesAndTheModifiedFlag) {
   }
 }
 
-TEST_F(MainFormUpdateTest, AfterAPartialLoadTheRecordsReadAreWrittenWithAMatchingCount) {
+// A save to a folder that does not exist fails; the file the user had stays current, so that
+// Revert reads it rather than the name that was never written.
+TEST_F(MainFormUpdateTest, AFailedSaveLeavesTheCurrentFileAsItWas) {
+  Start({{1, "one"}, {2, "two"}});
+  SetMessage(2, "changed");
+  Save.Answers = {std::string("no-such-folder/x.dat")};
+  EXPECT_THROW(Form->btnUpdateClick(), EStreamError);
+  EXPECT_EQ(Form->FileName(), DefaultMsgFileName);
+  EXPECT_TRUE(Form->Modified());
+  Port.Answers = {AnswerYes};  // "Revert changes?"
+  Form->BtnReloadClick();
+  EXPECT_TRUE(TakeDialogs() == std::vector<std::string>{"Changes will be lost. Revert changes?"});
+  EXPECT_EQ(App.HaltCount, 0);
+  GoTo(2);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "two");
+  // The next update offers the current file again.
+  Save.Answers = {std::nullopt};
+  Form->btnUpdateClick();
+  EXPECT_EQ(Save.Presets.back(), DefaultMsgFileName);
+}
+
+TEST_F(MainFormUpdateTest, AfterAPartialLoadTheUpdateAsksFirstWithNoTheDefault) {
   std::string Bytes = FileBytes({{5, "five"}, {6, "six"}, {7, "seven"}});
   test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));
   EXPECT_THROW(Create(), EReadError);
+  EXPECT_FALSE(Form->LoadComplete());
   SetMessage(6, "SIX");
+  TakeDialogs();
+
+  // "Нет": nothing is written, not even asked for a name; the original and the flag stay.
+  Port.Answers = {test::AnswerNo};
+  Form->btnUpdateClick();
+  ASSERT_EQ(Port.Shown.size(), 1u);
+  EXPECT_EQ(Port.Shown[0].Text,
+            "The file was read only in part: 2 of 3 records. Saving keeps only those 2. Save "
+            "anyway?");
+  EXPECT_EQ(Port.Shown[0].DefaultIndex, 1) << "\"Нет\" is the default";
+  Port.Shown.clear();
+  EXPECT_TRUE(Save.Presets.empty());
+  EXPECT_EQ(test::ReadFileBytes(DefaultMsgFileName), Bytes.substr(0, Bytes.size() - 30));
+  EXPECT_FALSE(std::filesystem::exists(std::string(DefaultMsgFileName) + ".bak"));
+  EXPECT_TRUE(Form->Modified());
+
+  // "Да": the records read are written, with a count that matches them.
+  Port.Answers = {AnswerYes};
   UpdateTo("partial.dat");
   std::vector<TMsg> Msgs = ReadBack("partial.dat");
   ASSERT_EQ(Msgs.size(), 2u);
