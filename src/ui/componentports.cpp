@@ -10,7 +10,8 @@ void TWidgetVisibility::SetVisible(bool Value) {
 }
 
 std::string TLineEditText::Text() {
-  return Utf8ToAnsi(FEdit.text().toStdString());
+  // A search for "?" in place of a character the code page lacks would find the wrong rows.
+  return Utf8ToAnsiStrict(FEdit.text().toStdString());
 }
 
 bool TColorDialogPort::Execute(int32_t& Color) {

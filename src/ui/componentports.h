@@ -24,7 +24,8 @@ class TWidgetVisibility : public TVisibleControl {
   QWidget& FWidget;
 };
 
-// The search box's text, in the code page.
+// The search box's text, in the code page; a text it cannot hold is refused (EConvertError
+// naming the characters).
 class TLineEditText : public TTextControl {
  public:
   explicit TLineEditText(QLineEdit& Edit) : FEdit(Edit) {}

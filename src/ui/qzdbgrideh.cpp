@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <exception>
 
@@ -60,6 +61,17 @@ class TqzDBGridEhDelegate : public QStyledItemDelegate {
       if (Field && Field->DataType() == ftString) Line->setMaxLength(Field->Size());
       Line->setFrame(false);
     }
+    // The editor takes the platform's editor colours: the grid's dark background with the
+    // default dark text would hide what the user types.
+    const QPalette Platform = QApplication::palette(Editor);
+    QPalette P = Editor->palette();
+    for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      for (QPalette::ColorRole Role :
+           {QPalette::Base, QPalette::Text, QPalette::Window, QPalette::WindowText,
+            QPalette::Highlight, QPalette::HighlightedText})
+        P.setColor(Group, Role, Platform.color(Group, Role));
+    Editor->setPalette(P);
+    Editor->setAutoFillBackground(true);
     return Editor;
   }
 
@@ -209,10 +221,10 @@ void TqzDBGridEh::EditButtonClick(const QModelIndex& Index) {
   });
 }
 
-void TqzDBGridEh::FollowCursor(int Row) {
+void TqzDBGridEh::FollowCursor(int Row, bool Reselect) {
   if (Row < 0) return;
   const QModelIndex Current = currentIndex();
-  if (Current.isValid() && Current.row() == Row) return;
+  if (!Reselect && Current.isValid() && Current.row() == Row) return;
   const int Column = Current.isValid() ? Current.column() : 0;
   if (Column >= FModel->columnCount()) return;
   const bool Saved = FFollowing;
@@ -226,11 +238,48 @@ void TqzDBGridEh::currentChanged(const QModelIndex& Current, const QModelIndex& 
   // The base commits an open editor of the previous cell first.
   QTableView::currentChanged(Current, Previous);
   if (FFollowing || !Current.isValid()) return;
+  QModelIndex Refused;
+  QString Text;
+  if (FModel->RefusedEdit(Refused, Text)) {
+    // The typed text did not reach its field: the user stays in its cell (closeEditor gives
+    // the text back).
+    KeepUserOnCursorRow();
+    return;
+  }
   const int Cursor = FModel->CurrentRow();
   if (Current.row() == Cursor) return;
-  Attempt([&] { FModel->MoveToRow(Current.row()); });
-  // A refused post keeps the user on the row being edited.
+  if (!Attempt([&] { FModel->MoveToRow(Current.row()); })) KeepUserOnCursorRow();
+}
+
+void TqzDBGridEh::KeepUserOnCursorRow() {
   FollowCursor(FModel->CurrentRow());
+  // A mouse press selects the cell it was on after it made that cell current; the selection
+  // goes back to the cursor's row once the press is over.
+  QTimer::singleShot(0, this, [this] { FollowCursor(FModel->CurrentRow(), true); });
+}
+
+void TqzDBGridEh::RestoreRefusedEdit() {
+  QModelIndex Index;
+  QString Text;
+  if (!FModel->RefusedEdit(Index, Text) || state() == EditingState) return;
+  const bool Saved = FFollowing;
+  FFollowing = true;
+  selectionModel()->setCurrentIndex(Index, QItemSelectionModel::ClearAndSelect);
+  FFollowing = Saved;
+  if (!edit(Index, AllEditTriggers, nullptr)) return;
+  if (QLineEdit* Line = OpenLineEditor()) {
+    Line->setText(Text);
+    Line->setFocus();
+  }
+}
+
+QLineEdit* TqzDBGridEh::OpenLineEditor() const {
+  if (state() != EditingState) return nullptr;
+  // Editors opened by the delegate are not index widgets: the one open is the viewport's
+  // visible line edit.
+  for (QLineEdit* Line : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+    if (Line->isVisible()) return Line;
+  return nullptr;
 }
 
 bool TqzDBGridEh::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) {
@@ -246,7 +295,15 @@ bool TqzDBGridEh::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Ev
 }
 
 void TqzDBGridEh::closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) {
+  // Escape abandons a refused text along with the edit.
+  if (Hint == QAbstractItemDelegate::RevertModelCache) FModel->ForgetRefusedEdit();
   QTableView::closeEditor(Editor, Hint);
+  QModelIndex Refused;
+  QString Text;
+  // A refused text goes back into a new editor of its cell for the user to correct, once the
+  // closing editor is gone.
+  if (FModel->RefusedEdit(Refused, Text))
+    QTimer::singleShot(0, this, [this] { RestoreRefusedEdit(); });
   // Escape in the editor: an edit that changed nothing yet is left at once.
   if (Hint == QAbstractItemDelegate::RevertModelCache && FModel->Editing()) {
     if (TMemTable* T = FModel->Table(); T && !T->Modified()) Attempt([&] { FModel->CancelEdit(); });

@@ -12,6 +12,7 @@
 // is dropped.
 #pragma once
 
+#include <QLineEdit>
 #include <QTableView>
 
 #include <cstdint>
@@ -71,6 +72,9 @@ class TqzDBGridEh : public QTableView {
   // then the column's edit-button event runs.
   void EditButtonClick(const QModelIndex& Index);
 
+  // The text editor open in a cell, nullptr when none is.
+  QLineEdit* OpenLineEditor() const;
+
   // Width of the row indicator and of an edit button.
   static constexpr int IndicatorWidth = 12;
   static constexpr int EditButtonWidth = 14;
@@ -85,8 +89,13 @@ class TqzDBGridEh : public QTableView {
   void keyboardSearch(const QString&) override {}
 
  private:
-  // The view's current cell follows the table's cursor.
-  void FollowCursor(int Row);
+  // The view's current cell follows the table's cursor; Reselect selects it again even when
+  // the current cell is on Row already.
+  void FollowCursor(int Row, bool Reselect = false);
+  // After a refused move: the current cell and the selection go back to the cursor's row.
+  void KeepUserOnCursorRow();
+  // Opens the editor of the model's refused edit again, with the text the user typed.
+  void RestoreRefusedEdit();
   // Runs Operation; errors go to the error display. True when it ran to its end.
   template <class F>
   bool Attempt(F Operation);

@@ -27,13 +27,9 @@ std::string StoredRowHandlerText(TMemTable& Table, TField& Field, int RecNo, boo
   return DisplayText ? Field.DisplayText() : Field.Text();
 }
 
-// A code-page text as Qt shows it, and back.
+// A code-page text as Qt shows it.
 QString FromAnsi(const std::string& Text) {
   return QString::fromStdString(AnsiToUtf8(Text));
-}
-
-std::string ToAnsi(const QString& Text) {
-  return Utf8ToAnsi(Text.toStdString());
 }
 
 }  // namespace
@@ -127,7 +123,15 @@ bool TqzDBGridEhModel::BeginEdit(int Column) {
 }
 
 void TqzDBGridEhModel::CancelEdit() {
+  FRefused.reset();
   if (TMemTable* T = Table()) T->Cancel();
+}
+
+bool TqzDBGridEhModel::RefusedEdit(QModelIndex& Index, QString& Text) const {
+  if (!FRefused || !FRefused->Index.isValid()) return false;
+  Index = FRefused->Index;
+  Text = FRefused->Text;
+  return true;
 }
 
 bool TqzDBGridEhModel::Editing() const {
@@ -238,10 +242,17 @@ QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
 bool TqzDBGridEhModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
   if (Role != Qt::EditRole || !checkIndex(Index, CheckIndexOption::IndexIsValid)) return false;
   if (!(flags(Index) & Qt::ItemIsEditable)) return false;
+  FRefused.reset();
   try {
     // Only the current row takes typing; the view moves the cursor before it edits.
     if (Index.row() != CurrentRow() || !BeginEdit(Index.column())) return false;
-    const std::string Text = ToAnsi(Value.toString());
+    std::string Text;
+    try {
+      Text = Utf8ToAnsiStrict(Value.toString().toStdString());
+    } catch (const EConvertError&) {
+      FRefused = TRefused{Index, Value.toString()};
+      throw;
+    }
     TField* Field = ColumnField(Index.column());
     // An unchanged cell leaves the row unmodified, so leaving it posts nothing.
     if (Field->Text() == Text) return true;
@@ -279,6 +290,7 @@ QVariant TqzDBGridEhModel::headerData(int Section, Qt::Orientation Orientation, 
 // ---------------------------------------------------------------- notifications
 
 void TqzDBGridEhModel::Reset() {
+  FRefused.reset();
   beginResetModel();
   TMemTable* T = Table();
   FRowCount = T ? T->RowCount() : 0;
@@ -336,6 +348,8 @@ void TqzDBGridEhModel::LinkEditingChanged() {
 
 void TqzDBGridEhModel::LinkUpdateData() {
   if (OnUpdateData) OnUpdateData();
+  // The refusal has been shown; what asked for the data stops without a second message.
+  if (FRefused && FRefused->Index.isValid()) Abort();
 }
 
 }  // namespace vellum

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,14 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   // Puts the table in edit state for typing into Column of the current row; false when the
   // column or table cannot be edited. The table's own refusals are thrown.
   bool BeginEdit(int Column);
-  // Cancels the pending edit of the current row.
+  // Cancels the pending edit of the current row, a refused text included.
   void CancelEdit();
+  // The cell and the text of the last edit setData refused because the code page cannot hold
+  // it, while the user has not yet mended or abandoned it; false when there is none. While one
+  // is pending, the table's requests for the editors' data (a post, a check of the browse
+  // mode) end with the silent abort: the text is not in its field, so the row must not go.
+  bool RefusedEdit(QModelIndex& Index, QString& Text) const;
+  void ForgetRefusedEdit() { FRefused.reset(); }
   // Whether the table is in edit or insert state.
   bool Editing() const;
   // Attempts to add a row (at the end or before the current one) or delete the current one; the
@@ -117,7 +124,8 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
   // Writes an edit text into the cell's field; an error goes to the error display and answers
-  // false.
+  // false. A text with characters the code page lacks is refused before it reaches the field
+  // and kept as the refused edit.
   bool setData(const QModelIndex& Index, const QVariant& Value, int Role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& Index) const override;
   QVariant headerData(int Section, Qt::Orientation Orientation,
@@ -162,6 +170,11 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   std::vector<TColumnEh> FColumns;
   int FRowCount = 0;
   int FIndicatorRow = -1;
+  struct TRefused {
+    QPersistentModelIndex Index;
+    QString Text;
+  };
+  std::optional<TRefused> FRefused;
 };
 
 }  // namespace vellum

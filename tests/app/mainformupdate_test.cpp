@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "mainformfixture.h"
+#include "rtl/codepage.h"
 #include "rtl/exception.h"
 
 namespace vellum {
@@ -179,6 +180,39 @@ TEST_F(MainFormUpdateTest, AFailedSaveKeepsFilesAndTheModifiedFlag) {
     }
     Form.reset();
   }
+}
+
+// A wide message in Cyrillic: under windows-1251 it opens as its letters, an edit in Cyrillic
+// goes in, and both are saved as those letters; under windows-1252, which lacks them, the
+// message shows "?" and is written back in its original form while unedited.
+TEST_F(MainFormUpdateTest, CyrillicWideStringsSurviveUnderEitherCodePage) {
+  std::string File = FileBytes({{1, "@@@"}, {2, "two"}});
+  const std::string Narrow = test::Bytes({0x04, '@', '@', '@', 0});
+  const std::string Wide =  // "Жук", wide, with its terminator
+      test::Bytes({0x84, 0x16, 0x04, 0x43, 0x04, 0x3A, 0x04, 0, 0});
+  File.replace(File.find(Narrow), Narrow.size(), Wide);
+  {
+    test::TCodePageScope Pinned("windows-1251");
+    test::WriteFileBytes(DefaultMsgFileName, File);
+    Create();
+    GoTo(1);
+    EXPECT_EQ(AnsiToUtf8(Form->mtMsgMessage->AsString()), "Жук");
+    SetMessage(2, Utf8ToAnsiStrict("Мир"));
+    UpdateTo("saved.dat");
+    std::vector<TMsg> Msgs = ReadBack("saved.dat");
+    EXPECT_EQ(AnsiToUtf8(Msgs[0].Message), "Жук");
+    EXPECT_EQ(AnsiToUtf8(Msgs[1].Message), "Мир");
+    Form.reset();
+  }
+  test::TCodePageScope Pinned("windows-1252");
+  test::WriteFileBytes(DefaultMsgFileName, File);
+  Create();
+  GoTo(1);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "???");
+  SetMessage(2, "edited");
+  UpdateTo("latin.dat");
+  const std::string Saved = test::ReadFileBytes("latin.dat");
+  EXPECT_NE(Saved.find(Wide), std::string::npos) << "the wide original is written back";
 }
 
 // A save to a folder that does not exist fails; the file the user had stays current, so that

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -95,6 +96,33 @@ class MainWindowTest : public ::testing::Test {
     auto* Editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(Editor, nullptr) << "no cell editor opened";
     Editor->setText(Text);
+  }
+  // Opens the editor of a cell as a user does (a click, then a key) and puts Text in it
+  // without committing it.
+  QLineEdit* OpenEditor(int Row, int Column, const QString& Text) {
+    ClickCell(Row, Column);
+    QTest::keyClick(&Grid(), 'x');
+    auto* Editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    EXPECT_NE(Editor, nullptr) << "no cell editor opened";
+    if (Editor) Editor->setText(Text);
+    return Editor;
+  }
+  // The cell editor open in the grid, nullptr when there is none.
+  QLineEdit* OpenCellEditor() {
+    QApplication::processEvents();
+    return Grid().OpenLineEditor();
+  }
+  // A step that notes the standard error box's text and closes it.
+  static TModalDriver::TStep ErrorBox(QString* Text) {
+    return [Text](QWidget* W) {
+      auto* Box = qobject_cast<QMessageBox*>(W);
+      if (!Box) {
+        ADD_FAILURE() << "not the error box: " << W->objectName().toStdString();
+        return qobject_cast<QDialog*>(W)->done(0);
+      }
+      *Text = Box->text();
+      Box->done(QMessageBox::Ok);
+    };
   }
   // A step that notes the message dialog's text and presses its button Caption.
   static TModalDriver::TStep Answer(const char* Caption, QString* Text = nullptr) {
@@ -189,6 +217,95 @@ TEST_F(MainWindowTest, AnInvalidGroupIsRefusedAndTheRowStaysInEdit) {
   EXPECT_EQ(Grid().currentIndex().row(), 2);
   EXPECT_EQ(Cell(2, ColGroup), "99");
   EXPECT_FALSE(Window->btnUpdate->isVisible());
+  // The highlight stays with the row being edited, not on the row clicked.
+  QApplication::processEvents();
+  EXPECT_TRUE(Grid().selectionModel()->isRowSelected(2, {}) ||
+              Grid().selectionModel()->isSelected(Index(2, ColMessage)));
+  EXPECT_FALSE(Grid().selectionModel()->isSelected(Index(0, ColMessage)));
+}
+
+// Typing a character the code page lacks: the text is refused with the characters named, the
+// row stays in edit, and the editor gives the typed text back for correction; leaving the row
+// or quitting does not lose it.
+TEST_F(MainWindowTest, ATextTheCodePageCannotHoldIsRefusedAndKeptInTheEditor) {
+  test::TCodePageScope Pinned("windows-1252");
+  Open();
+  const QString Typed = QString::fromUtf8("Добавлено");
+  OpenEditor(1, ColMessage, Typed);
+  QString Shown;
+  Driver.Then(ErrorBox(&Shown));
+  ClickCell(3, ColMessage);
+  EXPECT_TRUE(Shown.contains("windows-1252")) << Shown.toStdString();
+  EXPECT_TRUE(Shown.contains("U+0414 (CYRILLIC CAPITAL LETTER DE)")) << Shown.toStdString();
+  EXPECT_EQ(Form().mtMsg.State(), dsEdit);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 2);
+  EXPECT_EQ(Form().mtMsgMessage->AsString(), "Second line") << "nothing reached the field";
+  QLineEdit* Editor = OpenCellEditor();
+  ASSERT_NE(Editor, nullptr) << "the editor is open again";
+  EXPECT_EQ(Editor->text(), Typed);
+  EXPECT_EQ(Grid().currentIndex(), Index(1, ColMessage));
+  EXPECT_FALSE(Grid().selectionModel()->isSelected(Index(3, ColMessage)));
+
+  // Quit with the refused text still in the editor: the refusal again, and the window stays.
+  Driver.Then(ErrorBox(&Shown));
+  QTest::mouseClick(Window->SpeedButton1, Qt::LeftButton);
+  EXPECT_TRUE(Window->isVisible());
+  Editor = OpenCellEditor();
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_EQ(Editor->text(), Typed);
+
+  // Mended, the text goes in and the row is posted on leaving it.
+  Editor->setText("Added");
+  ClickCell(3, ColMessage);
+  EXPECT_EQ(Cell(1, ColMessage), "Added");
+  EXPECT_TRUE(Window->btnUpdate->isVisible());
+}
+
+// Under a code page that holds Cyrillic, the same text goes in as it was typed.
+TEST_F(MainWindowTest, CyrillicGoesInWhereTheCodePageHoldsIt) {
+  test::TCodePageScope Pinned("windows-1251");
+  Open();
+  OpenEditor(1, ColMessage, QString::fromUtf8("Добавлено"));
+  ClickCell(3, ColMessage);
+  EXPECT_EQ(Cell(1, ColMessage), QString::fromUtf8("Добавлено"));
+  Form().mtMsg.SetRecNo(2);
+  EXPECT_EQ(Form().mtMsgMessage->AsString(), "\xC4\xEE\xE1\xE0\xE2\xEB\xE5\xED\xEE");
+}
+
+TEST_F(MainWindowTest, ASearchTextTheCodePageCannotHoldIsRefused) {
+  test::TCodePageScope Pinned("windows-1252");
+  Open();
+  Window->edtSearch->setText(QString::fromUtf8("Ж"));
+  QString Shown;
+  Driver.Then(ErrorBox(&Shown));
+  QTest::keyClick(Window->edtSearch, Qt::Key_Return);
+  EXPECT_TRUE(Shown.contains("U+0416")) << Shown.toStdString();
+  EXPECT_EQ(Form().mtMsg.RecNo(), 1);
+  EXPECT_TRUE(Services.Messages.empty()) << "no search ran";
+}
+
+// A row typed into and not left yet counts as a change when the window closes.
+TEST_F(MainWindowTest, QuitWithATextStillInTheEditorAsksAboutUnsavedChanges) {
+  Open();
+  OpenEditor(2, ColMessage, "Typed, not posted");
+  QString Asked;
+  Driver.Then(Answer("Нет", &Asked));
+  QTest::mouseClick(Window->SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(Asked, "There is unsaved changes. Really quit?");
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_EQ(Form().mtMsgMessage->AsString(), "Typed, not posted");
+}
+
+// What the user types reads clearly: the cell editor's text stands out from its background.
+TEST_F(MainWindowTest, TheCellEditorsTextIsReadable) {
+  Open();
+  QLineEdit* Editor = OpenEditor(0, ColMessage, "Readable");
+  ASSERT_NE(Editor, nullptr);
+  const QPalette P = Editor->palette();
+  const int Text = P.color(QPalette::Active, QPalette::Text).lightness();
+  const int Base = P.color(QPalette::Active, QPalette::Base).lightness();
+  EXPECT_GT(std::abs(Text - Base), 128) << Text << " on " << Base;
+  EXPECT_TRUE(Editor->autoFillBackground());
 }
 
 TEST_F(MainWindowTest, TheColourButtonPicksAColourShownInHexAndDrawnInTheMessage) {
