@@ -19,8 +19,9 @@ int Run(int argc, char** argv) {
   App.require_subcommand(1);
 
   std::string File;
-  auto* Check = App.add_subcommand("check", "Decode FILE and report its records, groups and "
-                                            "whether it writes back byte for byte");
+  auto* Check = App.add_subcommand("check",
+                                   "Decode FILE and report its records, groups and "
+                                   "whether it writes back byte for byte");
   Check->add_option("FILE", File, "message file")->required();
 
   std::string Out;
@@ -50,8 +51,9 @@ int Run(int argc, char** argv) {
   auto* Filter = App.add_subcommand(
       "filter", "Load FILE as the editor does and print the rows that EXPRESSION keeps");
   Filter->add_option("FILE", File, "message file")->required();
-  Filter->add_option("EXPRESSION", FilterExpression,
-                     "filter text over ID, Group, Message and Color (put -- before a leading -)")
+  Filter
+      ->add_option("EXPRESSION", FilterExpression,
+                   "filter text over ID, Group, Message and Color (put -- before a leading -)")
       ->required();
 
   std::string ImportExport, ImportOut;
@@ -71,6 +73,12 @@ int Run(int argc, char** argv) {
   Import->add_option("-o,--output", ImportOut,
                      "file to write (default: FILE, the previous one kept as FILE.bak)");
 
+  // Set last, so that the subcommands' own help does not repeat it.
+  App.footer(
+      "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a subcommand.\n"
+      "\n"
+      "Exit status: 0 when the command did everything it was asked, 1 on an error or a\n"
+      "partial result (one line CLASS: MESSAGE on standard error), 2 on a usage error.");
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& E) {
