@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages in a configured and built build folder (cpack -G DEB) and checks
 # them: lintian finds no error, the desktop entry passes desktop-file-validate without a word,
-# the MIME type compiles and names the message files, each package holds its program, manual
+# a file manager opens message files with the editor, each package holds its program, manual
 # page, copyright file and changelog, the changelog's latest entry is the packages' version,
 # and vellum-cli does not depend on Qt.
 #   scripts/check-packages.sh BUILD
@@ -51,15 +51,27 @@ entry="$work/vellum/usr/share/applications/vellum.desktop"
 findings=$(desktop-file-validate "$entry" 2>&1) || true
 [ -z "$findings" ] || fail "desktop-file-validate: $findings"
 
-# The MIME type as the desktop compiles it: update-mime-database complains of a broken file,
-# and its glob list must send the message files to the type the desktop entry declares.
-mime="$work/mime"
-mkdir -p "$mime/packages"
-cp "$work/vellum/usr/share/mime/packages/vellum.xml" "$mime/packages/"
-findings=$(XDG_DATA_HOME="$work" update-mime-database "$mime" 2>&1) || fail "update-mime-database: $findings"
-[ -z "$findings" ] || fail "update-mime-database: $findings"
+# What a file manager sees once the packages are installed (GIO, as most file managers use it):
+# the MIME database compiles without a complaint, a message file made by the packaged vellum-cli
+# is of the type the desktop entry declares, and the editor is that type's application.
+share="$work/vellum/usr/share"
 type=$(sed -n 's/^MimeType=\([^;]*\);.*/\1/p' "$entry")
-grep -qx "[0-9]*:$type:dec-systemmsg\*\.dat" "$mime/globs2" ||
-  fail "the MIME type $type does not name dec-systemmsg*.dat"
+findings=$(XDG_DATA_HOME="$share" update-mime-database "$share/mime" 2>&1) ||
+  fail "update-mime-database: $findings"
+[ -z "$findings" ] || fail "update-mime-database: $findings"
+update-desktop-database "$share/applications"
+message_file="$work/dec-systemmsg-ru.dat"
+"$work/vellum-cli/usr/bin/vellum-cli" demo --records 10 "$message_file" >/dev/null ||
+  fail "the packaged vellum-cli could not write a demo file"
+mkdir "$work/empty"
+as_installed() {
+  PATH="$work/vellum/usr/bin:$PATH" XDG_DATA_DIRS="$share:/usr/share" \
+    XDG_DATA_HOME="$work/empty" XDG_CONFIG_HOME="$work/empty" XDG_CONFIG_DIRS="$work/empty" "$@"
+}
+found=$(as_installed gio info -a standard::content-type "$message_file" |
+  sed -n 's/^ *standard::content-type: //p')
+[ "$found" = "$type" ] || fail "a message file is of the type \"$found\", not $type"
+as_installed gio mime "$type" | grep -q "^Default application .*: vellum.desktop$" ||
+  fail "the editor is not the application of $type: $(as_installed gio mime "$type")"
 
-echo "Debian packages: $(cd "$build" && ls ./*.deb | tr '\n' ' ')- lintian, desktop entry and MIME type pass"
+echo "Debian packages: $(cd "$build" && ls ./*.deb | tr '\n' ' ')- lintian, desktop entry and file type pass"
