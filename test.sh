@@ -4,12 +4,13 @@
 #      UndefinedBehaviorSanitizer (clang), the tests run there;
 #   2. each fuzzer for a bounded time;
 #   3. the threaded tests with ThreadSanitizer;
-#   4. the main build (everything, Qt included) and its ctest run, which ends the output.
+#   4. the main build (everything, Qt included), its Debian packages built and checked
+#      (lintian, desktop-file-validate), and its ctest run, which ends the output.
 # Any failure stops the run with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-vellum_install_packages
+vellum_install_packages test
 
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
@@ -57,4 +58,9 @@ TSAN_OPTIONS="$TSAN_OPTIONS" QT_QPA_PLATFORM=offscreen \
 step "Main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$JOBS"
+
+step "Debian packages"
+scripts/check-packages.sh build
+
+step "Tests of the main build"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$JOBS" --timeout 600

@@ -1,8 +1,12 @@
 // Helpers shared by the tests: a scratch folder that cleans up after itself, byte strings, and
-// a code page pinned for a scope.
+// running a program as a user would, and a code page pinned for a scope.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "rtl/codepage.h"
 
@@ -51,6 +56,44 @@ inline std::string ReadFileBytes(const std::string& FileName) {
 inline void WriteFileBytes(const std::string& FileName, const std::string& Content) {
   std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
   Out.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+}
+
+// Arg quoted for the shell: it reaches the program as it is.
+inline std::string ShellQuote(const std::string& Arg) {
+  std::string Quoted = "'";
+  for (char C : Arg) {
+    if (C == '\'')
+      Quoted += "'\\''";
+    else
+      Quoted += C;
+  }
+  return Quoted + "'";
+}
+
+// What a program run by RunProgram did: its exit status (-1 when it did not exit, killed by a
+// signal or aborted) and what it wrote.
+struct TRunResult {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+// Runs Args (the program, then its arguments) with no standard input; its standard error goes
+// through the scratch file ErrFile.
+inline TRunResult RunProgram(const std::vector<std::string>& Args, const std::string& ErrFile) {
+  std::string Command;
+  for (const std::string& Arg : Args) Command += ShellQuote(Arg) + " ";
+  Command += "2>" + ShellQuote(ErrFile) + " </dev/null";
+  TRunResult Result;
+  FILE* Pipe = ::popen(Command.c_str(), "r");
+  if (!Pipe) return Result;
+  std::array<char, 4096> Buffer;
+  size_t Got;
+  while ((Got = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0)
+    Result.Out.append(Buffer.data(), Got);
+  const int Raw = ::pclose(Pipe);
+  Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+  Result.Err = ReadFileBytes(ErrFile);
+  return Result;
 }
 
 // Makes Name the code page for the scope, then puts back the one before: tests pin their code

@@ -34,12 +34,12 @@ TForm1::~TForm1() {
   dsMsg.SetDataSet(nullptr);
 }
 
-void TForm1::FormCreate() {
+void TForm1::FormCreate(const std::string& FileName) {
   if (FComponents.OpenDialog1) {
     char Dir[PATH_MAX];
     if (::getcwd(Dir, sizeof Dir)) FComponents.OpenDialog1->SetInitialDir(Dir);
   }
-  FFileName = DefaultMsgFileName;
+  FFileName = FileName;
   LoadMessages();
 }
 

@@ -64,9 +64,9 @@ class TForm1 {
   TDataSource dsMsg;
 
   // ---------------------------------------------------------------- handlers
-  // Remembers the current directory for the open dialog, sets FFileName to the default file
-  // and loads it.
-  void FormCreate();
+  // Remembers the current directory for the open dialog, makes FileName (the program's
+  // argument, by default the editor's own file) the current file and loads it.
+  void FormCreate(const std::string& FileName = DefaultMsgFileName);
   // Makes FileName the current file and loads it: FormCreate for batch work on any file.
   void LoadFile(const std::string& FileName);
   // Reads FFileName into the kept records, the table and the group set: LoadMessages(lkStart).

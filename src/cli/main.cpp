@@ -74,6 +74,12 @@ int Run(int argc, char** argv) {
   Import->add_option("-o,--output", ImportOut,
                      "file to write (default: FILE, the previous one kept as FILE.bak)");
 
+  // Set last, so that the subcommands' own help does not repeat it.
+  App.footer(
+      "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a subcommand.\n"
+      "\n"
+      "Exit status: 0 when the command did everything it was asked, 1 on an error or a\n"
+      "partial result (one line CLASS: MESSAGE on standard error), 2 on a usage error.");
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& E) {

@@ -11,6 +11,7 @@ namespace vellum {
 
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
   setApplicationName(QString::fromLatin1(ApplicationTitle));
+  setDesktopFileName(QString::fromLatin1(DesktopFileName));
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

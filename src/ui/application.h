@@ -12,6 +12,10 @@
 namespace vellum {
 
 inline constexpr const char* ApplicationTitle = "Vellum";
+// The name of the program's desktop entry, vellum.desktop, without its extension. The window
+// carries it, so that the desktop finds the entry's name and icon for the window, and a file
+// manager's "Open with" matches the running program to the entry.
+inline constexpr const char* DesktopFileName = "vellum";
 
 // The program's QApplication. No exception ever leaves one of its event handlers: notify()
 // catches what a handler throws and passes it to the run-time layer's error display
@@ -20,7 +24,8 @@ inline constexpr const char* ApplicationTitle = "Vellum";
 class TApplication : public QApplication {
  public:
   // Argc and Argv must outlive the application, as for QApplication. The application's name,
-  // which is the title of its message boxes, is ApplicationTitle.
+  // which is the title of its message boxes, is ApplicationTitle; its desktop file name is
+  // DesktopFileName.
   TApplication(int& Argc, char** Argv);
 
   bool notify(QObject* Receiver, QEvent* Event) override;

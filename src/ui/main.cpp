@@ -1,10 +1,23 @@
-// vellum: the desktop editor. It takes no arguments and opens "dec-systemmsg-e.dat" in the
-// current directory.
+// vellum [FILE]: the desktop editor on FILE, by default "dec-systemmsg-e.dat" in the current
+// directory. The command line is read before the application object exists, so that --help,
+// --version and a usage error need no display.
+#include <iostream>
 #include <memory>
 
+#include "ui/commandline.h"
 #include "ui/mainwindow.h"
 #include "ui/startup.h"
 
 int main(int argc, char** argv) {
-  return vellum::RunDesktop(argc, argv, [] { return std::make_unique<vellum::TMainWindow>(); });
+  const vellum::TCommandLine Line =
+      vellum::ParseCommandLine(argc, argv, VELLUM_VERSION, std::cout, std::cerr);
+  if (Line.ExitCode) return *Line.ExitCode;
+
+  // Qt sees the program's name only: a file name must never be taken for one of its options.
+  static char Name[] = "vellum";
+  char* QtArgv[] = {argc > 0 && argv[0] ? argv[0] : Name, nullptr};
+  int QtArgc = 1;
+  return vellum::RunDesktop(QtArgc, QtArgv, [&Line] {
+    return std::make_unique<vellum::TMainWindow>(nullptr, Line.FileName);
+  });
 }

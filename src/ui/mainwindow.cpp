@@ -69,7 +69,7 @@ int KeyCode(const QKeyEvent& Event) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(TApplicationServices* Services) {
+TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& FileName) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(ToQString(MainWindowCaption));
   setWindowIcon(ApplicationIcon());
@@ -102,7 +102,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services) {
   // As the form's creation handler: a load that fails part way has its error shown, and the
   // window opens with the rows read; a missing file never comes back from here.
   try {
-    FForm->FormCreate();
+    FForm->FormCreate(FileName);
   } catch (const std::exception& E) {
     ShowException(E);
   }

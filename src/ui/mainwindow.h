@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "app/mainform.h"
 #include "ui/commondialogs.h"
@@ -28,12 +29,13 @@ class TMainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Creates the window and runs FormCreate, which loads the message file of the current
-  // directory before the window first shows. A missing file shows its error and ends the
-  // program through Services (Halt); a file that loads only in part shows its error and the
-  // window opens with the rows read. Services must outlive the window; nullptr means the
-  // desktop's own.
-  explicit TMainWindow(TApplicationServices* Services = nullptr);
+  // Creates the window and runs FormCreate, which loads FileName (by default the message file
+  // of the current directory) before the window first shows. A missing file shows its error
+  // and ends the program through Services (Halt); a file that loads only in part shows its
+  // error and the window opens with the rows read. Services must outlive the window; nullptr
+  // means the desktop's own.
+  explicit TMainWindow(TApplicationServices* Services = nullptr,
+                       const std::string& FileName = DefaultMsgFileName);
   ~TMainWindow() override;
 
   TForm1& Form() noexcept { return *FForm; }

@@ -1,12 +1,10 @@
 // End-to-end tests of vellum-cli: the real program on files the tests make.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/msgfile.h"
 #include "testutil.h"
@@ -14,41 +12,15 @@
 namespace vellum {
 namespace {
 
-struct TRunResult {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-std::string Quote(const std::string& Arg) {
-  std::string Quoted = "'";
-  for (char C : Arg) {
-    if (C == '\'')
-      Quoted += "'\\''";
-    else
-      Quoted += C;
-  }
-  return Quoted + "'";
-}
+using test::TRunResult;
 
 class CliTest : public ::testing::Test {
  protected:
   TRunResult Run(const std::vector<std::string>& Args) {
     // The code page is the locale's: the tests pin it.
-    std::string Command = "LC_ALL=C " + Quote(VELLUM_CLI_PATH);
-    for (const std::string& Arg : Args) Command += " " + Quote(Arg);
-    std::string ErrFile = Dir.File("stderr.txt");
-    Command += " 2>" + Quote(ErrFile) + " </dev/null";
-    TRunResult Result;
-    FILE* Pipe = ::popen(Command.c_str(), "r");
-    if (!Pipe) return Result;
-    std::array<char, 4096> Buffer;
-    size_t Got;
-    while ((Got = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0)
-      Result.Out.append(Buffer.data(), Got);
-    int Raw = ::pclose(Pipe);
-    Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-    Result.Err = test::ReadFileBytes(ErrFile);
-    return Result;
+    std::vector<std::string> Command{"env", "LC_ALL=C", VELLUM_CLI_PATH};
+    Command.insert(Command.end(), Args.begin(), Args.end());
+    return test::RunProgram(Command, Dir.File("stderr.txt"));
   }
   test::TTempDir Dir;
 };
@@ -146,7 +118,9 @@ TEST_F(CliTest, EvalPrintsTheKindAndValueOfTheResult) {
       {{"eval", "NULL OR TRUE"}, 1, "", "EEvalError: unable to coerce values\n"},
       {{"eval", "?"}, 1, "", "EEvalError: unnamed parameters not set\n"},
       {{"eval", ""}, 1, "", "EParseError: misplaced \"\"\n"},
-      {{"eval", "'\xd0\x96'"}, 1, "",
+      {{"eval", "'\xd0\x96'"},
+       1,
+       "",
        "EConvertError: the expression has characters outside the code page\n"},
       {{"eval"}, 2, "", nullptr},
       {{"eval", "1", "2"}, 2, "", nullptr},

@@ -4,16 +4,22 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QXmlStreamReader>
 
+#include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/mainform.h"
 #include "modaldriver.h"
 #include "rtl/errordisplay.h"
 #include "rtl/exception.h"
@@ -155,6 +161,52 @@ TEST(ApplicationHaltTest, HaltEndsTheProcessAtOnceWithItsCode) {
       },
       ::testing::ExitedWithCode(3), "before halt");
   EXPECT_EXIT(Halt(0), ::testing::ExitedWithCode(0), "");
+}
+
+// The packaged desktop entry, read as key=value lines of its one group.
+std::map<std::string, std::string> PackagedDesktopEntry() {
+  std::ifstream In(std::string(VELLUM_SOURCE_DIR "/packaging/") + DesktopFileName + ".desktop");
+  std::map<std::string, std::string> Keys;
+  std::string Line;
+  while (std::getline(In, Line)) {
+    const size_t Equals = Line.find('=');
+    if (!Line.empty() && Line[0] != '#' && Equals != std::string::npos)
+      Keys[Line.substr(0, Equals)] = Line.substr(Equals + 1);
+  }
+  return Keys;
+}
+
+TEST(ApplicationDesktopEntryTest, TheWindowCarriesTheEntryThatOpensMessageFilesWithTheProgram) {
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(DesktopFileName));
+  auto Entry = PackagedDesktopEntry();
+  ASSERT_FALSE(Entry.empty()) << "no packaging/" << DesktopFileName << ".desktop";
+  // A file manager passes the file chosen; without one the program could not start, so the
+  // menus do not offer it.
+  EXPECT_EQ(Entry["Exec"], "vellum %f");
+  EXPECT_EQ(Entry["NoDisplay"], "true");
+  EXPECT_EQ(Entry["Icon"], DesktopFileName);
+
+  // The entry's type is the one the packaged MIME information gives the message files' names.
+  const std::string Type = Entry["MimeType"].substr(0, Entry["MimeType"].find(';'));
+  ASSERT_FALSE(Type.empty());
+  QFile Mime(QStringLiteral(VELLUM_SOURCE_DIR "/packaging/vellum-mime.xml"));
+  ASSERT_TRUE(Mime.open(QIODevice::ReadOnly));
+  QXmlStreamReader Xml(&Mime);
+  QStringList Globs;
+  bool InType = false;
+  while (!Xml.atEnd()) {
+    if (Xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (Xml.name() == u"mime-type")
+      InType = Xml.attributes().value("type") == QString::fromStdString(Type);
+    if (Xml.name() == u"glob" && InType) Globs << Xml.attributes().value("pattern").toString();
+  }
+  ASSERT_FALSE(Xml.hasError()) << Xml.errorString().toStdString();
+  ASSERT_EQ(Globs.size(), 1) << Type;
+  const auto Pattern = QRegularExpression::fromWildcard(Globs[0]);
+  for (const char* Name : {DefaultMsgFileName, "dec-systemmsg-ru.dat", "dec-systemmsg.dat"})
+    EXPECT_TRUE(Pattern.match(QString::fromLatin1(Name)).hasMatch()) << Name;
+  for (const char* Name : {"systemmsg-e.dat", "dec-systemmsg-e.dat.bak"})
+    EXPECT_FALSE(Pattern.match(QString::fromLatin1(Name)).hasMatch()) << Name;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_EQ(::chdir(SavedDir), 0);
   }
 
-  static void WriteMessageFile() {
+  static void WriteMessageFile(const std::string& FileName = DefaultMsgFileName) {
     std::vector<TMsg> Msgs(4);
     const char* Texts[] = {"First message", "Second line", "Third message", "Fourth message"};
     for (int I = 0; I < 4; ++I) {
@@ -69,11 +70,12 @@ class MainWindowTest : public ::testing::Test {
     }
     TqzMemStream S;
     WriteMsgFile(S, Msgs);
-    S.SaveToFile(DefaultMsgFileName);
+    S.SaveToFile(FileName);
   }
-  void Open() {
-    WriteMessageFile();
-    Window = std::make_unique<TMainWindow>(&Services);
+  // Opens the window on a message file written at FileName, as the program given FileName.
+  void Open(const std::string& FileName = DefaultMsgFileName) {
+    WriteMessageFile(FileName);
+    Window = std::make_unique<TMainWindow>(&Services, FileName);
     Window->show();
     Window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
@@ -422,6 +424,36 @@ TEST_F(MainWindowTest, AddingOrDeletingARowByKeyboardDoesNothing) {
   EXPECT_EQ(Cell(1, ColMessage), "Second line");
   EXPECT_FALSE(Window->btnUpdate->isVisible());
   EXPECT_TRUE(Driver.Seen().empty());
+}
+
+TEST_F(MainWindowTest, AFileGivenToTheProgramIsTheCurrentFileAndRevertReadsItAgain) {
+  // The current directory holds no dec-systemmsg-e.dat: only the given file can be shown.
+  ASSERT_TRUE(std::filesystem::create_directory("mods"));
+  const std::string Given = "mods/dec-systemmsg-ru.dat";
+  Open(Given);
+  EXPECT_EQ(Form().FileName(), Given);
+  EXPECT_EQ(Grid().Model().rowCount(), 4);
+  EXPECT_EQ(Cell(1, ColMessage), "Second line");
+
+  TypeInto(1, ColMessage, "Edited line");
+  ClickCell(3, ColMessage);
+  Driver.Then(Answer("Да"));
+  QTest::mouseClick(Window->btnReload, Qt::LeftButton);
+  EXPECT_EQ(Cell(1, ColMessage), "Second line");
+  EXPECT_EQ(Form().FileName(), Given);
+  EXPECT_EQ(Services.Halts, 0);
+  EXPECT_EQ(Driver.Seen().size(), 1u);
+}
+
+TEST_F(MainWindowTest, AMissingGivenFileIsNamedInTheErrorAndEndsTheProgram) {
+  WriteMessageFile();  // the default file is there, and not opened in the missing one's place
+  QString Shown;
+  Driver.Then(Answer("ОК", &Shown));
+  Window = std::make_unique<TMainWindow>(&Services, "mods/none.dat");
+  EXPECT_TRUE(Shown.startsWith("Can not find mods/none.dat. Decrypt systemmsg-e.dat"))
+      << Shown.toStdString();
+  EXPECT_EQ(Services.Halts, 1);
+  EXPECT_FALSE(Window->isVisible());
 }
 
 TEST_F(MainWindowTest, AMissingFileShowsTheErrorAndEndsTheProgramBeforeTheWindowShows) {

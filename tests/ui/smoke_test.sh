@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Smoke test of the real editor: starts vellum under a virtual X display in a folder holding a
-# demo message file, waits for its window, takes a screenshot and checks that it is not blank,
-# then closes the program through its Quit button and quit question, driven from outside with
-# xdotool as a user would. The program itself is given nothing: no argument, no variable.
+# Smoke test of the real editor: starts vellum under a virtual X display on a demo message file
+# given as its argument, from a folder that holds no dec-systemmsg-e.dat, as a file manager
+# starts it; waits for its window, takes a screenshot and checks that it is not blank, then
+# closes the program through its Quit button and quit question, driven from outside with
+# xdotool as a user would. The program is given the file and nothing else: no variable.
 #   smoke_test.sh VELLUM VELLUM_CLI SCREENSHOT
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
@@ -19,13 +20,16 @@ done
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-"$cli" demo --records 2000 "$folder/dec-systemmsg-e.dat" >/dev/null
+mkdir "$folder/mods" "$folder/home"
+file="$folder/mods/dec-systemmsg-ru.dat"
+"$cli" demo --records 2000 "$file" >/dev/null
 
 # Everything below runs on the virtual display.
 cat >"$folder/drive.sh" <<'EOF'
 set -euo pipefail
 vellum=$1
-screenshot=$2
+file=$2
+screenshot=$3
 fail() {
   echo "FAILED: $*" >&2
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
@@ -35,10 +39,10 @@ find_window() {
   timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
 }
 
-"$vellum" &
+"$vellum" "$file" &
 pid=$!
 window=$(find_window "^Vellum message file editor") || true
-[ -n "$window" ] || fail "the main window did not show"
+[ -n "$window" ] || fail "the main window did not show on the file given"
 sleep 1
 
 import -window root "$screenshot"
@@ -65,7 +69,9 @@ wait "$pid" || status=$?
 echo "closed through Quit and its question"
 EOF
 
-cd "$folder"
+# Where the program would look for its default file: there is none.
+cd "$folder/home"
 # The GUI tests' offscreen platform would show nothing on the display.
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$folder/drive.sh" "$vellum" "$screenshot"
+xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$folder/drive.sh" "$vellum" "$file" \
+  "$screenshot"

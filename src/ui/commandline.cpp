@@ -1,0 +1,38 @@
+#include "ui/commandline.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+namespace vellum {
+
+TCommandLine ParseCommandLine(int Argc, const char* const* Argv, const std::string& Version,
+                              std::ostream& Out, std::ostream& Err) {
+  TCommandLine Line;
+  // A program started with no argument vector at all is started without arguments.
+  if (Argc < 1 || !Argv || !Argv[0]) return Line;
+
+  CLI::App App{"Vellum: the editor of decoded system-message tables", "vellum"};
+  App.set_version_flag("--version", "vellum " + Version);
+  App.add_option("FILE", Line.FileName,
+                 std::string("message file to open (default: ") + DefaultMsgFileName +
+                     " in the current directory)")
+      ->check([](const std::string& Name) {
+        return Name.empty() ? std::string("the file name is empty") : std::string();
+      });
+  App.footer("Without FILE the editor opens " + std::string(DefaultMsgFileName) +
+             " in the current directory, and ends\n"
+             "after an error message when there is none. The file is written only by Update,\n"
+             "to a name you choose; the previous file is kept with \".bak\" appended.\n\n"
+             "Exit status: 0 when the window is closed, 1 when the file is not found, 2 on a\n"
+             "usage error.");
+  try {
+    App.parse(Argc, Argv);
+  } catch (const CLI::ParseError& E) {
+    const int Code = App.exit(E, Out, Err);
+    Line.ExitCode = Code == 0 ? 0 : ExitUsage;
+  }
+  return Line;
+}
+
+}  // namespace vellum
