@@ -176,6 +176,8 @@ class TDataSet : public TComponent {
   void SetFieldValue(std::string_view FieldName, const Variant& Value);
   // Makes FieldDefs describe the data fields (and object fields with their children).
   void InitFieldDefsFromFields();
+  // Numbers every definition by its place in FieldDefList (1-based); opening does it too.
+  void NumberFieldDefs();
   // Creates a field per definition (children inside object fields); the fields are default.
   void CreateFields();
   void DestroyFields();

@@ -37,7 +37,9 @@ void TMemTable::OpenCursor(bool InfoQuery) {
       }
       InitFieldDefsFromFields();
     }
-    ComputeDataAreaSize();  // refuses a layout the 16-bit offsets cannot address
+    // Refuses sizes no row or buffer can hold, and a layout the 16-bit offsets cannot address.
+    CheckFieldSizes();
+    ComputeDataAreaSize();
     FFieldSlotOffsets.clear();
     uint16_t Offset = 0;
     for (const TFieldDef* Def : FieldDefList()) {

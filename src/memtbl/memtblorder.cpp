@@ -44,12 +44,16 @@ int64_t SlotInteger(const uint8_t* V, TFieldType T) noexcept {
 
 }  // namespace
 
-// Sets DirectRecNo for the scope and gives the lock back afterwards.
+// Sets DirectRecNo for the scope, then puts back the one it found and gives the lock back. A
+// read by record number inside an edit in place must leave the edited row's number in force.
 class TMemTable::TDirectRecNoScope {
  public:
-  explicit TDirectRecNoScope(TMemTable& Table) : FTable(Table) { FTable.LockAccess(); }
+  explicit TDirectRecNoScope(TMemTable& Table) : FTable(Table) {
+    FTable.LockAccess();
+    FSaved = FTable.FDirectRecNo;
+  }
   ~TDirectRecNoScope() {
-    FTable.FDirectRecNo = 0;
+    FTable.FDirectRecNo = FSaved;
     FTable.UnlockAccess();
   }
   void Set(int RecNo) noexcept { FTable.FDirectRecNo = RecNo; }
@@ -58,6 +62,7 @@ class TMemTable::TDirectRecNoScope {
 
  private:
   TMemTable& FTable;
+  int FSaved = 0;
 };
 
 // ------------------------------------------------------------------------------ index order
@@ -210,7 +215,7 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
   // On a list known to be sorted, the binary search below ends at the one lower bound, however
   // it probes: find that bound chunk by chunk. Float keys are left out (NaN orders nothing), and
   // a listed row may be found at its own place.
-  if (FRowsSorted && High >= 0 && Row->FListSlot == TMemoryRecord::NotListed) {
+  if (RowsKnownSorted() && High >= 0 && Row->FListSlot == TMemoryRecord::NotListed) {
     bool Exact = true;
     for (const TField* F : FIndexFields)
       if (const TSlotInfo* S = SlotInfo(F);
@@ -394,7 +399,7 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   // leading integer index field: the first such row in table order is the one a scan from the
   // first row would find.
   Usable = false;
-  if (IsFiltering() || !FHasIndexFields || !FRowsSorted || FIndexFields.empty() ||
+  if (IsFiltering() || !FHasIndexFields || !RowsKnownSorted() || FIndexFields.empty() ||
       FIndexFields[0] != Field || !VarIsOrdinal(Key))
     return -1;
   const TSlotInfo* S = SlotInfo(Field);
@@ -426,6 +431,7 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
     ~TRestore() {
       T.FScanBuffer = nullptr;
       T.FScanIsRowData = false;
+      T.FScanRow = nullptr;
       T.FCursorIndex = Cursor;
       if (Copy) T.FreeRecordBuffer(Copy);
     }
@@ -440,6 +446,7 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
     if (DataOnly) {
       FScanBuffer = Row->FData;
       FScanIsRowData = true;
+      FScanRow = Row;
     } else {
       FScanBuffer = nullptr;
       CopyRowToBuffer(Row, Copy);
@@ -530,7 +537,7 @@ int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint
     DatabaseErrorFmt(SMemNotIntegerField, Field ? Field->DisplayName() : std::string());
   const int Count = RowCount();
   if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
-  if (FHasIndexFields && FRowsSorted && FIndexFields[0] == Field) {
+  if (FHasIndexFields && RowsKnownSorted() && FIndexFields[0] == Field) {
     if (Hint < 1 || Hint > Count) Hint = Current + 1;
     const int Low = IntegerKeyLowerBound(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
     return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;

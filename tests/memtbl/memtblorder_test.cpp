@@ -215,6 +215,22 @@ TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
   }
 }
 
+// Regression: after a write through a row's data the table still trusted its order and
+// binary-searched, so Locate missed the changed row.
+TEST_F(MemOrderTest, AKeyWrittenThroughARowsDataIsStillFound) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {1, 2, 3, 4, 5});
+  uint8_t* Slot = T->FieldSlot(T->Rows(4)->Data(), T->FieldByName("ID"));
+  const int32_t Zero = 0;
+  std::memcpy(Slot + 1, &Zero, sizeof Zero);  // the last row now holds the smallest key
+  T->First();
+  EXPECT_TRUE(T->Locate("ID", 0, 0));
+  EXPECT_EQ(CurrentId(*T), 0);
+  EXPECT_EQ(T->RecNo(), 5);
+  EXPECT_EQ(T->FindRecNo(T->FieldByName("ID"), 0), 5);
+  EXPECT_EQ(VarToStr(T->Lookup("ID", 0, "Message")), "#4");
+}
+
 TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
   auto T = MakeMsgTable("ID");
   PostAll(*T, {1, 3, 5, 7});
