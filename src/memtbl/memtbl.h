@@ -164,9 +164,11 @@ class TMemTable : public TDataSet {
 
   // ---------------------------------------------------------------- properties
   const std::string& IndexFieldNames() const noexcept { return FIndexFieldNames; }
-  // Trimmed; on an open table rebuilds the index fields and sorts every row (the cursor index
-  // stays, nothing is announced). Unknown or unusable fields raise after the text is stored;
-  // the fields accepted before stay and nothing is sorted.
+  // Trimmed; on an open table a pending edit is posted or cancelled first (for a non-empty
+  // text), then the index fields are rebuilt and every row sorted, stably; the cursor stays on
+  // the row the active buffer shows, the buffers are re-read and a dataset change is announced.
+  // Unknown or unusable fields raise after the text is stored; the fields accepted before stay
+  // and nothing is sorted. An empty text keeps the current order.
   void SetIndexFieldNames(const std::string& Value);
   int Capacity() const noexcept { return FRows.Capacity(); }
   void SetCapacity(int Value) { FRows.SetCapacity(Value); }
@@ -256,7 +258,8 @@ class TMemTable : public TDataSet {
                                bool CaseInsensitive);
   // The first position whose row is not below Row (binary search over RowList).
   int SearchRowPosition(const TMemoryRecord* Row);
-  // Sorts RowList[L..R] by CompareRows (quicksort, not stable).
+  // Sorts RowList[L..R] by CompareRows, stably (rows comparing equal keep their order), in the
+  // list itself. EListError for a range outside the rows.
   void SortRows(int L, int R);
 
   // Edits in place, for bulk work (an import writing thousands of rows): rows found by key and
@@ -536,7 +539,6 @@ class TMemTable : public TDataSet {
   void DropIndexFields() noexcept;
   bool RowIsOutOfOrder(int Index);
   void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
-  void QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R);
   TMemoryRecord* FindRowById(int32_t Id) const noexcept;
   // Notes whether a row test may read rows in place (no calculated or blob fields).
   void NoteFieldKinds();

@@ -241,6 +241,16 @@ void TMemTable::InternalPost() {
 }
 
 void TMemTable::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+  if (FHasIndexFields) {
+    // As a posted insert: the new row goes before the rows with an equal key and every other
+    // row keeps its place. Sorting all of them for each row added would cost a sort per row,
+    // and an unstable one would reorder rows that already share a key.
+    std::unique_ptr<TMemoryRecord> Row(new TMemoryRecord(this, false));
+    CopyBufferToRow(Row.get(), Buffer);
+    PlaceInOrder(Row.get(), true);
+    Row.release();
+    return;
+  }
   if (Append) {
     AppendRow();
     FCursorIndex = RowCount() - 1;
@@ -249,13 +259,7 @@ void TMemTable::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     InsertRow(Index);
     FCursorIndex = Index;
   }
-  TMemoryRecord* Row = FRows.At(FCursorIndex);
   StoreBuffer(Buffer, FCursorIndex);
-  if (FHasIndexFields) {
-    SortRows(0, RowCount() - 1);
-    FCursorIndex = Row->Position();
-    CursorPosChanged();
-  }
 }
 
 void TMemTable::InternalDelete() {

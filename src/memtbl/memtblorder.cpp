@@ -99,11 +99,25 @@ void TMemTable::UpdateRowKeys() {
 void TMemTable::SetIndexFieldNames(const std::string& Value) {
   const std::string Text(Trim(Value));
   if (Text == FIndexFieldNames) return;
+  // The rows are re-read in their new order below, which a pending edit would not survive: it
+  // is posted or cancelled first, as for a change of the filter.
+  if (Active() && !Text.empty()) CheckBrowseMode();
   DropIndexFields();
   FIndexFieldNames = Text;
   if (!Active()) return;
   if (!Text.empty()) ParseIndexFieldNames(Text);
-  if (FHasIndexFields) SortRows(0, RowCount() - 1);
+  if (!FHasIndexFields) return;
+  // The cursor follows the row the user sees (the active buffer's, whatever rows a grid read
+  // since), so that Delete, Edit, Locate and stepping act on it and not on whichever row comes
+  // to stand at its old index. The buffers are then re-read and a dataset change announced: the
+  // controls show the new order.
+  if (WindowRecordCount() > 0) UpdateCursorPos();
+  TMemoryRecord* Current =
+      FCursorIndex >= 0 && FCursorIndex < RowCount() ? FRows.At(FCursorIndex) : nullptr;
+  SortRows(0, RowCount() - 1);
+  if (Current) FCursorIndex = FRows.IndexOf(Current);
+  CursorPosChanged();
+  if (State() == dsBrowse) Resync(0);
 }
 
 void TMemTable::ParseIndexFieldNames(const std::string& Text) {
@@ -252,35 +266,13 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
   return Low;
 }
 
-void TMemTable::QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R) {
-  if (R < L) return;
-  int I;
-  do {
-    I = L;
-    int J = R;
-    const TMemoryRecord* Pivot =
-        Rows[static_cast<size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) / 2)];
-    do {
-      // The bounds only matter for a comparison that is no order; the pivot stops a sound one.
-      while (I <= R && CompareRows(Rows[static_cast<size_t>(I)], Pivot) < 0) ++I;
-      while (J >= L && CompareRows(Rows[static_cast<size_t>(J)], Pivot) > 0) --J;
-      if (I <= J) {
-        std::swap(Rows[static_cast<size_t>(I)], Rows[static_cast<size_t>(J)]);
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) QuickSort(Rows, L, J);
-    L = I;
-  } while (I < R);
-}
-
 void TMemTable::SortRows(int L, int R) {
   if (R < L) return;
-  if (L < 0 || R >= RowCount()) throw EListError(FormatMessage(SListIndexError, L < 0 ? L : R));
-  std::vector<TMemoryRecord*> Rows = FRows.ToVector();
-  QuickSort(Rows, L, R);
-  FRows.Assign(Rows);
+  // Stable: rows with equal keys keep the order they had, so that changing the order back and
+  // forth, or sorting rows already in order, moves none of them.
+  FRows.Sort(L, R, [this](const TMemoryRecord* A, const TMemoryRecord* B) {
+    return CompareRows(A, B) < 0;
+  });
   if (L == 0 && R == RowCount() - 1) FRowsSorted = true;
 }
 
