@@ -329,6 +329,20 @@ TEST(MemBlobAttachTest, ARowAttachedWhileClosedKeepsTheBlobPostedToIt) {
   EXPECT_EQ(VarToStr(V), "kept");
 }
 
+// Regression: clearing a blob field (Clear, or a null variant) wrote a null through the
+// field's native buffer, which a blob has not: the value stayed.
+TEST_F(MemBlobStreamTest, ClearingABlobFieldEmptiesItsValue) {
+  T.Edit();
+  Data->Clear();
+  EXPECT_TRUE(Data->IsNull());
+  T.Post();
+  T.Next();
+  T.Edit();
+  Data->SetAsVariant(Variant::Null());
+  T.Post();
+  EXPECT_EQ(StoredValues(), (std::vector<std::string>{"null", "null", "three"}));
+}
+
 TEST_F(MemBlobStreamTest, PostingStoresTheValueAndClearsThePendingChange) {
   T.Next();
   T.Edit();
