@@ -346,29 +346,6 @@ std::vector<TMemoryRecord*> TRowList::ToVector() const {
   return Result;
 }
 
-void TRowList::Assign(const std::vector<TMemoryRecord*>& Rows) {
-  // Same rows in a new order: the record-ID index stays as it is.
-  FChunks.clear();
-  FStarts.clear();
-  FLastKeys.clear();
-  FChunkById.clear();
-  FFreeIds.clear();
-  FCount = 0;
-  for (size_t I = 0; I < Rows.size(); I += MaxChunk) {
-    auto Chunk = std::make_unique<TChunk>();
-    const size_t N = std::min<size_t>(MaxChunk, Rows.size() - I);
-    Chunk->Rows.assign(Rows.begin() + static_cast<std::ptrdiff_t>(I),
-                       Rows.begin() + static_cast<std::ptrdiff_t>(I + N));
-    if (FKeyOf)
-      for (TMemoryRecord* R : Chunk->Rows) Chunk->Keys.push_back(FKeyOf(R));
-    TChunk* Raw = Chunk.get();
-    InsertChunk(static_cast<int>(FChunks.size()), std::move(Chunk));
-    for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
-    SyncLastKey(*Raw);
-    FCount += static_cast<int>(N);
-  }
-}
-
 void TRowList::Clear() noexcept {
   for (const TChunk* C : FChunks)
     for (TMemoryRecord* R : C->Rows) R->FListSlot = TMemoryRecord::NotListed;

@@ -98,10 +98,8 @@ class TRowList {
   // are renewed; the record-ID index stays. EListError for a range outside the list.
   using TLess = std::function<bool(const TMemoryRecord*, const TMemoryRecord*)>;
   void Sort(int First, int Last, const TLess& Less);
-  // Every row in order, and back: the caller may reorder the copy (sorting) and hand it back
-  // with the same rows.
+  // Every row in order.
   std::vector<TMemoryRecord*> ToVector() const;
-  void Assign(const std::vector<TMemoryRecord*>& Rows);
   // Forgets every row (the rows are not touched).
   void Clear() noexcept;
 
