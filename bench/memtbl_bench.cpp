@@ -6,6 +6,8 @@
 // "target", the largest ratio we accept:
 //   Append       appending and posting every row (IDs 90% ascending)  vs SQLite INSERTs in one
 //                transaction                                                        target 0.7
+//   AppendRecord the same rows added with AppendRecord (values in one call), 100,000 rows
+//                vs SQLite INSERTs in one transaction                              target 1
 //   ArrivalOrder the same rows in random ID order vs in ascending order (ours both) target 3
 //   Walk         First..EOF reading all four fields vs SELECT * ORDER BY ID        target 0.5
 //   LocateEdit   Locate the ID, Edit, set two fields, Post, for every row
@@ -97,6 +99,17 @@ double LoadSeconds(const std::vector<TRow>& Rows) {
   return S;
 }
 
+// AppendRecord for every row: each takes its place in ID order as it comes.
+double AppendRecordSeconds(const std::vector<TRow>& Rows) {
+  TMsgTable M;
+  M.T->SetCapacity(static_cast<int>(Rows.size()));
+  const auto Start = TClock::now();
+  for (const TRow& R : Rows) M.T->AppendRecord({R.Id, R.Group, R.Message, R.Color});
+  const double S = Seconds(TClock::now() - Start);
+  if (M.T->RowCount() != static_cast<int>(Rows.size())) throw std::runtime_error("rows lost");
+  return S;
+}
+
 // ---------------------------------------------------------------------------- SQLite
 
 // Runs per side: the first run of each side meets fresh memory (the kernel hands out and
@@ -141,6 +154,22 @@ void BM_Append(benchmark::State& State) {
     }
   }
   Report(State, Ours, Ref, 0.7, N);
+}
+
+void BM_AppendRecord(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  const TFixture& F = Fixture(N);
+  TTimes Ours, Ref;
+  for (auto _ : State) {
+    for (int Run = 0; Run < Runs(N); ++Run) {
+      Ours.Add(AppendRecordSeconds(F.Arrival));
+      TSqlite Sql;
+      const auto Start = TClock::now();
+      Sql.Load(F.Arrival);
+      Ref.Add(Seconds(TClock::now() - Start));
+    }
+  }
+  Report(State, Ours, Ref, 1, N);
 }
 
 void BM_ArrivalOrder(benchmark::State& State) {
@@ -284,6 +313,7 @@ void BM_Memory(benchmark::State& State) {
 }
 
 BENCHMARK(BM_Append)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendRecord)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrivalOrder)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateEdit)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -99,6 +99,9 @@ void TDataSet::OpenCursor(bool InfoQuery) {
   CheckInactive();
   FieldsChanged();
   FDefaultFields = FFields.Count() == 0;
+  // Each definition, children included, gets its own number: a child numbered within its
+  // parent's list alone would share it with a top-level field, and so its value.
+  NumberFieldDefs();
   InternalOpen();
   FInternalOpenComplete = true;
   ClearBuffers();
@@ -789,6 +792,10 @@ void TDataSet::InitFieldDefsFromFields() {
     }
   };
   Add(Add, FFieldDefs, FFields);
+  NumberFieldDefs();
+}
+
+void TDataSet::NumberFieldDefs() {
   int FieldNo = 0;
   for (TFieldDef* Def : FieldDefList()) Def->SetFieldNo(++FieldNo);
 }

@@ -176,6 +176,8 @@ class TDataSet : public TComponent {
   void SetFieldValue(std::string_view FieldName, const Variant& Value);
   // Makes FieldDefs describe the data fields (and object fields with their children).
   void InitFieldDefsFromFields();
+  // Numbers every definition by its place in FieldDefList (1-based); opening does it too.
+  void NumberFieldDefs();
   // Creates a field per definition (children inside object fields); the fields are default.
   void CreateFields();
   void DestroyFields();
@@ -296,7 +298,9 @@ class TDataSet : public TComponent {
   // DoCheck: raise instead of answering grError.
   virtual TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) = 0;
   virtual void InternalClose() = 0;
-  // Where an exception raised while opening or closing goes instead of the caller.
+  // Hands an exception to the application's error display, for a subclass that meets one it
+  // cannot pass on. The framework itself never calls it: an error of Open or Close always
+  // reaches the caller.
   virtual void InternalHandleException(const std::exception& E) {}
   virtual void InternalInitFieldDefs() = 0;
   virtual void InternalOpen() = 0;

@@ -25,7 +25,8 @@ class TFieldDef {
   TFieldType DataType() const noexcept { return FDataType; }
   int Size() const noexcept { return FSize; }
   bool Required() const noexcept { return FRequired; }
-  // 1-based position among the dataset's physical fields (children counted in the flat order).
+  // 1-based position among the dataset's physical fields (children counted in the flat order),
+  // given when the dataset opens; until then the position within its own list.
   int FieldNo() const noexcept { return FFieldNo; }
   void SetFieldNo(int FieldNo) noexcept { FFieldNo = FieldNo; }
   // The definition this one is a child of, or nullptr.

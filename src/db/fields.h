@@ -117,7 +117,8 @@ class TField {
   // OnValidate, during which the field reads as the new value.
   virtual void Validate(const void* Buffer);
   virtual bool IsNull() const;
-  void Clear() { SetData(nullptr); }
+  // Makes the value null: SetData(nullptr), or for a blob field an empty value.
+  virtual void Clear() { SetData(nullptr); }
 
   std::string AsString() const { return GetAsString(); }
   void SetAsString(const std::string& Value) { SetAsStringValue(Value); }
@@ -437,6 +438,8 @@ class TBlobField : public TField {
  public:
   explicit TBlobField(TFieldType DataType = ftBlob) : TField(DataType, 0) {}
   bool IsNull() const override;
+  // A blob has no native buffer to leave null: its value is emptied through the stream.
+  void Clear() override { SetAsStringValue(std::string()); }
   int64_t BlobSize() const;
   // Whether the value was written since the row was last posted or cancelled; a dataset's blob
   // stream sets it on writing, and the dataset drops the change (CloseBlob) when it is set.

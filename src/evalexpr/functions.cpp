@@ -313,7 +313,12 @@ void FnPow(TStack& S, TPos) {
   else if (Base == 0.0)
     throw EZeroDivide(SZeroDivide);  // the logarithm of zero
   else
-    Result = CheckFloat(std::exp(Exponent * std::log(Base)), Base, Exponent);
+    // In extended precision, as the integral powers: exact roots (POW(9, 0.5), POW(8, 1.0/3))
+    // then come out exact, and square roots agree with SQRT.
+    Result = CheckFloat(
+        static_cast<double>(std::exp(static_cast<long double>(Exponent) *
+                                     std::log(static_cast<long double>(Base)))),
+        Base, Exponent);
   S.PushFloat(Result);
 }
 

@@ -60,17 +60,7 @@ TMemBlobStream::~TMemBlobStream() {
 
 const std::string* TMemBlobStream::Value() const {
   if (FUsesBuffer) return &FTable->GetBufferBlobValue(FField, FBuffer);
-  const int Index = BlobIndexOf(*FTable, FField);
-  const int Count = FTable->RowCount();
-  if (Index < 0 || Count == 0) return nullptr;
-  int RowIndex;
-  if (FTable->DirectRecNo() != 0)
-    RowIndex = FTable->DirectRecNo() - 1;
-  else
-    RowIndex = std::clamp(FTable->CursorIndex(), 0, Count - 1);
-  if (RowIndex < 0 || RowIndex >= Count) return nullptr;
-  std::vector<std::string>& Blobs = FTable->Rows(RowIndex)->BlobValues();
-  return static_cast<size_t>(Index) < Blobs.size() ? &Blobs[static_cast<size_t>(Index)] : nullptr;
+  return FTable->ReadBlobValue(FField, FBuffer);
 }
 
 std::string* TMemBlobStream::WritableValue() {
@@ -150,6 +140,28 @@ const std::string& TMemTable::GetBufferBlobValue(const TField* Field, TRecordBuf
   static const std::string Empty;
   const int Index = BlobIndexOf(*this, Field);
   return Index >= 0 && Buffer ? BlobSlot(Buffer, Index) : Empty;
+}
+
+const std::string* TMemTable::ReadBlobValue(const TField* Field, const uint8_t* Buffer) {
+  const int Index = BlobIndexOf(*this, Field);
+  if (Index < 0 || !Buffer) return nullptr;
+  // A stored row lent in place has no blob slots: its value is the row's own. Any other buffer
+  // is a whole record buffer holding the value of the row it was filled from, which need not
+  // be the row at the cursor (a Locate or Lookup tests rows without moving it).
+  TMemoryRecord* Row = nullptr;
+  if (FDirectRecNo != 0)
+    Row = FRows.At(FDirectRecNo - 1);
+  else if (Buffer == FScanBuffer && FScanIsRowData)
+    Row = FScanRow;
+  else if (Buffer == FFilterRow && FCursorIndex >= 0 && FCursorIndex < RowCount())
+    Row = FRows.At(FCursorIndex);
+  else if (Buffer == FFilterRow)
+    return nullptr;
+  else
+    return &BlobSlot(const_cast<uint8_t*>(Buffer), Index);
+  if (!Row) return nullptr;
+  std::vector<std::string>& Blobs = Row->BlobValues();
+  return static_cast<size_t>(Index) < Blobs.size() ? &Blobs[static_cast<size_t>(Index)] : nullptr;
 }
 
 std::string* TMemTable::BufferBlobSlotForWrite(const TField* Field, TRecordBuffer Buffer) {

@@ -3,9 +3,10 @@
 // A TMemTable keeps blob values apart from the data area: each stored row holds one byte
 // string per blob field and each record buffer one blob slot per blob field. A stream never
 // owns the value: it works on the slot of the record buffer the table named when the stream
-// was created (UsesBuffer), or reads the stored row at the table's cursor, or, while the table
-// reads by record number, the row at that record number. Writes reach only a buffer's slot;
-// the stored row takes the value when the framework posts the buffer.
+// was created (UsesBuffer), or reads the value that buffer shows: its own slot, or, for a
+// stored row the table lends in place (a row read by record number or tested by a search), that
+// row's value. Writes reach only a buffer's slot; the stored row takes the value when the
+// framework posts the buffer.
 //
 // Lifetime: the stream refers to its field, the field's table and the record buffer without
 // owning them; the holder must drop the stream before any of them goes (the framework creates
@@ -63,8 +64,7 @@ class TMemBlobStream final : public TStream {
 
  private:
   bool CanWrite() const noexcept { return FOpen && FUsesBuffer && FMode != bmRead; }
-  // The value as it reads now: the buffer's slot, the row being read by record number, or the
-  // stored row at the cursor (the first or last row when the cursor is outside them).
+  // The value as it reads now: the buffer's slot, or the value of the row the buffer shows.
   const std::string* Value() const;
   // The slot to write into, or nullptr when the table refuses the buffer.
   std::string* WritableValue();

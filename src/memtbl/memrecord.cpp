@@ -85,9 +85,13 @@ TMemoryRecord::~TMemoryRecord() {
 std::vector<std::string>& TMemoryRecord::BlobValues() {
   static thread_local std::vector<std::string> None;
   None.clear();
-  if (!FTable) return None;
-  auto It = FTable->FBlobValues.find(this);
-  return It == FTable->FBlobValues.end() ? None : It->second;
+  const int Count = FTable ? FTable->BlobFieldCount() : 0;
+  if (Count == 0) return None;
+  // A row attached while its table was closed (no blob fields bound then) gets its values on
+  // first use, so that what is posted to it is kept.
+  std::vector<std::string>& Values = FTable->FBlobValues[this];
+  if (Values.size() < static_cast<size_t>(Count)) Values.resize(static_cast<size_t>(Count));
+  return Values;
 }
 
 int TMemoryRecord::Position() const noexcept {
@@ -165,11 +169,26 @@ void TMemTable::SetRowLayout(int DataAreaSize) {
 }
 
 int TMemTable::ComputeDataAreaSize() {
+  // In 64 bits: a size near the int range must be refused, not wrap into a small area.
   int64_t Size = 0;
-  for (const TFieldDef* Def : FieldDefList())
-    if (IsStoredType(Def->DataType())) Size += SlotSize(Def->DataType(), Def->Size()) + 1;
-  if (Size > UINT16_MAX) DatabaseErrorFmt(SMemDataAreaTooLarge, IntToStr(Size));
+  for (const TFieldDef* Def : FieldDefList()) {
+    if (Def->Size() < 0) DatabaseErrorFmt(SMemFieldSizeNegative, Def->FullName());
+    if (!IsStoredType(Def->DataType())) continue;
+    Size += SlotBytes(Def->DataType(), Def->Size()) + 1;
+    if (Size > UINT16_MAX) DatabaseErrorFmt(SMemDataAreaTooLarge, Def->FullName());
+  }
   return static_cast<int>(Size);
+}
+
+void TMemTable::CheckFieldSizes() {
+  int64_t CalcArea = 0;
+  for (TField* F : FieldList()) {
+    if (F->Size() < 0) DatabaseErrorFmt(SMemFieldSizeNegative, F->DisplayName());
+    if (F->FieldKind() != fkCalculated && F->FieldKind() != fkLookup) continue;
+    // What the framework reserves for it: a flag byte and its value, as a slot holds it.
+    CalcArea += SlotBytes(F->DataType(), F->Size()) + 1;
+    if (CalcArea > MaxCalcArea) DatabaseErrorFmt(SMemCalcAreaTooLarge, F->DisplayName());
+  }
 }
 
 int32_t TMemTable::IssueRecordId() noexcept {
@@ -222,6 +241,10 @@ bool TMemTable::IsStoredType(TFieldType T) noexcept {
 }
 
 int TMemTable::SlotSize(TFieldType T, int Size) noexcept {
+  return static_cast<int>(SlotBytes(T, Size));
+}
+
+int64_t TMemTable::SlotBytes(TFieldType T, int64_t Size) noexcept {
   switch (T) {
     case ftString:
     case ftFixedChar:
@@ -271,6 +294,7 @@ void TMemTable::BuildSlotInfo() {
         S.Size = Defs[I]->Size();
         S.ReadSize = std::min(SlotSize(S.DataType, S.Size), F->DataSize());
         S.Text = IsTextType(S.DataType);
+        S.Wide = S.DataType == ftWideString;
         S.LongText =
             (S.DataType == ftString || S.DataType == ftFixedChar) && S.ReadSize >= BoundedTextSlot;
       }
@@ -511,7 +535,9 @@ const uint8_t* TMemTable::DataFieldValue(TField* Field, const TSlotInfo*& S) {
   S = SlotInfo(Field);
   if (!S) return nullptr;
   const uint8_t* Slot = Record + S->Offset;
-  if (Slot[0] == 0 || (S->Text && Slot[1] == 0)) return nullptr;
+  // An empty text reads as null: its first character is zero, a whole UTF-16 unit for a wide
+  // text, whose first byte alone is zero in U+0100, U+4E00 and many more.
+  if (Slot[0] == 0 || (S->Text && Slot[1] == 0 && (!S->Wide || Slot[2] == 0))) return nullptr;
   return Slot;
 }
 
@@ -613,11 +639,14 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
       }
     }
   }
-  // An edit in place renews the row's key once, when it ends.
-  if (FDirectRecNo != 0 && !FEditingInPlace)
-    FRows.RefreshKey(FDirectRecNo - 1);
-  else if (St != dsCalcFields && St != dsFilter && St != dsNewValue)
+  // A write straight into a stored row is no change of the record being edited: no field
+  // change is announced (an edit in place answers for its own events). Such an edit renews the
+  // row's key once, when it ends.
+  if (FDirectRecNo != 0) {
+    if (!FEditingInPlace) FRows.RefreshKey(FDirectRecNo - 1);
+  } else if (St != dsCalcFields && St != dsFilter && St != dsNewValue) {
     DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  }
 }
 
 }  // namespace vellum

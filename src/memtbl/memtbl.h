@@ -74,8 +74,11 @@ inline constexpr const char* SMemNoDataFound = "No data found";
 inline constexpr const char* SMemNotIntegerField = "Field '%s' is not an integer data field";
 inline constexpr const char* SMemNestedEditInPlace =
     "A row is already being read or edited in place";
+inline constexpr const char* SMemFieldSizeNegative = "Field '%s' has a negative size";
 inline constexpr const char* SMemDataAreaTooLarge =
-    "The fields need %s bytes per row; a row holds at most 65535";
+    "Field '%s' does not fit: the stored fields of a row take at most 65535 bytes";
+inline constexpr const char* SMemCalcAreaTooLarge =
+    "Field '%s' does not fit: the calculated fields of a row take at most 1073741824 bytes";
 
 // The operations a TMemTable allows. Scoped because TOperation (rtl/component.h) already has
 // an opInsert.
@@ -128,8 +131,9 @@ class TMemoryRecord final {
   TMemTable* Table() const noexcept { return FTable; }
   int32_t RecordId() const noexcept { return FRecordId; }
   // The data area, nullptr without a table. The writable form tells the table that its rows
-  // may change behind its back: from then until it is emptied, it checks its own copies of
-  // the rows' sort keys against the rows. Readers take the const form, which costs nothing.
+  // may change behind its back: from then until it is emptied, it neither trusts its order for
+  // a search nor its own copies of the rows' sort keys. Readers take the const form, which
+  // costs nothing.
   const uint8_t* Data() const noexcept { return FData; }
   uint8_t* Data() noexcept;
   // The blob values by blob index (empty without a table or blob fields).
@@ -160,9 +164,11 @@ class TMemTable : public TDataSet {
 
   // ---------------------------------------------------------------- properties
   const std::string& IndexFieldNames() const noexcept { return FIndexFieldNames; }
-  // Trimmed; on an open table rebuilds the index fields and sorts every row (the cursor index
-  // stays, nothing is announced). Unknown or unusable fields raise after the text is stored;
-  // the fields accepted before stay and nothing is sorted.
+  // Trimmed; on an open table a pending edit is posted or cancelled first (for a non-empty
+  // text), then the index fields are rebuilt and every row sorted, stably; the cursor stays on
+  // the row the active buffer shows, the buffers are re-read and a dataset change is announced.
+  // Unknown or unusable fields raise after the text is stored; the fields accepted before stay
+  // and nothing is sorted. An empty text keeps the current order.
   void SetIndexFieldNames(const std::string& Value);
   int Capacity() const noexcept { return FRows.Capacity(); }
   void SetCapacity(int Value) { FRows.SetCapacity(Value); }
@@ -216,7 +222,8 @@ class TMemTable : public TDataSet {
   bool IndexDescending() const noexcept { return FIndexDescending; }
   bool IndexCaseInsensitive() const noexcept { return FIndexCaseInsensitive; }
 
-  // Slot bytes of a stored type (0 for types the data area does not hold, ftADT included).
+  // Slot bytes of a stored type (0 for types the data area does not hold, ftADT included), for
+  // a size the table accepts (0 to 65535).
   static int SlotSize(TFieldType DataType, int Size) noexcept;
   // Whether a type has a flag byte (and slot) in the data area.
   static bool IsStoredType(TFieldType DataType) noexcept;
@@ -251,7 +258,8 @@ class TMemTable : public TDataSet {
                                bool CaseInsensitive);
   // The first position whose row is not below Row (binary search over RowList).
   int SearchRowPosition(const TMemoryRecord* Row);
-  // Sorts RowList[L..R] by CompareRows (quicksort, not stable).
+  // Sorts RowList[L..R] by CompareRows, stably (rows comparing equal keep their order), in the
+  // list itself. EListError for a range outside the rows.
   void SortRows(int L, int R);
 
   // Edits in place, for bulk work (an import writing thousands of rows): rows found by key and
@@ -331,6 +339,10 @@ class TMemTable : public TDataSet {
   // Writes Field's blob slot in Buffer when Buffer is the active buffer (else nothing); raises
   // SMemNotEditing in the filtering state.
   void SetBufferBlobValue(const TField* Field, TRecordBuffer Buffer, std::string Value);
+  // Field's value as field access reads it from Buffer, a buffer GetActiveRecordBuffer
+  // answered: its blob slot, or the stored value of a row lent in place (read by record number,
+  // or tested by a Locate, Lookup or row test). nullptr when there is none.
+  const std::string* ReadBlobValue(const TField* Field, const uint8_t* Buffer);
   // The slot SetBufferBlobValue would write, for writing in place; nullptr when it would write
   // nothing. Raises as SetBufferBlobValue does.
   std::string* BufferBlobSlotForWrite(const TField* Field, TRecordBuffer Buffer);
@@ -453,7 +465,7 @@ class TMemTable : public TDataSet {
     // (never more than the field's own buffer holds), whether an empty text reads as null, and
     // whether the value is a long text copied only as far as its zero.
     int ReadSize = 0;
-    bool Text = false, LongText = false;
+    bool Text = false, Wide = false, LongText = false;
   };
   class TDirectRecNoScope;
   // A stretch of the data area: copied as it is, or (a long text slot) up to its terminator
@@ -466,7 +478,15 @@ class TMemTable : public TDataSet {
   // Row attachment (TMemoryRecord).
   void AttachRow(TMemoryRecord* Row, bool Attach);
   void DetachRow(TMemoryRecord* Row) noexcept;
+  // The data area the field definitions need. A definition with a negative size, or one that
+  // takes the area past 65535 bytes, raises EDatabaseError naming it.
   int ComputeDataAreaSize();
+  // Refuses fields the record buffer cannot hold: a negative size, or calculated fields past
+  // the calculated area's bound.
+  void CheckFieldSizes();
+  static constexpr int64_t MaxCalcArea = int64_t{1} << 30;
+  // SlotSize for any size, without overflow.
+  static int64_t SlotBytes(TFieldType DataType, int64_t Size) noexcept;
   void SetRowLayout(int DataAreaSize);
 
   const TSlotInfo* SlotInfo(const TField* Field);
@@ -513,10 +533,12 @@ class TMemTable : public TDataSet {
     if (At && At->Data()) __builtin_prefetch(At->Data() + Offset);
     return (!Prior || Before(Prior)) && (!At || !Before(At));
   }
+  // Whether a search may rely on RowList's order: the table keeps it, and no row's data was
+  // handed out to write since the rows were last dropped (a key changed there goes unseen).
+  bool RowsKnownSorted() const noexcept { return FRowsSorted && FKeysExact; }
   void DropIndexFields() noexcept;
   bool RowIsOutOfOrder(int Index);
   void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
-  void QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R);
   TMemoryRecord* FindRowById(int32_t Id) const noexcept;
   // Notes whether a row test may read rows in place (no calculated or blob fields).
   void NoteFieldKinds();
@@ -559,7 +581,7 @@ class TMemTable : public TDataSet {
   int FRowDataSize = 0;                       // the size of every attached row's data area
   std::vector<TMemoryRecord*> FUnlistedRows;  // attached, not in RowList
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
-  bool FRowsSorted = true;  // RowList is known to follow the index fields
+  bool FRowsSorted = true;  // RowList follows the index fields, as far as the table knows
   // RowList's keys are known to be the rows' own: every change the table makes renews them,
   // and only a writable Data() handed out may leave them stale, for as long as its row lives.
   bool FKeysExact = true;
@@ -588,8 +610,9 @@ class TMemTable : public TDataSet {
   // over and over. Reset whenever the fields may change (open and close).
   std::string FLastValueFieldName;
   TField* FLastValueField = nullptr;
-  uint8_t* FScanBuffer = nullptr;  // the row a Locate scan is testing (browse state)
-  bool FScanIsRowData = false;     // FScanBuffer is a row's data area (no calculated area)
+  uint8_t* FScanBuffer = nullptr;     // the row a Locate scan is testing (browse state)
+  bool FScanIsRowData = false;        // FScanBuffer is a row's data area (no calculated area)
+  TMemoryRecord* FScanRow = nullptr;  // whose data area it is
   TAllowedOperations FAllowedOperations = TAllowedOperations::All();
 
   std::unique_ptr<TMemoryStream> FPendingRecords;

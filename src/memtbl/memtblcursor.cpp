@@ -37,7 +37,9 @@ void TMemTable::OpenCursor(bool InfoQuery) {
       }
       InitFieldDefsFromFields();
     }
-    ComputeDataAreaSize();  // refuses a layout the 16-bit offsets cannot address
+    // Refuses sizes no row or buffer can hold, and a layout the 16-bit offsets cannot address.
+    CheckFieldSizes();
+    ComputeDataAreaSize();
     FFieldSlotOffsets.clear();
     uint16_t Offset = 0;
     for (const TFieldDef* Def : FieldDefList()) {
@@ -239,6 +241,16 @@ void TMemTable::InternalPost() {
 }
 
 void TMemTable::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+  if (FHasIndexFields) {
+    // As a posted insert: the new row goes before the rows with an equal key and every other
+    // row keeps its place. Sorting all of them for each row added would cost a sort per row,
+    // and an unstable one would reorder rows that already share a key.
+    std::unique_ptr<TMemoryRecord> Row(new TMemoryRecord(this, false));
+    CopyBufferToRow(Row.get(), Buffer);
+    PlaceInOrder(Row.get(), true);
+    Row.release();
+    return;
+  }
   if (Append) {
     AppendRow();
     FCursorIndex = RowCount() - 1;
@@ -247,13 +259,7 @@ void TMemTable::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     InsertRow(Index);
     FCursorIndex = Index;
   }
-  TMemoryRecord* Row = FRows.At(FCursorIndex);
   StoreBuffer(Buffer, FCursorIndex);
-  if (FHasIndexFields) {
-    SortRows(0, RowCount() - 1);
-    FCursorIndex = Row->Position();
-    CursorPosChanged();
-  }
 }
 
 void TMemTable::InternalDelete() {

@@ -44,12 +44,16 @@ int64_t SlotInteger(const uint8_t* V, TFieldType T) noexcept {
 
 }  // namespace
 
-// Sets DirectRecNo for the scope and gives the lock back afterwards.
+// Sets DirectRecNo for the scope, then puts back the one it found and gives the lock back. A
+// read by record number inside an edit in place must leave the edited row's number in force.
 class TMemTable::TDirectRecNoScope {
  public:
-  explicit TDirectRecNoScope(TMemTable& Table) : FTable(Table) { FTable.LockAccess(); }
+  explicit TDirectRecNoScope(TMemTable& Table) : FTable(Table) {
+    FTable.LockAccess();
+    FSaved = FTable.FDirectRecNo;
+  }
   ~TDirectRecNoScope() {
-    FTable.FDirectRecNo = 0;
+    FTable.FDirectRecNo = FSaved;
     FTable.UnlockAccess();
   }
   void Set(int RecNo) noexcept { FTable.FDirectRecNo = RecNo; }
@@ -58,6 +62,7 @@ class TMemTable::TDirectRecNoScope {
 
  private:
   TMemTable& FTable;
+  int FSaved = 0;
 };
 
 // ------------------------------------------------------------------------------ index order
@@ -94,11 +99,25 @@ void TMemTable::UpdateRowKeys() {
 void TMemTable::SetIndexFieldNames(const std::string& Value) {
   const std::string Text(Trim(Value));
   if (Text == FIndexFieldNames) return;
+  // The rows are re-read in their new order below, which a pending edit would not survive: it
+  // is posted or cancelled first, as for a change of the filter.
+  if (Active() && !Text.empty()) CheckBrowseMode();
   DropIndexFields();
   FIndexFieldNames = Text;
   if (!Active()) return;
   if (!Text.empty()) ParseIndexFieldNames(Text);
-  if (FHasIndexFields) SortRows(0, RowCount() - 1);
+  if (!FHasIndexFields) return;
+  // The cursor follows the row the user sees (the active buffer's, whatever rows a grid read
+  // since), so that Delete, Edit, Locate and stepping act on it and not on whichever row comes
+  // to stand at its old index. The buffers are then re-read and a dataset change announced: the
+  // controls show the new order.
+  if (WindowRecordCount() > 0) UpdateCursorPos();
+  TMemoryRecord* Current =
+      FCursorIndex >= 0 && FCursorIndex < RowCount() ? FRows.At(FCursorIndex) : nullptr;
+  SortRows(0, RowCount() - 1);
+  if (Current) FCursorIndex = FRows.IndexOf(Current);
+  CursorPosChanged();
+  if (State() == dsBrowse) Resync(0);
 }
 
 void TMemTable::ParseIndexFieldNames(const std::string& Text) {
@@ -210,7 +229,7 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
   // On a list known to be sorted, the binary search below ends at the one lower bound, however
   // it probes: find that bound chunk by chunk. Float keys are left out (NaN orders nothing), and
   // a listed row may be found at its own place.
-  if (FRowsSorted && High >= 0 && Row->FListSlot == TMemoryRecord::NotListed) {
+  if (RowsKnownSorted() && High >= 0 && Row->FListSlot == TMemoryRecord::NotListed) {
     bool Exact = true;
     for (const TField* F : FIndexFields)
       if (const TSlotInfo* S = SlotInfo(F);
@@ -247,35 +266,13 @@ int TMemTable::SearchRowPosition(const TMemoryRecord* Row) {
   return Low;
 }
 
-void TMemTable::QuickSort(std::vector<TMemoryRecord*>& Rows, int L, int R) {
-  if (R < L) return;
-  int I;
-  do {
-    I = L;
-    int J = R;
-    const TMemoryRecord* Pivot =
-        Rows[static_cast<size_t>((static_cast<unsigned>(L) + static_cast<unsigned>(R)) / 2)];
-    do {
-      // The bounds only matter for a comparison that is no order; the pivot stops a sound one.
-      while (I <= R && CompareRows(Rows[static_cast<size_t>(I)], Pivot) < 0) ++I;
-      while (J >= L && CompareRows(Rows[static_cast<size_t>(J)], Pivot) > 0) --J;
-      if (I <= J) {
-        std::swap(Rows[static_cast<size_t>(I)], Rows[static_cast<size_t>(J)]);
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) QuickSort(Rows, L, J);
-    L = I;
-  } while (I < R);
-}
-
 void TMemTable::SortRows(int L, int R) {
   if (R < L) return;
-  if (L < 0 || R >= RowCount()) throw EListError(FormatMessage(SListIndexError, L < 0 ? L : R));
-  std::vector<TMemoryRecord*> Rows = FRows.ToVector();
-  QuickSort(Rows, L, R);
-  FRows.Assign(Rows);
+  // Stable: rows with equal keys keep the order they had, so that changing the order back and
+  // forth, or sorting rows already in order, moves none of them.
+  FRows.Sort(L, R, [this](const TMemoryRecord* A, const TMemoryRecord* B) {
+    return CompareRows(A, B) < 0;
+  });
   if (L == 0 && R == RowCount() - 1) FRowsSorted = true;
 }
 
@@ -394,7 +391,7 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   // leading integer index field: the first such row in table order is the one a scan from the
   // first row would find.
   Usable = false;
-  if (IsFiltering() || !FHasIndexFields || !FRowsSorted || FIndexFields.empty() ||
+  if (IsFiltering() || !FHasIndexFields || !RowsKnownSorted() || FIndexFields.empty() ||
       FIndexFields[0] != Field || !VarIsOrdinal(Key))
     return -1;
   const TSlotInfo* S = SlotInfo(Field);
@@ -426,6 +423,7 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
     ~TRestore() {
       T.FScanBuffer = nullptr;
       T.FScanIsRowData = false;
+      T.FScanRow = nullptr;
       T.FCursorIndex = Cursor;
       if (Copy) T.FreeRecordBuffer(Copy);
     }
@@ -440,6 +438,7 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
     if (DataOnly) {
       FScanBuffer = Row->FData;
       FScanIsRowData = true;
+      FScanRow = Row;
     } else {
       FScanBuffer = nullptr;
       CopyRowToBuffer(Row, Copy);
@@ -530,7 +529,7 @@ int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint
     DatabaseErrorFmt(SMemNotIntegerField, Field ? Field->DisplayName() : std::string());
   const int Count = RowCount();
   if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
-  if (FHasIndexFields && FRowsSorted && FIndexFields[0] == Field) {
+  if (FHasIndexFields && RowsKnownSorted() && FIndexFields[0] == Field) {
     if (Hint < 1 || Hint > Count) Hint = Current + 1;
     const int Low = IntegerKeyLowerBound(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
     return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;

@@ -242,34 +242,108 @@ void TRowList::Exchange(int Index1, int Index2) {
   }
 }
 
+void TRowList::StartChunkAt(int Index) {
+  const int C = ChunkOf(Index);
+  const int Place = Index - FStarts[static_cast<size_t>(C)];
+  if (Place > 0) SplitChunk(C, static_cast<size_t>(Place));
+}
+
+TRowList::TRun TRowList::MergeRuns(TRun A, TRun B, const TLess& Less) {
+  TRun Result;
+  auto Out = [&Result]() -> std::vector<TMemoryRecord*>& {
+    if (Result.empty() || Result.back()->Rows.size() >= static_cast<size_t>(MaxChunk)) {
+      Result.push_back(std::make_unique<TChunk>());
+      Result.back()->Rows.reserve(MaxChunk);
+    }
+    return Result.back()->Rows;
+  };
+  size_t ChunkA = 0, ChunkB = 0, PlaceA = 0, PlaceB = 0;
+  // A chunk read to its end is released at once: the rows live in two places only for the
+  // length of a chunk.
+  auto Advance = [](TRun& Run, size_t& Chunk, size_t& Place) {
+    if (++Place < Run[Chunk]->Rows.size()) return;
+    Run[Chunk].reset();
+    ++Chunk;
+    Place = 0;
+  };
+  while (ChunkA < A.size() && ChunkB < B.size()) {
+    TMemoryRecord* RowA = A[ChunkA]->Rows[PlaceA];
+    TMemoryRecord* RowB = B[ChunkB]->Rows[PlaceB];
+    // The later run's row goes first only when it sorts strictly before: equal rows keep their
+    // order.
+    if (Less(RowB, RowA)) {
+      Out().push_back(RowB);
+      Advance(B, ChunkB, PlaceB);
+    } else {
+      Out().push_back(RowA);
+      Advance(A, ChunkA, PlaceA);
+    }
+  }
+  for (TRun* Rest : {&A, &B}) {
+    size_t& Chunk = Rest == &A ? ChunkA : ChunkB;
+    size_t& Place = Rest == &A ? PlaceA : PlaceB;
+    while (Chunk < Rest->size()) {
+      Out().push_back((*Rest)[Chunk]->Rows[Place]);
+      Advance(*Rest, Chunk, Place);
+    }
+  }
+  return Result;
+}
+
+void TRowList::Sort(int First, int Last, const TLess& Less) {
+  if (Last < First) return;
+  if (First < 0 || First >= FCount) IndexError(First);
+  if (Last >= FCount) IndexError(Last);
+  if (First == Last) return;
+  // The range made whole chunks, which are then taken out of the list.
+  StartChunkAt(First);
+  if (Last + 1 < FCount) StartChunkAt(Last + 1);
+  const int Begin = ChunkOf(First), End = ChunkOf(Last) + 1;
+  std::vector<TRun> Runs;
+  for (int C = Begin; C < End; ++C) {
+    TChunk* Chunk = FChunks[static_cast<size_t>(C)];
+    std::stable_sort(Chunk->Rows.begin(), Chunk->Rows.end(), Less);
+    Chunk->Keys.clear();
+    Runs.emplace_back();
+    Runs.back().push_back(std::move(FChunkById[Chunk->Id]));
+    FFreeIds.push_back(Chunk->Id);
+  }
+  FChunks.erase(FChunks.begin() + Begin, FChunks.begin() + End);
+  FStarts.erase(FStarts.begin() + Begin, FStarts.begin() + End);
+  if (FKeyOf) FLastKeys.erase(FLastKeys.begin() + Begin, FLastKeys.begin() + End);
+  // Neighbouring runs merged pairwise, level by level, keep equal rows in their order.
+  while (Runs.size() > 1) {
+    std::vector<TRun> Merged;
+    Merged.reserve((Runs.size() + 1) / 2);
+    for (size_t I = 0; I + 1 < Runs.size(); I += 2)
+      Merged.push_back(MergeRuns(std::move(Runs[I]), std::move(Runs[I + 1]), Less));
+    if (Runs.size() % 2 != 0) Merged.push_back(std::move(Runs.back()));
+    Runs = std::move(Merged);
+  }
+  // The sorted chunks go back where the range was.
+  int Order = Begin;
+  int Start = First;
+  for (std::unique_ptr<TChunk>& Owned : Runs.front()) {
+    TChunk* Chunk = Owned.get();
+    InsertChunk(Order, std::move(Owned));
+    FStarts[static_cast<size_t>(Order)] = Start;
+    for (TMemoryRecord* R : Chunk->Rows) SetSlot(R, *Chunk);
+    if (FKeyOf) {
+      Chunk->Keys.reserve(Chunk->Rows.capacity());
+      for (TMemoryRecord* R : Chunk->Rows) Chunk->Keys.push_back(FKeyOf(R));
+      SyncLastKey(*Chunk);
+    }
+    Start += static_cast<int>(Chunk->Rows.size());
+    ++Order;
+  }
+  FLastChunk = 0;
+}
+
 std::vector<TMemoryRecord*> TRowList::ToVector() const {
   std::vector<TMemoryRecord*> Result;
   Result.reserve(static_cast<size_t>(FCount));
   for (const TChunk* C : FChunks) Result.insert(Result.end(), C->Rows.begin(), C->Rows.end());
   return Result;
-}
-
-void TRowList::Assign(const std::vector<TMemoryRecord*>& Rows) {
-  // Same rows in a new order: the record-ID index stays as it is.
-  FChunks.clear();
-  FStarts.clear();
-  FLastKeys.clear();
-  FChunkById.clear();
-  FFreeIds.clear();
-  FCount = 0;
-  for (size_t I = 0; I < Rows.size(); I += MaxChunk) {
-    auto Chunk = std::make_unique<TChunk>();
-    const size_t N = std::min<size_t>(MaxChunk, Rows.size() - I);
-    Chunk->Rows.assign(Rows.begin() + static_cast<std::ptrdiff_t>(I),
-                       Rows.begin() + static_cast<std::ptrdiff_t>(I + N));
-    if (FKeyOf)
-      for (TMemoryRecord* R : Chunk->Rows) Chunk->Keys.push_back(FKeyOf(R));
-    TChunk* Raw = Chunk.get();
-    InsertChunk(static_cast<int>(FChunks.size()), std::move(Chunk));
-    for (TMemoryRecord* R : Raw->Rows) SetSlot(R, *Raw);
-    SyncLastKey(*Raw);
-    FCount += static_cast<int>(N);
-  }
 }
 
 void TRowList::Clear() noexcept {

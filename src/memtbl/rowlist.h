@@ -92,10 +92,14 @@ class TRowList {
   // The listed row with RecordId Id, or nullptr.
   TMemoryRecord* FindById(int32_t Id) const noexcept;
   void Exchange(int Index1, int Index2);
-  // Every row in order, and back: the caller may reorder the copy (sorting) and hand it back
-  // with the same rows.
+  // Sorts the rows at First..Last by Less, stably (rows Less finds equal keep their order),
+  // where they are: each chunk is sorted, then runs of chunks are merged into new chunks while
+  // the ones read are released, so the rows are never copied out of the list as a whole. Keys
+  // are renewed; the record-ID index stays. EListError for a range outside the list.
+  using TLess = std::function<bool(const TMemoryRecord*, const TMemoryRecord*)>;
+  void Sort(int First, int Last, const TLess& Less);
+  // Every row in order.
   std::vector<TMemoryRecord*> ToVector() const;
-  void Assign(const std::vector<TMemoryRecord*>& Rows);
   // Forgets every row (the rows are not touched).
   void Clear() noexcept;
 
@@ -126,6 +130,10 @@ class TRowList {
   void SplitChunk(int Order, size_t At);  // rows from At on move to a new chunk after it
   void SetSlot(TMemoryRecord* Row, const TChunk& Chunk) noexcept;
   void SyncLastKey(const TChunk& Chunk) noexcept;
+  // Makes Index the first row of a chunk (Index < Count).
+  void StartChunkAt(int Index);
+  using TRun = std::vector<std::unique_ptr<TChunk>>;
+  static TRun MergeRuns(TRun A, TRun B, const TLess& Less);
   void IndexRow(TMemoryRecord* Row);
   void UnindexRow(const TMemoryRecord* Row) noexcept;
 

@@ -186,6 +186,18 @@ const TEvalCase ChoiceCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Choice, FunctionsTest, ::testing::ValuesIn(ChoiceCases));
 
+// Regression: the fractional power was computed in double precision, so exact roots fell a
+// unit short and square roots differed from SQRT in the last digit.
+TEST_F(FunctionsTest, FractionalPowersAreComputedInExtendedPrecision) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"POW(9, 0.5) = 3", "boolean TRUE"},
+      {"FLOOR(POW(8, 1.0 / 3))", "integer 2"},
+      {"POW(2, 0.5) = SQRT(2)", "boolean TRUE"},
+      {"POW(10, 0.5) = SQRT(10)", "boolean TRUE"},
+  };
+  for (const auto& [Text, Expected] : Cases) EXPECT_EQ(test::Run(E, Text), Expected) << Text;
+}
+
 TEST_F(FunctionsTest, ClockFunctionsReadTheLocalClock) {
   // Both denote today: one as a whole float, the other as an integer.
   EXPECT_EQ(test::Run(E, "CURRENT_DATE = DATE(CURRENT_TIMESTAMP)"), "boolean TRUE");

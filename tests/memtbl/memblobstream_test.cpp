@@ -265,6 +265,84 @@ TEST(MemBlobCursorRowTest, AStreamOffTheActiveBufferReadsTheStoredRowAtTheCursor
   EXPECT_NE(std::find(UsedBuffer.begin(), UsedBuffer.end(), false), UsedBuffer.end());
 }
 
+// Regression: Locate and Lookup read, for every row they tested, the blob of the row at the
+// cursor, and so did a lookup field whose result is a memo.
+TEST_F(MemBlobStreamTest, LocateAndLookupReadTheBlobOfEachRowTheyTest) {
+  const std::vector<std::string> Notes = {"alpha", "beta", "gamma"};
+  for (int RecNo = 1; RecNo <= 3; ++RecNo) {
+    T.SetRecNo(RecNo);
+    T.Edit();
+    Note->SetAsString(Notes[static_cast<size_t>(RecNo - 1)]);
+    T.Post();
+  }
+  TField* Id = T.FieldByName("ID");
+  T.First();
+  EXPECT_TRUE(T.Locate("Note", "gamma", 0));
+  EXPECT_EQ(Id->AsInteger(), 3);
+  T.First();
+  EXPECT_TRUE(T.Locate("Data;ID", VarArrayOf({Variant("two"), Variant(2)}), 0));
+  EXPECT_EQ(Id->AsInteger(), 2);
+  EXPECT_FALSE(T.Locate("Note", "delta", 0));
+  EXPECT_EQ(Id->AsInteger(), 2);
+
+  T.First();
+  EXPECT_EQ(VarToStr(T.Lookup("ID", 3, "Note")), "gamma");
+  EXPECT_EQ(VarToStr(T.Lookup("Note", "beta", "Data")), "two");
+  EXPECT_EQ(Id->AsInteger(), 1) << "a lookup leaves the cursor where it was";
+
+  // A lookup field of another table showing the memo of the row its key names.
+  TMemTable Master;
+  Master.CreateField<TIntegerField>("Ref");
+  TField* Shown = Master.CreateField<TStringField>("Shown", fkLookup, 20);
+  Shown->SetLookupDataSet(&T);
+  Shown->KeyFields = "Ref";
+  Shown->LookupKeyFields = "ID";
+  Shown->LookupResultField = "Note";
+  Master.Open();
+  for (int Ref : {3, 2}) Master.AppendRecord({Ref});
+  std::vector<std::string> Seen;
+  for (Master.First(); !Master.Eof(); Master.Next()) Seen.push_back(Shown->AsString());
+  EXPECT_EQ(Seen, (std::vector<std::string>{"gamma", "beta"}));
+}
+
+// Regression: a row attached while its table was closed got no blob values, and a blob posted
+// to it after the open went nowhere.
+TEST(MemBlobAttachTest, ARowAttachedWhileClosedKeepsTheBlobPostedToIt) {
+  TMemTable T;
+  TField* Id = T.CreateField<TIntegerField>("ID");
+  TField* Note = T.CreateField<TMemoField>("Note");
+  auto* Row = new TMemoryRecord(&T);  // listed, so the table owns it
+  T.Open();
+  ASSERT_EQ(T.RowCount(), 1);
+  EXPECT_EQ(Row->BlobValues().size(), 1u);
+  T.First();
+  T.Edit();
+  Id->SetAsInteger(1);
+  Note->SetAsString("kept");
+  T.Post();
+  ASSERT_EQ(Row->BlobValues().size(), 1u);
+  EXPECT_EQ(Row->BlobValues()[0], "kept");
+  T.First();
+  EXPECT_EQ(Note->AsString(), "kept");
+  Variant V;
+  T.GetRecordValue(1, "Note", V);
+  EXPECT_EQ(VarToStr(V), "kept");
+}
+
+// Regression: clearing a blob field (Clear, or a null variant) wrote a null through the
+// field's native buffer, which a blob has not: the value stayed.
+TEST_F(MemBlobStreamTest, ClearingABlobFieldEmptiesItsValue) {
+  T.Edit();
+  Data->Clear();
+  EXPECT_TRUE(Data->IsNull());
+  T.Post();
+  T.Next();
+  T.Edit();
+  Data->SetAsVariant(Variant::Null());
+  T.Post();
+  EXPECT_EQ(StoredValues(), (std::vector<std::string>{"null", "null", "three"}));
+}
+
 TEST_F(MemBlobStreamTest, PostingStoresTheValueAndClearsThePendingChange) {
   T.Next();
   T.Edit();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "memtbltest.h"
 
@@ -57,6 +58,106 @@ TEST_F(MemRecordTest, ADataAreaOf65536BytesIsRefused) {
   T.CreateField<TStringField>("B", fkData, 30000);
   EXPECT_THROW(T.Open(), EDatabaseError);
   EXPECT_FALSE(T.Active());
+}
+
+// Regression: a negative size was taken at open (the data area could even come out negative)
+// and the first write crashed. Sizes no row or buffer can hold are refused, naming the field.
+TEST_F(MemRecordTest, ImpossibleSizesAreRefusedAtOpenNamingTheField) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TMemTable&)> Define;
+    const char* Message;
+  } Cases[] = {
+      {"NegativeDefinition",
+       [](TMemTable& T) {
+         T.FieldDefs().Add("ID", ftInteger);
+         T.FieldDefs().Add("Name", ftString, -5);
+       },
+       "Field 'Name' has a negative size"},
+      {"NegativeChildDefinition",
+       [](TMemTable& T) { T.FieldDefs().Add("Obj", ftADT)->ChildDefs().Add("Raw", ftBytes, -1); },
+       "Field 'Obj.Raw' has a negative size"},
+      {"NegativeField", [](TMemTable& T) { T.CreateField<TWideStringField>("Wide", fkData, -3); },
+       "Field 'Wide' has a negative size"},
+      {"NegativeCalculatedField",
+       [](TMemTable& T) {
+         T.CreateField<TIntegerField>("ID");
+         T.CreateField<TStringField>("Label", fkCalculated, -2);
+       },
+       "Field 'Label' has a negative size"},
+      {"DataAreaPastItsBound",
+       [](TMemTable& T) {
+         T.FieldDefs().Add("A", ftString, 40000);
+         T.FieldDefs().Add("B", ftWideString, 2147483647);
+       },
+       "Field 'B' does not fit: the stored fields of a row take at most 65535 bytes"},
+      {"CalculatedAreaPastItsBound",
+       [](TMemTable& T) {
+         T.CreateField<TIntegerField>("ID");
+         T.CreateField<TStringField>("Huge", fkCalculated, 2147483647);
+       },
+       "Field 'Huge' does not fit: the calculated fields of a row take at most 1073741824 "
+       "bytes"},
+  };
+  for (const TCase& C : Cases) {
+    TMemTable T;
+    C.Define(T);
+    try {
+      T.Open();
+      ADD_FAILURE() << C.Name << " opened";
+    } catch (const EDatabaseError& E) {
+      EXPECT_STREQ(E.what(), C.Message) << C.Name;
+    }
+    EXPECT_FALSE(T.Active()) << C.Name;
+  }
+}
+
+// Regression: children of an object definition were numbered from 1 again, so a child shared
+// its number, and its value, with a top-level field.
+TEST_F(MemRecordTest, ObjectDefinitionsNumberTheirChildrenAfterTheirParent) {
+  TMemTable T;
+  T.FieldDefs().Add("A", ftInteger);
+  TFieldDef* Obj = T.FieldDefs().Add("Obj", ftADT);
+  Obj->ChildDefs().Add("X", ftInteger);
+  Obj->ChildDefs().Add("Y", ftString, 8);
+  T.FieldDefs().Add("B", ftInteger);
+  T.Open();
+  std::vector<int> Numbers;
+  for (const TFieldDef* Def : T.FieldDefList()) Numbers.push_back(Def->FieldNo());
+  EXPECT_EQ(Numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+  T.Append();
+  T.FieldByName("A")->SetAsInteger(1);
+  T.FieldByName("Obj.X")->SetAsInteger(2);
+  T.FieldByName("Obj.Y")->SetAsString("y");
+  T.FieldByName("B")->SetAsInteger(4);
+  T.Post();
+  T.First();
+  EXPECT_EQ(T.FieldByName("A")->AsString(), "1");
+  EXPECT_EQ(T.FieldByName("Obj.X")->AsString(), "2");
+  EXPECT_EQ(T.FieldByName("Obj.Y")->AsString(), "y");
+  EXPECT_EQ(T.FieldByName("B")->AsString(), "4");
+}
+
+// Regression: a wide text whose first UTF-16 unit has a zero low byte read as null.
+TEST_F(MemRecordTest, AWideTextIsNullOnlyWhenItsFirstUnitIsZero) {
+  TMemTable T;
+  auto* Wide = T.CreateField<TWideStringField>("W", fkData, 8);
+  T.Open();
+  const std::u16string Texts[] = {u"\u0100", u"\u4E00\u4E8C", u"\u0400x", u"\u3000", u"A"};
+  for (const std::u16string& Text : Texts) {
+    T.Append();
+    Wide->SetAsWideString(Text);
+    T.Post();
+    EXPECT_FALSE(Wide->IsNull());
+    EXPECT_EQ(Wide->AsWideString(), Text);
+    Variant V;
+    T.GetRecordValue(T.RecNo(), "W", V);
+    EXPECT_FALSE(VarIsNull(V));
+  }
+  T.Append();
+  Wide->SetAsWideString(u"");
+  T.Post();
+  EXPECT_TRUE(Wide->IsNull());
 }
 
 TEST_F(MemRecordTest, RecordIdsCountUpAndStartAgainAfterTheLastRowGoes) {

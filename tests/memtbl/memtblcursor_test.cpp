@@ -131,8 +131,8 @@ TEST_F(MemCursorTest, PostingAnEditTheFilterNowHidesWritesItsOwnRow) {
   for (int Id : {1, 2, 3, 4, 5}) Post(*T, Id);
   std::vector<int32_t> Hidden;
   T->SetOnFilterRecord([&](TDataSet& D, bool& Accept) {
-    Accept = std::find(Hidden.begin(), Hidden.end(), D.FieldByName("ID")->AsInteger()) ==
-             Hidden.end();
+    Accept =
+        std::find(Hidden.begin(), Hidden.end(), D.FieldByName("ID")->AsInteger()) == Hidden.end();
   });
   T->SetFiltered(true);
   TDataSource Source;
@@ -147,7 +147,7 @@ TEST_F(MemCursorTest, PostingAnEditTheFilterNowHidesWritesItsOwnRow) {
   Source.SetDataSet(nullptr);
 }
 
-TEST_F(MemCursorTest, InsertAndAppendRecordSortEveryRowWhenOrdered) {
+TEST_F(MemCursorTest, InsertAndAppendRecordPlaceTheirRowInOrder) {
   auto T = MakeMsgTable("ID");
   T->AppendRecord({5, 0, "five"});
   T->AppendRecord({3, 0, "three"});

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "db/datasource.h"
 #include "memtbltest.h"
 
 namespace vellum::test {
@@ -118,6 +119,56 @@ TEST_F(MemInPlaceTest, AChangedKeyPutsTheRowInOrderAndTheCursorStaysOnItsRow) {
   T->EditInPlace(2, [&] { T->FieldByName("ID")->SetAsInteger(5); });
   EXPECT_EQ(CurrentId(*T), 5);
   EXPECT_EQ(T->RecNo(), 1);
+}
+
+// Regression: a read by record number inside the edit reset the edited row's number, so the
+// end of the edit failed with "List index out of bounds (-1)" and left a changed key out of
+// order.
+TEST_F(MemInPlaceTest, AReadByRecordNumberInsideTheEditLeavesTheEditedRowInForce) {
+  auto T = MakeMsgTable();
+  for (int I = 1; I <= 5; ++I) Post(*T, I * 10, "row " + std::to_string(I));
+  T->EditInPlace(1, [&] {
+    Variant Last;
+    T->GetRecordValue(5, "ID", Last);
+    T->FieldByName("ID")->SetAsInteger(VarToInt(Last) + 5);
+    T->FieldByName("Message")->SetAsString("moved");
+  });
+  EXPECT_EQ(Column(*T), Strings({"20", "30", "40", "50", "55"}));
+  EXPECT_EQ(MessageAt(*T, 5), "moved");
+  EXPECT_EQ(MessageAt(*T, 4), "row 5") << "the row read was not written";
+  EXPECT_EQ(T->DirectRecNo(), 0);
+}
+
+// Regression: writes in place announced field changes: OnChange ran, data links heard of a
+// field change and the dataset counted as modified.
+TEST_F(MemInPlaceTest, WritesInPlaceAnnounceNoFieldChange) {
+  auto T = MakeMsgTable();
+  for (int I = 1; I <= 3; ++I) Post(*T, I, "row " + std::to_string(I));
+  class TFieldChangeLink : public TDataLink {
+   public:
+    int FieldChanges = 0;
+
+   protected:
+    void RecordChanged(TField* Field) override { FieldChanges += Field != nullptr; }
+  } Link;
+  TDataSource Source;
+  Source.SetDataSet(T.get());
+  Link.SetDataSource(&Source);
+  int Changes = 0, Validations = 0;
+  TField* Message = T->FieldByName("Message");
+  Message->OnChange = [&](TField&) { ++Changes; };
+  Message->OnValidate = [&](TField&) { ++Validations; };
+  T->EditInPlace(2, [&] { Message->SetAsString("two"); });
+  T->AppendInPlace([&] {
+    T->FieldByName("ID")->SetAsInteger(4);
+    Message->SetAsString("four");
+  });
+  EXPECT_EQ(Changes, 0);
+  EXPECT_EQ(Link.FieldChanges, 0);
+  EXPECT_FALSE(T->Modified());
+  EXPECT_EQ(Validations, 2) << "OnValidate is still heard";
+  EXPECT_EQ(MessageAt(*T, 2), "two");
+  Link.SetDataSource(nullptr);
 }
 
 TEST_F(MemInPlaceTest, RightsPendingEditsAndRefusals) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 #include "db/datasource.h"
 #include "memtbltest.h"
@@ -215,6 +216,22 @@ TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
   }
 }
 
+// Regression: after a write through a row's data the table still trusted its order and
+// binary-searched, so Locate missed the changed row.
+TEST_F(MemOrderTest, AKeyWrittenThroughARowsDataIsStillFound) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {1, 2, 3, 4, 5});
+  uint8_t* Slot = T->FieldSlot(T->Rows(4)->Data(), T->FieldByName("ID"));
+  const int32_t Zero = 0;
+  std::memcpy(Slot + 1, &Zero, sizeof Zero);  // the last row now holds the smallest key
+  T->First();
+  EXPECT_TRUE(T->Locate("ID", 0, 0));
+  EXPECT_EQ(CurrentId(*T), 0);
+  EXPECT_EQ(T->RecNo(), 5);
+  EXPECT_EQ(T->FindRecNo(T->FieldByName("ID"), 0), 5);
+  EXPECT_EQ(VarToStr(T->Lookup("ID", 0, "Message")), "#4");
+}
+
 TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
   auto T = MakeMsgTable("ID");
   PostAll(*T, {1, 3, 5, 7});
@@ -233,20 +250,26 @@ TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
   EXPECT_EQ(T->Rows(2)->RecordId(), Id);  // the same row, same record ID
 }
 
-TEST_F(MemOrderTest, ChangingTheOrderOnAnOpenTableSortsWithoutMovingTheCursorIndex) {
+TEST_F(MemOrderTest, ChangingTheOrderOnAnOpenTableSortsStablyAndTheCursorFollowsItsRow) {
   auto T = MakeMsgTable("");
   std::mt19937 Rng(3);
   for (int I = 0; I < 700; ++I)
-    Post(*T, static_cast<int>(Rng() % 100), "", static_cast<int>(Rng() % 5));
+    Post(*T, static_cast<int>(Rng() % 100), "#" + std::to_string(I), static_cast<int>(Rng() % 5));
   T->SetRecNo(10);
+  const std::string Shown = T->FieldByName("Message")->AsString();
   T->SetIndexFieldNames("Group;ID");
-  EXPECT_EQ(T->CursorIndex(), 9);
-  std::vector<std::pair<int, int>> Keys;
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), Shown);
+  EXPECT_EQ(T->Rows(T->CursorIndex())->RecordId(), T->Rows(T->RecNo() - 1)->RecordId());
+  Variant AtCursor;
+  T->GetRecordValue(T->CursorIndex() + 1, "Message", AtCursor);
+  EXPECT_EQ(VarToStr(AtCursor), Shown);
+  std::vector<std::tuple<int, int, int>> Keys;  // group, ID, arrival: stable means all sorted
   for (int R = 1; R <= T->RowCount(); ++R) {
-    Variant G, I;
+    Variant G, I, M;
     T->GetRecordValue(R, "Group", G);
     T->GetRecordValue(R, "ID", I);
-    Keys.emplace_back(VarToInt(G), VarToInt(I));
+    T->GetRecordValue(R, "Message", M);
+    Keys.emplace_back(VarToInt(G), VarToInt(I), std::stoi(VarToStr(M).substr(1)));
   }
   EXPECT_TRUE(std::is_sorted(Keys.begin(), Keys.end()));
   EXPECT_TRUE(T->GetIsIndexField(T->FieldByName("Group")));
@@ -259,6 +282,96 @@ TEST_F(MemOrderTest, ChangingTheOrderOnAnOpenTableSortsWithoutMovingTheCursorInd
   T->Last();
   Post(*T, -1);
   EXPECT_EQ(Column(*T, "ID").back(), "-1");
+}
+
+// Regression: after the order changed on an open table the cursor kept its index while the
+// active buffer still showed the row the user saw, so the operations that followed acted on
+// another row: Delete removed it, Cancel showed it, Locate of the shown row did not move, Next
+// skipped rows.
+TEST_F(MemOrderTest, AfterTheOrderChangesEveryOperationActsOnTheRowShown) {
+  auto Make = [this] {
+    auto T = MakeMsgTable("");
+    for (int Id = 1; Id <= 5; ++Id) Post(*T, Id, "row " + std::to_string(Id));
+    T->First();
+    T->SetIndexFieldNames("ID DESC");
+    return T;
+  };
+  {
+    auto T = Make();
+    EXPECT_EQ(CurrentId(*T), 1);
+    EXPECT_EQ(T->RecNo(), 5);
+    T->Delete();
+    EXPECT_EQ(Column(*T), Strings({"5", "4", "3", "2"}));
+  }
+  {
+    auto T = Make();
+    T->Edit();
+    T->FieldByName("Message")->SetAsString("changed");
+    T->Cancel();
+    EXPECT_EQ(CurrentId(*T), 1);
+    EXPECT_EQ(T->FieldByName("Message")->AsString(), "row 1");
+  }
+  {
+    auto T = Make();
+    EXPECT_TRUE(T->Locate("ID", 1, 0));
+    T->Delete();
+    EXPECT_EQ(Column(*T), Strings({"5", "4", "3", "2"}));
+  }
+  {
+    auto T = Make();
+    T->First();
+    std::vector<std::string> Walked;
+    for (; !T->Eof(); T->Next()) Walked.push_back(std::to_string(CurrentId(*T)));
+    EXPECT_EQ(Walked, Strings({"5", "4", "3", "2", "1"}));
+  }
+  {
+    // A grid hears a dataset change and its window of rows shows the new order; a pending edit
+    // is posted first.
+    auto T = MakeMsgTable("");
+    for (int Id = 1; Id <= 5; ++Id) Post(*T, Id);
+    TDataSource Source;
+    Source.SetDataSet(T.get());
+    TCountingLink Link;
+    Link.SetBufferCount(3);
+    Link.SetDataSource(&Source);
+    T->SetRecNo(2);
+    T->Edit();
+    T->FieldByName("Group")->SetAsInteger(7);
+    const int Before = Link.Changes;
+    T->SetIndexFieldNames("ID DESC");
+    EXPECT_GT(Link.Changes, Before);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(CurrentId(*T), 2);
+    EXPECT_EQ(T->FieldByName("Group")->AsInteger(), 7);
+    std::vector<std::string> Window;
+    for (int I = 0; I < T->WindowRecordCount(); ++I) {
+      const int Saved = T->SetActiveRecord(I);
+      Window.push_back(std::to_string(CurrentId(*T)));
+      T->SetActiveRecord(Saved);
+    }
+    EXPECT_EQ(Window, Strings({"3", "2", "1"}));  // row 2 stays second in the window
+    Link.SetDataSource(nullptr);
+  }
+}
+
+// Regression: InsertRecord and AppendRecord on an ordered table sorted every row, each call,
+// with an unstable sort that reordered rows already sharing a key.
+TEST_F(MemOrderTest, RowsAddedWithValuesTakeTheirPlaceAndLeaveTheOthersInTheirs) {
+  auto T = MakeMsgTable("Group");
+  for (int Id = 1; Id <= 12; ++Id) Post(*T, Id, "", Id % 3);
+  const std::vector<std::string> Before = Column(*T);
+  T->SetRecNo(4);
+  T->InsertRecord({100, 1});
+  T->AppendRecord({200, 0});
+  T->AppendRecord({300, 2});
+  std::vector<std::string> Expected = Before;
+  // Each new row goes before the rows of its group.
+  Expected.insert(Expected.begin() + 4, "100");
+  Expected.insert(Expected.begin(), "200");
+  Expected.insert(Expected.begin() + 10, "300");
+  EXPECT_EQ(Column(*T), Expected);
+  EXPECT_EQ(CurrentId(*T), 300);
+  EXPECT_EQ(T->RecNo(), 11);
 }
 
 TEST_F(MemOrderTest, UnknownOrUnusableIndexFields) {
@@ -299,9 +412,9 @@ TEST_F(MemOrderTest, UnknownOrUnusableIndexFields) {
   T->FieldByName("ID")->SetAsInteger(9);
   T->Post();
   EXPECT_EQ(Column(*T), Strings({"9", "3", "1", "2"}));
-  // A row added with values sorts every row, and the quicksort is not stable.
+  // A row added with values goes before its equals, as a posted one; the others stay.
   T->AppendRecord({4});
-  EXPECT_EQ(Column(*T), Strings({"2", "4", "1", "9", "3"}));
+  EXPECT_EQ(Column(*T), Strings({"4", "9", "3", "1", "2"}));
 
   // At open the same errors make the open fail.
   T->Close();

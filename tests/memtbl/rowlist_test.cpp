@@ -146,5 +146,40 @@ TEST_F(RowListTest, CapacityReservesAndNeverReadsBelowTheCount) {
   EXPECT_EQ(T.Capacity(), 10);
 }
 
+// Sorting ranges of every size over several chunks gives std::stable_sort's order, keeps the
+// record-ID index, and leaves the rows outside the range where they were.
+TEST_F(RowListTest, SortingARangeIsStableAndInPlace) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.Open();
+  std::vector<TMemoryRecord*> Model;
+  std::mt19937 Rng(5);
+  for (int I = 0; I < 5000; ++I) {
+    const int Index = static_cast<int>(Rng() % static_cast<unsigned>(Model.size() + 1));
+    Model.insert(Model.begin() + Index, T.InsertRow(Index));  // chunks of uneven sizes
+  }
+  // Few distinct keys, so that equal rows abound; a record ID tells them apart.
+  auto Key = [](const TMemoryRecord* R) { return static_cast<uint32_t>(R->RecordId()) % 7; };
+  auto Less = [&](const TMemoryRecord* A, const TMemoryRecord* B) { return Key(A) < Key(B); };
+  struct TRange {
+    int First, Last;
+  } Ranges[] = {{0, 4999}, {10, 2500}, {1024, 2047}, {3000, 3000}, {4998, 4999}, {7, 6}};
+  for (const TRange& R : Ranges) {
+    T.RowList().Sort(R.First, R.Last, Less);
+    if (R.Last >= R.First)
+      std::stable_sort(Model.begin() + R.First, Model.begin() + R.Last + 1, Less);
+    ExpectSame(T, Model);
+  }
+  EXPECT_THROW(T.RowList().Sort(-1, 3, Less), EListError);
+  EXPECT_THROW(T.RowList().Sort(0, 5000, Less), EListError);
+  // The list still takes insertions and removals after a sort.
+  T.RowList().Sort(0, 4999, Less);
+  std::stable_sort(Model.begin(), Model.end(), Less);
+  Model.insert(Model.begin() + 17, T.InsertRow(17));
+  delete Model[3000];
+  Model.erase(Model.begin() + 3000);
+  ExpectSame(T, Model);
+}
+
 }  // namespace
 }  // namespace vellum::test
