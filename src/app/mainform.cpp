@@ -39,12 +39,12 @@ void TForm1::FormCreate(const std::string& FileName) {
     char Dir[PATH_MAX];
     if (::getcwd(Dir, sizeof Dir)) FComponents.OpenDialog1->SetInitialDir(Dir);
   }
-  FFileName = FileName;
+  SetFileName(FileName);
   LoadMessages();
 }
 
 void TForm1::LoadFile(const std::string& FileName) {
-  FFileName = FileName;
+  SetFileName(FileName);
   LoadMessages();
 }
 
@@ -171,6 +171,12 @@ void TForm1::SetModified(bool Value) {
   if (FComponents.btnUpdate) FComponents.btnUpdate->SetVisible(Value);
   // Revert also stays at hand while the file has not been read whole.
   if (FComponents.btnReload) FComponents.btnReload->SetVisible(Value || !FLoadComplete);
+  if (FComponents.Window) FComponents.Window->DocumentChanged(FFileName, FModified);
+}
+
+void TForm1::SetFileName(const std::string& FileName) {
+  FFileName = FileName;
+  if (FComponents.Window) FComponents.Window->DocumentChanged(FFileName, FModified);
 }
 
 bool TForm1::PendingChange() {

@@ -135,6 +135,8 @@ class TForm1 {
   // The records read and the groups they use, made the kept records, the group set and the
   // rows of the table (emptied first).
   void FillTable(std::vector<TMsg> Msgs, const TISet& Groups);
+  // Makes FileName the current file and tells the window.
+  void SetFileName(const std::string& FileName);
   // Whether the row in edit, if any, holds a change not yet posted.
   bool PendingChange();
   // The rule of every post: a group, and one the last loaded file has.

@@ -63,6 +63,9 @@ void TForm1::SearchNext() {
     if (!Contains(StoredMessage(Data), Wanted)) continue;
     const int K = IndexAt(I) + 1;
     mtMsg.SetRecNo(K);
+    // The match is shown where it was found, whichever column the user was in.
+    if (FComponents.qzDBGridEh1)
+      FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
     if (K == Current) ShowInfo("No more entries", SCaptionInformation);
     return;
   }

@@ -30,7 +30,7 @@ void TForm1::btnUpdateClick() {
   SaveWithBackup(S, Chosen, FStore);
   // The chosen file becomes current once it holds the table: a failed save leaves Revert
   // reading the file the user had.
-  FFileName = Chosen;
+  SetFileName(Chosen);
   ShowInfo("File " + FFileName +
                " successfully updated. Encrypt it with l2encdec and put back to game system "
                "folder renamed as systemmsg-e.dat",

@@ -84,6 +84,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   FOpenPort = std::make_unique<TFileDialogPort<TOpenDialog>>(FOpenDialog1);
   FSavePort = std::make_unique<TFileDialogPort<TSaveDialog>>(FSaveDialog1);
   FColorPort = std::make_unique<TColorDialogPort>(FColorDialog1);
+  FTitlePort = std::make_unique<TWindowTitle>(*this, ToQString(MainWindowCaption));
   TForm1Components Components;
   Components.btnUpdate = FUpdatePort.get();
   Components.btnReload = FReloadPort.get();
@@ -92,6 +93,9 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   Components.SaveDialog1 = FSavePort.get();
   Components.ColorDialog1 = FColorPort.get();
   Components.Application = Services ? Services : &FDesktopServices;
+  Components.Window = FTitlePort.get();
+  FGridPort = std::make_unique<TGridSelection>(*qzDBGridEh1);
+  Components.qzDBGridEh1 = FGridPort.get();
   FForm = std::make_unique<TForm1>(Components);
 
   CreateGridColumns();

@@ -77,6 +77,8 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TFileDialogPort<TOpenDialog>> FOpenPort;
   std::unique_ptr<TFileDialogPort<TSaveDialog>> FSavePort;
   std::unique_ptr<TColorDialogPort> FColorPort;
+  std::unique_ptr<TWindowTitle> FTitlePort;
+  std::unique_ptr<TGridSelection> FGridPort;
   TDesktopServices FDesktopServices;
   std::unique_ptr<TForm1> FForm;
 };

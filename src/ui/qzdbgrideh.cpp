@@ -234,6 +234,23 @@ void TqzDBGridEh::FollowCursor(int Row, bool Reselect) {
   FFollowing = Saved;
 }
 
+void TqzDBGridEh::SetSelectedField(const std::string& FieldName) {
+  const std::vector<TColumnEh>& Columns = FModel->Columns();
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    if (Columns[I].FieldName != FieldName) continue;
+    const int Row = FModel->CurrentRow();
+    if (Row < 0) return;
+    // The cursor is already on Row: this is no user's move to another row.
+    const bool Saved = FFollowing;
+    FFollowing = true;
+    selectionModel()->setCurrentIndex(FModel->index(Row, static_cast<int>(I)),
+                                      QItemSelectionModel::ClearAndSelect);
+    FFollowing = Saved;
+    scrollTo(currentIndex());
+    return;
+  }
+}
+
 void TqzDBGridEh::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
   // The base commits an open editor of the previous cell first.
   QTableView::currentChanged(Current, Previous);

@@ -72,6 +72,10 @@ class TqzDBGridEh : public QTableView {
   // then the column's edit-button event runs.
   void EditButtonClick(const QModelIndex& Index);
 
+  // Makes the cell of the column bound to FieldName in the cursor's row current and scrolls it
+  // into view; nothing when no column shows that field.
+  void SetSelectedField(const std::string& FieldName);
+
   // The text editor open in a cell, nullptr when none is.
   QLineEdit* OpenLineEditor() const;
 

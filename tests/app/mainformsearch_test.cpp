@@ -57,6 +57,21 @@ TEST_F(MainFormSearchTest, SearchTextsOfEveryLengthFindTheirRowAndOnlyIt) {
   EXPECT_EQ(PressEnter("aaab"), 3);
 }
 
+// A match is shown in the Message column whichever column the user was in, the only match too;
+// a search that finds nothing leaves the grid's column alone.
+TEST_F(MainFormSearchTest, TheMatchIsShownInTheMessageColumn) {
+  Start({{1, "attack now"}, {2, "wait"}});
+  Form->mtMsg.SetRecNo(2);
+  EXPECT_EQ(PressEnter("attack"), 1);
+  EXPECT_EQ(Grid.Selected, std::vector<std::string>{"Message"});
+  Port.Answers = {AnswerYes};
+  EXPECT_EQ(PressEnter("attack"), 1);
+  EXPECT_EQ(Grid.Selected, (std::vector<std::string>{"Message", "Message"}));
+  Grid.Selected.clear();
+  EXPECT_EQ(PressEnter("retreat"), 1);
+  EXPECT_TRUE(Grid.Selected.empty());
+}
+
 TEST_F(MainFormSearchTest, NotFoundLeavesTheCursorAndUsesTheSimpleMessageBox) {
   Start({{1, "one"}, {2, "two"}});
   Form->mtMsg.SetRecNo(2);

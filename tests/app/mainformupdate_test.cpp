@@ -236,6 +236,32 @@ TEST_F(MainFormUpdateTest, AFailedSaveLeavesTheCurrentFileAsItWas) {
   EXPECT_EQ(Save.Presets.back(), DefaultMsgFileName);
 }
 
+// The window's title names the current file and marks unsaved changes: it is told at start, on
+// every change of the flag and when an update makes another file current, and never of a file
+// that a failed save did not write.
+TEST_F(MainFormUpdateTest, TheWindowIsToldTheCurrentFileAndTheModifiedFlag) {
+  Start({{1, "one"}, {2, "two"}});
+  EXPECT_EQ(Window.FileName, DefaultMsgFileName);
+  EXPECT_FALSE(Window.Modified);
+  SetMessage(2, "changed");
+  EXPECT_TRUE(Window.Modified);
+
+  Save.Answers = {std::string("no-such-folder/x.dat")};
+  EXPECT_THROW(Form->btnUpdateClick(), EStreamError);
+  EXPECT_EQ(Window.FileName, DefaultMsgFileName);
+  EXPECT_TRUE(Window.Modified);
+
+  UpdateTo("copy.dat");
+  EXPECT_EQ(Window.FileName, "copy.dat");
+  EXPECT_FALSE(Window.Modified);
+  SetMessage(1, "again");
+  EXPECT_TRUE(Window.Modified);
+  Port.Answers = {AnswerYes};  // "Revert changes?"
+  Form->BtnReloadClick();
+  EXPECT_EQ(Window.FileName, "copy.dat");
+  EXPECT_FALSE(Window.Modified);
+}
+
 TEST_F(MainFormUpdateTest, AfterAPartialLoadTheUpdateAsksFirstWithNoTheDefault) {
   std::string Bytes = FileBytes({{5, "five"}, {6, "six"}, {7, "seven"}});
   test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));

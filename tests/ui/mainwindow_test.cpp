@@ -6,10 +6,12 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <climits>
 #include <cstdlib>
@@ -367,6 +369,21 @@ TEST_F(MainWindowTest, EnterInTheSearchBoxMovesToTheNextMatch) {
   EXPECT_EQ(Window->edtSearch->text(), "message");
 }
 
+// The match is shown in the Message column, scrolled into view, whichever cell was current.
+TEST_F(MainWindowTest, ASearchShowsTheMatchInTheMessageColumn) {
+  Open();
+  // A window so narrow that the Message column lies beyond the view's right edge.
+  Window->resize(80, Window->height());
+  QApplication::processEvents();
+  ClickCell(0, ColID);
+  ASSERT_FALSE(Grid().viewport()->rect().intersects(Grid().visualRect(Index(3, ColMessage))));
+  Window->edtSearch->setText("Fourth");
+  QTest::keyClick(Window->edtSearch, Qt::Key_Return);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 4);
+  EXPECT_EQ(Grid().currentIndex(), Index(3, ColMessage));
+  EXPECT_TRUE(Grid().viewport()->rect().intersects(Grid().visualRect(Index(3, ColMessage))));
+}
+
 struct TQuit {
   const char* Name;
   bool ByButton;  // else the system's close
@@ -443,6 +460,29 @@ TEST_F(MainWindowTest, AFileGivenToTheProgramIsTheCurrentFileAndRevertReadsItAga
   EXPECT_EQ(Form().FileName(), Given);
   EXPECT_EQ(Services.Halts, 0);
   EXPECT_EQ(Driver.Seen().size(), 1u);
+}
+
+// The title keeps the system's caption first, then names the file and carries the modified
+// mark while the flag is set; a name holding Qt's placeholder "[*]" shows as it is.
+TEST_F(MainWindowTest, TheTitleNamesTheFileAndMarksUnsavedChanges) {
+  ASSERT_TRUE(std::filesystem::create_directory("mods"));
+  Open("mods/dec[*]-ru.dat");
+  const QString Expected =
+      QString::fromUtf8(MainWindowCaption) + QString::fromUtf8(" \u2014 dec[*]-ru.dat");
+  // What the platform shows: Qt puts its mark in place of the placeholder.
+  auto Shown = [this] { return Window->windowHandle()->title(); };
+  EXPECT_EQ(Shown(), Expected);
+  EXPECT_FALSE(Window->isWindowModified());
+  EXPECT_EQ(Window->windowFilePath(), QFileInfo("mods/dec[*]-ru.dat").absoluteFilePath());
+
+  TypeInto(1, ColMessage, "Edited line");
+  ClickCell(3, ColMessage);
+  EXPECT_TRUE(Window->isWindowModified());
+  EXPECT_EQ(Shown(), Expected + "*");
+  Driver.Then(Answer("Да"));
+  QTest::mouseClick(Window->btnReload, Qt::LeftButton);
+  EXPECT_FALSE(Window->isWindowModified());
+  EXPECT_EQ(Shown(), Expected);
 }
 
 TEST_F(MainWindowTest, AMissingGivenFileIsNamedInTheErrorAndEndsTheProgram) {
