@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <exception>
 
@@ -249,6 +250,35 @@ void TqzDBGridEh::SetSelectedField(const std::string& FieldName) {
     scrollTo(currentIndex());
     return;
   }
+}
+
+bool TqzDBGridEh::CellTextCut(const QModelIndex& Index) const {
+  const QString Whole = FModel->data(Index, Qt::ToolTipRole).toString();
+  const QString Shown = FModel->data(Index, Qt::DisplayRole).toString();
+  if (Whole.isEmpty()) return false;
+  if (Whole != Shown) return true;
+  const QVariant CellFont = FModel->data(Index, Qt::FontRole);
+  const QFontMetrics Metrics(CellFont.isValid() ? CellFont.value<QFont>() : font());
+  // The delegate keeps a margin at each side of the text.
+  const int Margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  int Room = visualRect(Index).width() - 2 * Margin;
+  if (ShowsEditButton(Index.column())) Room -= EditButtonWidth;
+  return Metrics.horizontalAdvance(Shown) > Room;
+}
+
+bool TqzDBGridEh::viewportEvent(QEvent* Event) {
+  if (Event->type() != QEvent::ToolTip) return QTableView::viewportEvent(Event);
+  auto* Help = static_cast<QHelpEvent*>(Event);
+  const QModelIndex Index = indexAt(Help->pos());
+  if (Index.isValid() && CellTextCut(Index))
+    // As plain text, whatever it holds: a message with markup in it is shown as typed.
+    QToolTip::showText(Help->globalPos(),
+                       Qt::convertFromPlainText(FModel->data(Index, Qt::ToolTipRole).toString(),
+                                                Qt::WhiteSpacePre),
+                       viewport(), visualRect(Index));
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 void TqzDBGridEh::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
