@@ -103,6 +103,11 @@ class TForm1 {
   void edtSearchKeyDown(int& Key);
   // Moves to the next row whose message contains the search box's text, wrapping around.
   void SearchNext();
+  // The same backwards: the previous match before the current row, wrapping past the first.
+  void SearchPrevious();
+  // Ctrl+S: Update while anything would be lost; a changed row in edit is posted first, and a
+  // post its rule refuses stops it there.
+  void actUpdateExecute();
 
   // ---------------------------------------------------------------- state
   const std::string& FileName() const noexcept { return FFileName; }
@@ -135,6 +140,8 @@ class TForm1 {
   // The records read and the groups they use, made the kept records, the group set and the
   // rows of the table (emptied first).
   void FillTable(std::vector<TMsg> Msgs, const TISet& Groups);
+  // The search of SearchNext (Step 1) and SearchPrevious (Step -1).
+  void Search(int Step);
   // Makes FileName the current file and tells the window.
   void SetFileName(const std::string& FileName);
   // Whether the row in edit, if any, holds a change not yet posted.

@@ -38,6 +38,12 @@ void TForm1::btnUpdateClick() {
   SetModified(false);
 }
 
+void TForm1::actUpdateExecute() {
+  if (!HasUnsavedChanges()) return;
+  mtMsg.CheckBrowseMode();
+  btnUpdateClick();
+}
+
 std::string TForm1::PartialSaveQuestion() const {
   const std::string Read = std::to_string(FMsgs.size());
   const std::string Of =

@@ -38,7 +38,8 @@ QToolButton* SpeedButton(QWidget* Parent, const char* Name, int Left, int Width,
   B->setIcon(ButtonGlyph(Glyph));
   B->setIconSize(QSize(16, 16));
   B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  B->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches every button; a click leaves the focus where it was, in the grid's editor too.
+  B->setFocusPolicy(Qt::TabFocus);
   return B;
 }
 
@@ -101,6 +102,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   CreateGridColumns();
   qzDBGridEh1->SetDataSource(&FForm->dsMsg);
   RouteEvents();
+  CreateActions();
   CentreOnScreen();
 
   // As the form's creation handler: a load that fails part way has its error shown, and the
@@ -156,7 +158,12 @@ void TMainWindow::CreateComponents() {
   btnUpdate->hide();
   btnReload->hide();
 
-  setTabOrder(qzDBGridEh1, edtSearch);
+  // The grid first, then the panel's controls from left to right.
+  setTabOrder(qzDBGridEh1, btnImport);
+  setTabOrder(btnImport, btnUpdate);
+  setTabOrder(btnUpdate, btnReload);
+  setTabOrder(btnReload, edtSearch);
+  setTabOrder(edtSearch, SpeedButton1);
   resize(ClientWidth, ClientHeight);
 }
 
@@ -194,6 +201,45 @@ void TMainWindow::RouteEvents() {
   connect(btnReload, &QToolButton::clicked, this, Guarded([&F](bool) { F.BtnReloadClick(); }));
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
   edtSearch->installEventFilter(this);
+}
+
+QAction* TMainWindow::AddAction(const char* Name, const QList<QKeySequence>& Keys) {
+  auto* Action = new QAction(this);
+  Action->setObjectName(QString::fromLatin1(Name));
+  Action->setShortcuts(Keys);
+  Action->setShortcutContext(Qt::WindowShortcut);
+  addAction(Action);
+  return Action;
+}
+
+void TMainWindow::CreateActions() {
+  TForm1& F = *FForm;
+  actUpdate = AddAction("actUpdate", {QKeySequence(Qt::CTRL | Qt::Key_S)});
+  connect(actUpdate, &QAction::triggered, this, Guarded([&F](bool) { F.actUpdateExecute(); }));
+  actFind = AddAction("actFind", {QKeySequence(Qt::CTRL | Qt::Key_F)});
+  connect(actFind, &QAction::triggered, this, [this] {
+    edtSearch->setFocus(Qt::ShortcutFocusReason);
+    edtSearch->selectAll();
+  });
+  actFindNext = AddAction("actFindNext", {QKeySequence(Qt::Key_F3)});
+  connect(actFindNext, &QAction::triggered, this, Guarded([&F](bool) { F.SearchNext(); }));
+  actFindPrevious = AddAction("actFindPrevious", {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+  connect(actFindPrevious, &QAction::triggered, this, Guarded([&F](bool) { F.SearchPrevious(); }));
+  actQuit = AddAction("actQuit",
+                      {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  connect(actQuit, &QAction::triggered, this, [this] { close(); });
+
+  // The buttons' tooltips name their keys.
+  auto Keys = [](const QAction* Action) {
+    QStringList Names;
+    for (const QKeySequence& Key : Action->shortcuts())
+      Names << Key.toString(QKeySequence::NativeText);
+    return Names.join(QStringLiteral(", "));
+  };
+  btnUpdate->setToolTip(btnUpdate->toolTip() + QStringLiteral(" (") + Keys(actUpdate) + ')');
+  SpeedButton1->setToolTip(Keys(actQuit));
+  edtSearch->setToolTip(Keys(actFind) + QStringLiteral("; ") + Keys(actFindNext) + ", " +
+                        Keys(actFindPrevious));
 }
 
 void TMainWindow::CentreOnScreen() {

@@ -384,6 +384,97 @@ TEST_F(MainWindowTest, ASearchShowsTheMatchInTheMessageColumn) {
   EXPECT_TRUE(Grid().viewport()->rect().intersects(Grid().visualRect(Index(3, ColMessage))));
 }
 
+// F3 and Shift+F3 search from wherever the focus is, forwards and backwards; Ctrl+F puts the
+// cursor in the search box with its text selected, so typing replaces it.
+TEST_F(MainWindowTest, SearchKeysFindTheNextAndThePreviousMatch) {
+  Open();
+  Window->edtSearch->setText("message");
+  ClickCell(0, ColID);
+  QTest::keyClick(&Grid(), Qt::Key_F3);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 3);
+  EXPECT_EQ(Grid().currentIndex(), Index(2, ColMessage));
+  QTest::keyClick(&Grid(), Qt::Key_F3);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 4);
+  QTest::keyClick(&Grid(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 3);
+  QTest::keyClick(&Grid(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 1);
+
+  QTest::keyClick(&Grid(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), Window->edtSearch);
+  EXPECT_EQ(Window->edtSearch->selectedText(), "message");
+  QTest::keyClicks(Window->edtSearch, "Second");
+  EXPECT_EQ(Window->edtSearch->text(), "Second");
+  QTest::keyClick(Window->edtSearch, Qt::Key_F3);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 2);
+  EXPECT_TRUE(Driver.Seen().empty());
+}
+
+// Ctrl+S does nothing without changes; with a changed row still in the cell editor, the row is
+// posted and the save dialog opens.
+TEST_F(MainWindowTest, CtrlSPostsTheChangedRowAndRunsUpdate) {
+  Open();
+  ClickCell(1, ColMessage);
+  QTest::keyClick(&Grid(), Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(Driver.Seen().empty());
+
+  TypeInto(1, ColMessage, "Edited line");
+  bool SaveDialog = false;
+  Driver.Then([&SaveDialog](QWidget* W) {
+    SaveDialog = W->windowTitle() == "Update message file";
+    qobject_cast<QDialog*>(W)->done(0);
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(SaveDialog);
+  // Posted before the dialog: the stored row holds the text and the flag is set.
+  Variant Stored;
+  Form().mtMsg.GetRecordValue(2, "Message", Stored);
+  EXPECT_EQ(VarToStr(Stored), "Edited line");
+  EXPECT_TRUE(Form().Modified());
+  EXPECT_TRUE(Window->btnUpdate->toolTip().endsWith("(Ctrl+S)"));
+}
+
+// Ctrl+Q and Ctrl+W ask as Quit does.
+TEST_F(MainWindowTest, CtrlQAndCtrlWAskToQuit) {
+  for (Qt::Key Key : {Qt::Key_Q, Qt::Key_W}) {
+    Open();
+    QString Asked;
+    Driver.Then(Answer("Нет", &Asked));
+    QTest::keyClick(&Grid(), Key, Qt::ControlModifier);
+    EXPECT_EQ(Asked, "Really quit?");
+    EXPECT_TRUE(Window->isVisible());
+    // The window is active again once the question has gone, as the desktop makes it.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Driver.Then(Answer("Да"));
+    QTest::keyClick(&Grid(), Key, Qt::ControlModifier);
+    EXPECT_FALSE(Window->isVisible());
+  }
+  EXPECT_TRUE(Window->SpeedButton1->toolTip().contains("Ctrl+Q"));
+}
+
+// Tab goes from the grid through every shown button and the search box, left to right, and
+// back to the grid; a button with the focus takes Space.
+TEST_F(MainWindowTest, TabReachesEveryShownButton) {
+  Open();
+  TypeInto(1, ColMessage, "Edited line");
+  ClickCell(3, ColMessage);
+  ASSERT_TRUE(Window->btnUpdate->isVisible());
+  std::vector<QWidget*> Reached;
+  for (int I = 0; I < 6; ++I) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Reached.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(Reached, (std::vector<QWidget*>{Window->btnImport, Window->btnUpdate, Window->btnReload,
+                                            Window->edtSearch, Window->SpeedButton1, &Grid()}));
+  QString Asked;
+  Driver.Then(Answer("Нет", &Asked));
+  Window->SpeedButton1->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Window->SpeedButton1, Qt::Key_Space);
+  EXPECT_EQ(Asked, "There is unsaved changes. Really quit?");
+}
+
 struct TQuit {
   const char* Name;
   bool ByButton;  // else the system's close
