@@ -31,6 +31,7 @@ void TForm1::btnUpdateClick() {
   // The chosen file becomes current once it holds the table: a failed save leaves Revert
   // reading the file the user had.
   SetFileName(Chosen);
+  FHistory.MarkSaved();
   ShowInfo("File " + FFileName +
                " successfully updated. Encrypt it with l2encdec and put back to game system "
                "folder renamed as systemmsg-e.dat",

@@ -228,6 +228,13 @@ void TMainWindow::CreateActions() {
   actQuit = AddAction("actQuit",
                       {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)});
   connect(actQuit, &QAction::triggered, this, [this] { close(); });
+  // A line editor with the focus (the search box, a cell's editor) takes these keys for its
+  // own text first.
+  actUndo = AddAction("actUndo", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  connect(actUndo, &QAction::triggered, this, Guarded([&F](bool) { F.Undo(); }));
+  actRedo = AddAction("actRedo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  connect(actRedo, &QAction::triggered, this, Guarded([&F](bool) { F.Redo(); }));
 
   // The buttons' tooltips name their keys.
   auto Keys = [](const QAction* Action) {

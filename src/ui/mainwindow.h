@@ -63,6 +63,8 @@ class TMainWindow : public QWidget {
   QAction* actFindNext;      // F3
   QAction* actFindPrevious;  // Shift+F3
   QAction* actQuit;          // Ctrl+Q, Ctrl+W
+  QAction* actUndo;          // Ctrl+Z
+  QAction* actRedo;          // Ctrl+Shift+Z, Ctrl+Y
 
  protected:
   // The system's close and Quit both ask FormCloseQuery.

@@ -435,6 +435,30 @@ TEST_F(MainWindowTest, CtrlSPostsTheChangedRowAndRunsUpdate) {
   EXPECT_TRUE(Window->btnUpdate->toolTip().endsWith("(Ctrl+S)"));
 }
 
+// Ctrl+Z undoes a posted row, Ctrl+Shift+Z and Ctrl+Y redo it: the cell, the cursor, the
+// buttons and the title's mark follow.
+TEST_F(MainWindowTest, UndoAndRedoKeys) {
+  Open();
+  TypeInto(1, ColMessage, "Edited line");
+  ClickCell(3, ColMessage);
+  ASSERT_TRUE(Window->isWindowModified());
+  for (QKeyCombination Redo : {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}) {
+    QTest::keyClick(&Grid(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(1, ColMessage), "Second line");
+    EXPECT_EQ(Form().mtMsg.RecNo(), 2);
+    EXPECT_EQ(Grid().currentIndex().row(), 1);
+    EXPECT_FALSE(Window->btnUpdate->isVisible());
+    EXPECT_FALSE(Window->isWindowModified());
+    ClickCell(0, ColMessage);
+    QTest::keyClick(&Grid(), Redo.key(), Redo.keyboardModifiers());
+    EXPECT_EQ(Cell(1, ColMessage), "Edited line");
+    EXPECT_EQ(Grid().currentIndex().row(), 1);
+    EXPECT_TRUE(Window->btnUpdate->isVisible());
+    EXPECT_TRUE(Window->isWindowModified());
+  }
+  EXPECT_TRUE(Driver.Seen().empty());
+}
+
 // Ctrl+Q and Ctrl+W ask as Quit does.
 TEST_F(MainWindowTest, CtrlQAndCtrlWAskToQuit) {
   for (Qt::Key Key : {Qt::Key_Q, Qt::Key_W}) {
