@@ -51,6 +51,22 @@ class TApplicationServices {
   virtual void Halt() = 0;
 };
 
+// The grid: the column of its current cell, in the cursor's row.
+class TGridControl {
+ public:
+  virtual ~TGridControl() = default;
+  // Makes the cell of the column showing FieldName current and scrolls it into view.
+  virtual void SetSelectedField(const std::string& FieldName) = 0;
+};
+
+// The window as a whole: told the current file and the modified flag whenever either changes,
+// so that its title can name the file and mark unsaved changes.
+class TDocumentWindow {
+ public:
+  virtual ~TDocumentWindow() = default;
+  virtual void DocumentChanged(const std::string& FileName, bool Modified) = 0;
+};
+
 // The components TForm1 is wired to. Each must outlive the form.
 struct TForm1Components {
   TVisibleControl* btnUpdate = nullptr;
@@ -60,6 +76,8 @@ struct TForm1Components {
   TFileDialog* SaveDialog1 = nullptr;
   TColorDialog* ColorDialog1 = nullptr;
   TApplicationServices* Application = nullptr;
+  TGridControl* qzDBGridEh1 = nullptr;  // optional
+  TDocumentWindow* Window = nullptr;    // optional
 };
 
 }  // namespace vellum

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 
 #include "app/msgformat.h"
 #include "rtl/exception.h"
@@ -39,12 +40,12 @@ void TForm1::FormCreate(const std::string& FileName) {
     char Dir[PATH_MAX];
     if (::getcwd(Dir, sizeof Dir)) FComponents.OpenDialog1->SetInitialDir(Dir);
   }
-  FFileName = FileName;
+  SetFileName(FileName);
   LoadMessages();
 }
 
 void TForm1::LoadFile(const std::string& FileName) {
-  FFileName = FileName;
+  SetFileName(FileName);
   LoadMessages();
 }
 
@@ -54,6 +55,10 @@ void TForm1::LoadMessages() {
 
 void TForm1::LoadMessages(TLoadKind Kind) {
   const bool AtStart = Kind == TLoadKind::lkStart;
+  // Every load starts the history again, failed or not: a load that reads its file gives new
+  // record IDs, and one that fails keeps the table (still differing from the file when the
+  // flag says so) with no way back to the file but another load.
+  FHistory.Clear(!FModified);
   // Whatever happens at start, the window gets an open table to search and import into, and
   // Revert to try again.
   if (AtStart) {
@@ -99,6 +104,7 @@ void TForm1::FillTable(std::vector<TMsg> Msgs, const TISet& Groups) {
   FGroupSet.Clear();
   for (int32_t I = 0; I < Groups.Count(); ++I) FGroupSet.Add(Groups[I]);
   FMsgs = std::move(Msgs);
+  FHistory.Clear();
   FRowIds.clear();
   FRowIds.reserve(FMsgs.size());
 
@@ -171,6 +177,12 @@ void TForm1::SetModified(bool Value) {
   if (FComponents.btnUpdate) FComponents.btnUpdate->SetVisible(Value);
   // Revert also stays at hand while the file has not been read whole.
   if (FComponents.btnReload) FComponents.btnReload->SetVisible(Value || !FLoadComplete);
+  if (FComponents.Window) FComponents.Window->DocumentChanged(FFileName, FModified);
+}
+
+void TForm1::SetFileName(const std::string& FileName) {
+  FFileName = FileName;
+  if (FComponents.Window) FComponents.Window->DocumentChanged(FFileName, FModified);
 }
 
 bool TForm1::PendingChange() {
@@ -187,6 +199,77 @@ bool TForm1::HasUnsavedChanges() {
 
 void TForm1::mtMsgBeforePost(TDataSet&) {
   CheckGroup(mtMsgGroup->IsNull() ? std::nullopt : std::optional(mtMsgGroup->AsInteger()));
+  // The row as stored, before the post writes it: what an undo gives back.
+  FPosting.reset();
+  if (FLoading || mtMsg.State() != dsEdit) return;
+  const int RecNo = mtMsg.RecNo();
+  if (RecNo <= 0) return;
+  FPosting = TRowChange{mtMsg.Rows(RecNo - 1)->RecordId(), StoredValues(RecNo), {}};
+}
+
+TRowValues TForm1::StoredValues(int RecNo) {
+  const TStoredRow Row = StoredRow(mtMsg.RowData(RecNo - 1));
+  return {std::string(Row.Message), Row.Group, Row.Color};
+}
+
+int TForm1::RecNoOfRecordId(int32_t RecordId) const {
+  // One pass over the rows for each undone change; an undo is one key press.
+  for (int I = 0; I < mtMsg.RowCount(); ++I)
+    if (mtMsg.Rows(I)->RecordId() == RecordId) return I + 1;
+  return 0;
+}
+
+void TForm1::Undo() {
+  if (PendingChange()) {
+    mtMsg.Cancel();
+    return;
+  }
+  mtMsg.CheckBrowseMode();
+  if (!FHistory.CanUndo()) return;
+  ApplyStep(FHistory.Undo(), true);
+  SetModified(!FHistory.AtSavedPoint());
+}
+
+void TForm1::Redo() {
+  mtMsg.CheckBrowseMode();
+  if (!FHistory.CanRedo()) return;
+  ApplyStep(FHistory.Redo(), false);
+  SetModified(!FHistory.AtSavedPoint());
+}
+
+void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
+  mtMsg.DisableControls();
+  TFinally Done([this, &Step] {
+    mtMsg.EnableControls();
+    // The ID decides a row's place and is never edited: the rows stay where they were.
+    if (const int First = RecNoOfRecordId(Step.front().RecordId); First > 0) mtMsg.SetRecNo(First);
+  });
+  // A step of many rows (an import) finds them all in one pass.
+  std::unordered_map<int32_t, int> RecNos;
+  if (Step.size() > 1) {
+    RecNos.reserve(static_cast<size_t>(mtMsg.RowCount()));
+    for (int I = 0; I < mtMsg.RowCount(); ++I) RecNos.emplace(mtMsg.Rows(I)->RecordId(), I + 1);
+  }
+  auto Apply = [this, Undoing, &RecNos](const TRowChange& Change) {
+    int RecNo = 0;
+    if (RecNos.empty()) {
+      RecNo = RecNoOfRecordId(Change.RecordId);
+    } else if (auto It = RecNos.find(Change.RecordId); It != RecNos.end()) {
+      RecNo = It->second;
+    }
+    if (RecNo == 0) return;
+    const TRowValues& Values = Undoing ? Change.Before : Change.After;
+    mtMsg.EditInPlace(RecNo, [&] {
+      mtMsgMessage->SetAsString(Values.Message);
+      mtMsgGroup->SetAsInteger(Values.Group);
+      mtMsgColor->SetAsInteger(Values.Color);
+    });
+  };
+  // An undo reverts the changes last first, so that a row changed twice gets its oldest values.
+  if (Undoing)
+    for (auto It = Step.rbegin(); It != Step.rend(); ++It) Apply(*It);
+  else
+    for (const TRowChange& Change : Step) Apply(Change);
 }
 
 void TForm1::CheckGroup(std::optional<int32_t> Group) {
@@ -195,7 +278,18 @@ void TForm1::CheckGroup(std::optional<int32_t> Group) {
 }
 
 void TForm1::mtMsgAfterPost(TDataSet&) {
-  if (!FLoading) SetModified(true);
+  if (FLoading) return;
+  if (FPosting) {
+    TRowChange Change = std::move(*FPosting);
+    FPosting.reset();
+    // The cursor is on the posted row; the record ID makes sure of it.
+    int RecNo = mtMsg.RecNo();
+    if (RecNo <= 0 || mtMsg.Rows(RecNo - 1)->RecordId() != Change.RecordId)
+      RecNo = RecNoOfRecordId(Change.RecordId);
+    if (RecNo > 0) Change.After = StoredValues(RecNo);
+    if (Change.After != Change.Before) FHistory.Add({std::move(Change)});
+  }
+  SetModified(true);
 }
 
 void TForm1::mtMsgColorGetText(TField& Sender, std::string& Text, bool) {

@@ -20,6 +20,7 @@
 #include "app/filestore.h"
 #include "app/formports.h"
 #include "app/msgfile.h"
+#include "app/undohistory.h"
 #include "db/datasource.h"
 #include "memtbl/memtbl.h"
 #include "rtl/exception.h"
@@ -103,6 +104,19 @@ class TForm1 {
   void edtSearchKeyDown(int& Key);
   // Moves to the next row whose message contains the search box's text, wrapping around.
   void SearchNext();
+  // The same backwards: the previous match before the current row, wrapping past the first.
+  void SearchPrevious();
+  // Undo and redo of the posted row changes and imports, each one step: the values come back,
+  // the cursor goes to the (first) row of the step, and the modified flag tells whether the
+  // table is back where the file is. A changed row in edit is first cancelled, and that is
+  // Undo's whole work then; Redo posts it first. Nothing happens at either end of the history.
+  void Undo();
+  void Redo();
+  bool CanUndo() const noexcept { return FHistory.CanUndo(); }
+  bool CanRedo() const noexcept { return FHistory.CanRedo(); }
+  // Ctrl+S: Update while anything would be lost; a changed row in edit is posted first, and a
+  // post its rule refuses stops it there.
+  void actUpdateExecute();
 
   // ---------------------------------------------------------------- state
   const std::string& FileName() const noexcept { return FFileName; }
@@ -135,6 +149,17 @@ class TForm1 {
   // The records read and the groups they use, made the kept records, the group set and the
   // rows of the table (emptied first).
   void FillTable(std::vector<TMsg> Msgs, const TISet& Groups);
+  // The values of the row at RecNo as stored, copied.
+  TRowValues StoredValues(int RecNo);
+  // The row's record number by its record ID; 0 when no row has it.
+  int RecNoOfRecordId(int32_t RecordId) const;
+  // Writes each change's Before (Undo) or After values into its row, in place, and moves the
+  // cursor to the step's first row.
+  void ApplyStep(const TUndoStep& Step, bool Undoing);
+  // The search of SearchNext (Step 1) and SearchPrevious (Step -1).
+  void Search(int Step);
+  // Makes FileName the current file and tells the window.
+  void SetFileName(const std::string& FileName);
   // Whether the row in edit, if any, holds a change not yet posted.
   bool PendingChange();
   // The rule of every post: a group, and one the last loaded file has.
@@ -165,6 +190,9 @@ class TForm1 {
   int64_t FLoadedBytes = 0;  // the size of the file last loaded: an update writes about as much
   TISet FGroupSet;
   TImportStats FLastImport;
+  TUndoHistory FHistory;
+  // The row being posted and its stored values before the post, from BeforePost to AfterPost.
+  std::optional<TRowChange> FPosting;
 };
 
 }  // namespace vellum

@@ -71,6 +71,8 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   const bool TakeMessages = Choice == icBoth || Choice == icMessages;
   const bool TakeColors = Choice == icBoth || Choice == icColors;
   bool Changed = false;
+  // Every row the import changes, as one step of the undo history, even when it fails part way.
+  TUndoStep Step;
   // Where Locate would have left the cursor: the row of the last line that found one.
   int Current = mtMsg.RecNo();
   // Where the next line's row most likely is: export lines mostly follow the rows' ID order.
@@ -131,20 +133,25 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       const bool NewMessage = TakeMessages && !StoredMessageIs(Data, Message);
       const bool NewColor = TakeColors && StoredInteger(Data, mtMsgColor) != Color;
       if (!NewMessage && !NewColor) continue;
+      TRowChange Change{mtMsg.Rows(Found - 1)->RecordId(), StoredValues(Found), {}};
       mtMsg.EditInPlace(Found, [&] {
         if (NewMessage) mtMsgMessage->SetAsString(std::string(Message));
         if (NewColor) mtMsgColor->SetAsInteger(Color);
       });
+      Change.After = StoredValues(Found);
+      Step.push_back(std::move(Change));
       Changed = true;
       ++FLastImport.ChangedPosts;
     }
   } catch (...) {
     // The rows changed before the failure stay changed; the flag must say so, or quitting
     // would lose them without a question. The cursor goes where the lines led it.
+    FHistory.Add(std::move(Step));
     if (Changed) SetModified(true);
     if (Current > 0) mtMsg.SetRecNo(Current);
     throw;
   }
+  FHistory.Add(std::move(Step));
 }
 
 }  // namespace vellum

@@ -26,6 +26,14 @@ bool Contains(std::string_view Text, std::string_view Needle) {
 }  // namespace
 
 void TForm1::SearchNext() {
+  Search(1);
+}
+
+void TForm1::SearchPrevious() {
+  Search(-1);
+}
+
+void TForm1::Search(int Step) {
   mtMsg.CheckBrowseMode();
   const std::string Wanted = Trim(FComponents.edtSearch->Text());
   if (Wanted.empty()) return;
@@ -39,13 +47,16 @@ void TForm1::SearchNext() {
   // it the grid, moves once, to the match.
   const int Current = mtMsg.RecNo();
   const bool OnAMatch = Contains(StoredMessage(mtMsg.RowData(Current - 1)), Wanted);
-  const int Start = OnAMatch ? Current + 1 : Current;
+  // Start and the rows after it, in the search's direction, as 0-based indexes.
+  const int Start = (OnAMatch ? Current - 1 + Step + Count : Current - 1) % Count;
   // Rows lie scattered in memory, each a kilobyte apart or more: reading them in turn would
   // wait on memory for every row. The rows a few steps ahead are fetched early, first the row
   // record, then (once that has arrived) its text; the data areas found on the way wait in a
   // small ring until their turn.
   constexpr int RowAhead = 16, TextAhead = 8;
-  auto IndexAt = [&](int I) { return (Start - 1 + I) % Count; };
+  auto IndexAt = [&](int I) {
+    return Step > 0 ? (Start + I) % Count : (Start - I + Count) % Count;
+  };
   std::array<const uint8_t*, TextAhead> Ring{};
   auto Fetch = [&](int I) {
     const uint8_t* Data = mtMsg.RowData(IndexAt(I));
@@ -63,6 +74,9 @@ void TForm1::SearchNext() {
     if (!Contains(StoredMessage(Data), Wanted)) continue;
     const int K = IndexAt(I) + 1;
     mtMsg.SetRecNo(K);
+    // The match is shown where it was found, whichever column the user was in.
+    if (FComponents.qzDBGridEh1)
+      FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
     if (K == Current) ShowInfo("No more entries", SCaptionInformation);
     return;
   }

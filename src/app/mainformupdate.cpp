@@ -30,12 +30,19 @@ void TForm1::btnUpdateClick() {
   SaveWithBackup(S, Chosen, FStore);
   // The chosen file becomes current once it holds the table: a failed save leaves Revert
   // reading the file the user had.
-  FFileName = Chosen;
+  SetFileName(Chosen);
+  FHistory.MarkSaved();
   ShowInfo("File " + FFileName +
                " successfully updated. Encrypt it with l2encdec and put back to game system "
                "folder renamed as systemmsg-e.dat",
            SCaptionInformation);
   SetModified(false);
+}
+
+void TForm1::actUpdateExecute() {
+  if (!HasUnsavedChanges()) return;
+  mtMsg.CheckBrowseMode();
+  btnUpdateClick();
 }
 
 std::string TForm1::PartialSaveQuestion() const {

@@ -1,5 +1,8 @@
 #include "ui/componentports.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "rtl/codepage.h"
 #include "ui/application.h"
 
@@ -19,6 +22,17 @@ bool TColorDialogPort::Execute(int32_t& Color) {
   if (!FDialog.Execute()) return false;
   Color = FDialog.Color;
   return true;
+}
+
+void TWindowTitle::DocumentChanged(const std::string& FileName, bool Modified) {
+  // File names are the file system's bytes. Qt takes "[*]" in a title as the place of the
+  // modified mark and "[*][*]" as the text "[*]", so a name holding it is shown as it is.
+  const QFileInfo File(QFile::decodeName(QByteArray::fromStdString(FileName)));
+  QString Name = File.fileName();
+  Name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  FWindow.setWindowTitle(FCaption + QStringLiteral(" \u2014 ") + Name + QStringLiteral("[*]"));
+  FWindow.setWindowFilePath(File.absoluteFilePath());
+  FWindow.setWindowModified(Modified);
 }
 
 void TDesktopServices::ShowMessage(const std::string& Text) {

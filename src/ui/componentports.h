@@ -11,6 +11,7 @@
 
 #include "app/formports.h"
 #include "ui/commondialogs.h"
+#include "ui/qzdbgrideh.h"
 
 namespace vellum {
 
@@ -60,6 +61,30 @@ class TColorDialogPort : public TColorDialog {
 
  private:
   TQtColorDialog& FDialog;
+};
+
+// The grid's current column.
+class TGridSelection : public TGridControl {
+ public:
+  explicit TGridSelection(TqzDBGridEh& Grid) : FGrid(Grid) {}
+  void SetSelectedField(const std::string& FieldName) override {
+    FGrid.SetSelectedField(FieldName);
+  }
+
+ private:
+  TqzDBGridEh& FGrid;
+};
+
+// The main window's title: the system's caption, then the current file's name and the
+// platform's mark of a window with unsaved changes while the modified flag is set.
+class TWindowTitle : public TDocumentWindow {
+ public:
+  TWindowTitle(QWidget& Window, QString Caption) : FWindow(Window), FCaption(std::move(Caption)) {}
+  void DocumentChanged(const std::string& FileName, bool Modified) override;
+
+ private:
+  QWidget& FWindow;
+  QString FCaption;
 };
 
 // The simple message box and Halt of the desktop application. Halt ends the process with

@@ -38,7 +38,8 @@ QToolButton* SpeedButton(QWidget* Parent, const char* Name, int Left, int Width,
   B->setIcon(ButtonGlyph(Glyph));
   B->setIconSize(QSize(16, 16));
   B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  B->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches every button; a click leaves the focus where it was, in the grid's editor too.
+  B->setFocusPolicy(Qt::TabFocus);
   return B;
 }
 
@@ -84,6 +85,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   FOpenPort = std::make_unique<TFileDialogPort<TOpenDialog>>(FOpenDialog1);
   FSavePort = std::make_unique<TFileDialogPort<TSaveDialog>>(FSaveDialog1);
   FColorPort = std::make_unique<TColorDialogPort>(FColorDialog1);
+  FTitlePort = std::make_unique<TWindowTitle>(*this, ToQString(MainWindowCaption));
   TForm1Components Components;
   Components.btnUpdate = FUpdatePort.get();
   Components.btnReload = FReloadPort.get();
@@ -92,11 +94,15 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   Components.SaveDialog1 = FSavePort.get();
   Components.ColorDialog1 = FColorPort.get();
   Components.Application = Services ? Services : &FDesktopServices;
+  Components.Window = FTitlePort.get();
+  FGridPort = std::make_unique<TGridSelection>(*qzDBGridEh1);
+  Components.qzDBGridEh1 = FGridPort.get();
   FForm = std::make_unique<TForm1>(Components);
 
   CreateGridColumns();
   qzDBGridEh1->SetDataSource(&FForm->dsMsg);
   RouteEvents();
+  CreateActions();
   CentreOnScreen();
 
   // As the form's creation handler: a load that fails part way has its error shown, and the
@@ -152,7 +158,12 @@ void TMainWindow::CreateComponents() {
   btnUpdate->hide();
   btnReload->hide();
 
-  setTabOrder(qzDBGridEh1, edtSearch);
+  // The grid first, then the panel's controls from left to right.
+  setTabOrder(qzDBGridEh1, btnImport);
+  setTabOrder(btnImport, btnUpdate);
+  setTabOrder(btnUpdate, btnReload);
+  setTabOrder(btnReload, edtSearch);
+  setTabOrder(edtSearch, SpeedButton1);
   resize(ClientWidth, ClientHeight);
 }
 
@@ -190,6 +201,52 @@ void TMainWindow::RouteEvents() {
   connect(btnReload, &QToolButton::clicked, this, Guarded([&F](bool) { F.BtnReloadClick(); }));
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
   edtSearch->installEventFilter(this);
+}
+
+QAction* TMainWindow::AddAction(const char* Name, const QList<QKeySequence>& Keys) {
+  auto* Action = new QAction(this);
+  Action->setObjectName(QString::fromLatin1(Name));
+  Action->setShortcuts(Keys);
+  Action->setShortcutContext(Qt::WindowShortcut);
+  addAction(Action);
+  return Action;
+}
+
+void TMainWindow::CreateActions() {
+  TForm1& F = *FForm;
+  actUpdate = AddAction("actUpdate", {QKeySequence(Qt::CTRL | Qt::Key_S)});
+  connect(actUpdate, &QAction::triggered, this, Guarded([&F](bool) { F.actUpdateExecute(); }));
+  actFind = AddAction("actFind", {QKeySequence(Qt::CTRL | Qt::Key_F)});
+  connect(actFind, &QAction::triggered, this, [this] {
+    edtSearch->setFocus(Qt::ShortcutFocusReason);
+    edtSearch->selectAll();
+  });
+  actFindNext = AddAction("actFindNext", {QKeySequence(Qt::Key_F3)});
+  connect(actFindNext, &QAction::triggered, this, Guarded([&F](bool) { F.SearchNext(); }));
+  actFindPrevious = AddAction("actFindPrevious", {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+  connect(actFindPrevious, &QAction::triggered, this, Guarded([&F](bool) { F.SearchPrevious(); }));
+  actQuit = AddAction("actQuit",
+                      {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  connect(actQuit, &QAction::triggered, this, [this] { close(); });
+  // A line editor with the focus (the search box, a cell's editor) takes these keys for its
+  // own text first.
+  actUndo = AddAction("actUndo", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  connect(actUndo, &QAction::triggered, this, Guarded([&F](bool) { F.Undo(); }));
+  actRedo = AddAction("actRedo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  connect(actRedo, &QAction::triggered, this, Guarded([&F](bool) { F.Redo(); }));
+
+  // The buttons' tooltips name their keys.
+  auto Keys = [](const QAction* Action) {
+    QStringList Names;
+    for (const QKeySequence& Key : Action->shortcuts())
+      Names << Key.toString(QKeySequence::NativeText);
+    return Names.join(QStringLiteral(", "));
+  };
+  btnUpdate->setToolTip(btnUpdate->toolTip() + QStringLiteral(" (") + Keys(actUpdate) + ')');
+  SpeedButton1->setToolTip(Keys(actQuit));
+  edtSearch->setToolTip(Keys(actFind) + QStringLiteral("; ") + Keys(actFindNext) + ", " +
+                        Keys(actFindPrevious));
 }
 
 void TMainWindow::CentreOnScreen() {

@@ -4,6 +4,7 @@
 // No editor rule lives here.
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -56,6 +57,15 @@ class TMainWindow : public QWidget {
   QLabel* Label2;
   QToolButton* SpeedButton1;
 
+  // The window's keys.
+  QAction* actUpdate;        // Ctrl+S: Update while anything is unsaved
+  QAction* actFind;          // Ctrl+F: to the search box
+  QAction* actFindNext;      // F3
+  QAction* actFindPrevious;  // Shift+F3
+  QAction* actQuit;          // Ctrl+Q, Ctrl+W
+  QAction* actUndo;          // Ctrl+Z
+  QAction* actRedo;          // Ctrl+Shift+Z, Ctrl+Y
+
  protected:
   // The system's close and Quit both ask FormCloseQuery.
   void closeEvent(QCloseEvent* Event) override;
@@ -65,6 +75,9 @@ class TMainWindow : public QWidget {
   void CreateComponents();
   void CreateGridColumns();
   void RouteEvents();
+  // The window's keys, each a QAction named in the tooltip of its button.
+  void CreateActions();
+  QAction* AddAction(const char* Name, const QList<QKeySequence>& Keys);
   void CentreOnScreen();
 
   // The dialogs and the adapters that the editor reaches them and the widgets through; they
@@ -77,6 +90,8 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TFileDialogPort<TOpenDialog>> FOpenPort;
   std::unique_ptr<TFileDialogPort<TSaveDialog>> FSavePort;
   std::unique_ptr<TColorDialogPort> FColorPort;
+  std::unique_ptr<TWindowTitle> FTitlePort;
+  std::unique_ptr<TGridSelection> FGridPort;
   TDesktopServices FDesktopServices;
   std::unique_ptr<TForm1> FForm;
 };

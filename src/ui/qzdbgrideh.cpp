@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <exception>
 
@@ -232,6 +233,52 @@ void TqzDBGridEh::FollowCursor(int Row, bool Reselect) {
   selectionModel()->setCurrentIndex(FModel->index(Row, Column),
                                     QItemSelectionModel::ClearAndSelect);
   FFollowing = Saved;
+}
+
+void TqzDBGridEh::SetSelectedField(const std::string& FieldName) {
+  const std::vector<TColumnEh>& Columns = FModel->Columns();
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    if (Columns[I].FieldName != FieldName) continue;
+    const int Row = FModel->CurrentRow();
+    if (Row < 0) return;
+    // The cursor is already on Row: this is no user's move to another row.
+    const bool Saved = FFollowing;
+    FFollowing = true;
+    selectionModel()->setCurrentIndex(FModel->index(Row, static_cast<int>(I)),
+                                      QItemSelectionModel::ClearAndSelect);
+    FFollowing = Saved;
+    scrollTo(currentIndex());
+    return;
+  }
+}
+
+bool TqzDBGridEh::CellTextCut(const QModelIndex& Index) const {
+  const QString Whole = FModel->data(Index, Qt::ToolTipRole).toString();
+  const QString Shown = FModel->data(Index, Qt::DisplayRole).toString();
+  if (Whole.isEmpty()) return false;
+  if (Whole != Shown) return true;
+  const QVariant CellFont = FModel->data(Index, Qt::FontRole);
+  const QFontMetrics Metrics(CellFont.isValid() ? CellFont.value<QFont>() : font());
+  // The delegate keeps a margin at each side of the text.
+  const int Margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  int Room = visualRect(Index).width() - 2 * Margin;
+  if (ShowsEditButton(Index.column())) Room -= EditButtonWidth;
+  return Metrics.horizontalAdvance(Shown) > Room;
+}
+
+bool TqzDBGridEh::viewportEvent(QEvent* Event) {
+  if (Event->type() != QEvent::ToolTip) return QTableView::viewportEvent(Event);
+  auto* Help = static_cast<QHelpEvent*>(Event);
+  const QModelIndex Index = indexAt(Help->pos());
+  if (Index.isValid() && CellTextCut(Index))
+    // As plain text, whatever it holds: a message with markup in it is shown as typed.
+    QToolTip::showText(Help->globalPos(),
+                       Qt::convertFromPlainText(FModel->data(Index, Qt::ToolTipRole).toString(),
+                                                Qt::WhiteSpacePre),
+                       viewport(), visualRect(Index));
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 void TqzDBGridEh::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {

@@ -72,6 +72,13 @@ class TqzDBGridEh : public QTableView {
   // then the column's edit-button event runs.
   void EditButtonClick(const QModelIndex& Index);
 
+  // Makes the cell of the column bound to FieldName in the cursor's row current and scrolls it
+  // into view; nothing when no column shows that field.
+  void SetSelectedField(const std::string& FieldName);
+
+  // Whether the cell at Index shows less than its whole text.
+  bool CellTextCut(const QModelIndex& Index) const;
+
   // The text editor open in a cell, nullptr when none is.
   QLineEdit* OpenLineEditor() const;
 
@@ -84,6 +91,9 @@ class TqzDBGridEh : public QTableView {
   bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
   void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  // A cell's tooltip shows only when the cell cannot show its whole text: a text cut at the
+  // cell's edge or one with a line break.
+  bool viewportEvent(QEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
   // No incremental search by typing: Qt's own would read every row to find a match.
   void keyboardSearch(const QString&) override {}

@@ -32,6 +32,16 @@ QString FromAnsi(const std::string& Text) {
   return QString::fromStdString(AnsiToUtf8(Text));
 }
 
+// A text as a cell of one line shows it: each line break (CR LF, LF or CR) as "\u21B5". No
+// code page the editor runs under holds that sign, so it never stands for itself in a cell.
+QString OnOneLine(QString Text) {
+  static const QString Mark = QStringLiteral("\u21B5");
+  Text.replace(QStringLiteral("\r\n"), Mark);
+  Text.replace(QLatin1Char('\n'), Mark);
+  Text.replace(QLatin1Char('\r'), Mark);
+  return Text;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------ TGridRow
@@ -221,9 +231,15 @@ QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
     if (!RowReadable(Row)) return QVariant();
     switch (Role) {
       case Qt::DisplayRole:
-        return FromAnsi(CellText(Row, Column, true));
+        return OnOneLine(FromAnsi(CellText(Row, Column, true)));
       case Qt::EditRole:
+        // The real text, line breaks included: the cell editor gives back what it was given.
         return FromAnsi(CellText(Row, Column, false));
+      case Qt::ToolTipRole: {
+        // The whole text; the grid shows it only where the cell cannot.
+        const QString Text = FromAnsi(CellText(Row, Column, true));
+        return Text.isEmpty() ? QVariant() : QVariant(Text);
+      }
       case Qt::FontRole:
         return CellFont(Column);
       case Qt::ForegroundRole: {

@@ -77,6 +77,26 @@ class TFakeApplication : public TApplicationServices {
   void Halt() override { ++HaltCount; }
 };
 
+// The grid: the fields whose column the form made current, in turn.
+class TFakeGrid : public TGridControl {
+ public:
+  std::vector<std::string> Selected;
+  void SetSelectedField(const std::string& FieldName) override { Selected.push_back(FieldName); }
+};
+
+// The window's title as the form last told it: the current file and the modified flag.
+class TFakeWindow : public TDocumentWindow {
+ public:
+  std::string FileName;
+  bool Modified = false;
+  int Calls = 0;
+  void DocumentChanged(const std::string& Name, bool Value) override {
+    FileName = Name;
+    Modified = Value;
+    ++Calls;
+  }
+};
+
 // One record of a test file: the values the editor edits, with everything else fixed.
 struct TTestRecord {
   int32_t ID;
@@ -134,6 +154,8 @@ class MainFormTest : public ::testing::Test {
     Components.SaveDialog1 = &Save;
     Components.ColorDialog1 = &Colors;
     Components.Application = &App;
+    Components.Window = &Window;
+    Components.qzDBGridEh1 = &Grid;
     Form.reset();
     Form = std::make_unique<TForm1>(Components, *FileStore);
     Form->FormCreate();
@@ -165,6 +187,8 @@ class MainFormTest : public ::testing::Test {
   TFakeFileDialog Open, Save;
   TFakeColorDialog Colors;
   TFakeApplication App;
+  TFakeWindow Window;
+  TFakeGrid Grid;
   TFileStore Store;
   TFileStore* FileStore = &Store;  // the file layer the form is created with
   TForm1Components Components;

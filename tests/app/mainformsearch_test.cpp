@@ -34,6 +34,30 @@ TEST_F(MainFormSearchTest, FindsTheNextMatchWrappingAroundAndSaysWhenThereIsNoOt
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"No more entries."});
 }
 
+// Backwards, by the same rules: the previous match before the current row, wrapping past the
+// first row, and its own "No more entries" on the only match.
+TEST_F(MainFormSearchTest, SearchPreviousFindsTheMatchBeforeWrappingAround) {
+  Start({{1, "attack now"}, {2, "wait"}, {3, "no attack"}, {4, "Attack!"}, {5, "rest"}});
+  auto Previous = [this](const std::string& Text) {
+    Search.Value = Text;
+    Form->SearchPrevious();
+    return Form->mtMsg.RecNo();
+  };
+  Form->mtMsg.SetRecNo(2);
+  EXPECT_EQ(Previous("attack"), 1);
+  EXPECT_EQ(Previous("attack"), 3) << "wraps past the first row; 'Attack!' differs in case";
+  EXPECT_EQ(Previous("attack"), 1);
+  EXPECT_TRUE(App.Messages.empty());
+  EXPECT_TRUE(TakeDialogs().empty());
+  Form->mtMsg.SetRecNo(5);
+  Port.Answers = {AnswerYes};
+  EXPECT_EQ(Previous("rest"), 5);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"No more entries."});
+  EXPECT_EQ(Previous("retreat"), 5);
+  EXPECT_EQ(App.Messages, std::vector<std::string>{"Not found"});
+  EXPECT_EQ(Grid.Selected.size(), 4u) << "every match shown in the Message column";
+}
+
 // Short and long search texts are looked for in different ways; both find a text anywhere in a
 // message, and neither finds one that differs in its last byte.
 TEST_F(MainFormSearchTest, SearchTextsOfEveryLengthFindTheirRowAndOnlyIt) {
@@ -55,6 +79,21 @@ TEST_F(MainFormSearchTest, SearchTextsOfEveryLengthFindTheirRowAndOnlyIt) {
   // A needle whose first byte recurs before its place in the text.
   Form->mtMsg.SetRecNo(1);
   EXPECT_EQ(PressEnter("aaab"), 3);
+}
+
+// A match is shown in the Message column whichever column the user was in, the only match too;
+// a search that finds nothing leaves the grid's column alone.
+TEST_F(MainFormSearchTest, TheMatchIsShownInTheMessageColumn) {
+  Start({{1, "attack now"}, {2, "wait"}});
+  Form->mtMsg.SetRecNo(2);
+  EXPECT_EQ(PressEnter("attack"), 1);
+  EXPECT_EQ(Grid.Selected, std::vector<std::string>{"Message"});
+  Port.Answers = {AnswerYes};
+  EXPECT_EQ(PressEnter("attack"), 1);
+  EXPECT_EQ(Grid.Selected, (std::vector<std::string>{"Message", "Message"}));
+  Grid.Selected.clear();
+  EXPECT_EQ(PressEnter("retreat"), 1);
+  EXPECT_TRUE(Grid.Selected.empty());
 }
 
 TEST_F(MainFormSearchTest, NotFoundLeavesTheCursorAndUsesTheSimpleMessageBox) {

@@ -236,6 +236,59 @@ TEST_F(MainFormUpdateTest, AFailedSaveLeavesTheCurrentFileAsItWas) {
   EXPECT_EQ(Save.Presets.back(), DefaultMsgFileName);
 }
 
+// Ctrl+S saves only what would be lost: with nothing changed it does nothing, a changed row in
+// edit is posted and saved, and a row its rule refuses stops it before the save dialog.
+TEST_F(MainFormUpdateTest, TheUpdateKeySavesOnlyUnsavedChangesPostingThePendingRowFirst) {
+  Start({{1, "one"}, {2, "two"}});
+  Form->actUpdateExecute();
+  EXPECT_TRUE(Save.Presets.empty());
+
+  GoTo(2);
+  Form->mtMsg.Edit();
+  Form->mtMsgGroup->SetAsInteger(7);  // no record has group 7
+  Port.Answers = {AnswerYes};         // "Invalid group."
+  EXPECT_THROW(Form->actUpdateExecute(), EAbort);
+  EXPECT_TRUE(Save.Presets.empty());
+  Form->mtMsg.Cancel();
+
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("pending");
+  Save.Answers = {std::string(DefaultMsgFileName)};
+  Port.Answers = {AnswerYes};  // the success message
+  Form->actUpdateExecute();
+  EXPECT_EQ(Save.Presets.size(), 1u);
+  EXPECT_EQ(ReadBack(DefaultMsgFileName)[1].Message, "pending");
+  EXPECT_FALSE(Form->Modified());
+  Form->actUpdateExecute();
+  EXPECT_EQ(Save.Presets.size(), 1u) << "nothing left to save";
+}
+
+// The window's title names the current file and marks unsaved changes: it is told at start, on
+// every change of the flag and when an update makes another file current, and never of a file
+// that a failed save did not write.
+TEST_F(MainFormUpdateTest, TheWindowIsToldTheCurrentFileAndTheModifiedFlag) {
+  Start({{1, "one"}, {2, "two"}});
+  EXPECT_EQ(Window.FileName, DefaultMsgFileName);
+  EXPECT_FALSE(Window.Modified);
+  SetMessage(2, "changed");
+  EXPECT_TRUE(Window.Modified);
+
+  Save.Answers = {std::string("no-such-folder/x.dat")};
+  EXPECT_THROW(Form->btnUpdateClick(), EStreamError);
+  EXPECT_EQ(Window.FileName, DefaultMsgFileName);
+  EXPECT_TRUE(Window.Modified);
+
+  UpdateTo("copy.dat");
+  EXPECT_EQ(Window.FileName, "copy.dat");
+  EXPECT_FALSE(Window.Modified);
+  SetMessage(1, "again");
+  EXPECT_TRUE(Window.Modified);
+  Port.Answers = {AnswerYes};  // "Revert changes?"
+  Form->BtnReloadClick();
+  EXPECT_EQ(Window.FileName, "copy.dat");
+  EXPECT_FALSE(Window.Modified);
+}
+
 TEST_F(MainFormUpdateTest, AfterAPartialLoadTheUpdateAsksFirstWithNoTheDefault) {
   std::string Bytes = FileBytes({{5, "five"}, {6, "six"}, {7, "seven"}});
   test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));

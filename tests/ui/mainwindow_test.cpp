@@ -6,10 +6,12 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <climits>
 #include <cstdlib>
@@ -367,6 +369,136 @@ TEST_F(MainWindowTest, EnterInTheSearchBoxMovesToTheNextMatch) {
   EXPECT_EQ(Window->edtSearch->text(), "message");
 }
 
+// The match is shown in the Message column, scrolled into view, whichever cell was current.
+TEST_F(MainWindowTest, ASearchShowsTheMatchInTheMessageColumn) {
+  Open();
+  // A window so narrow that the Message column lies beyond the view's right edge.
+  Window->resize(80, Window->height());
+  QApplication::processEvents();
+  ClickCell(0, ColID);
+  ASSERT_FALSE(Grid().viewport()->rect().intersects(Grid().visualRect(Index(3, ColMessage))));
+  Window->edtSearch->setText("Fourth");
+  QTest::keyClick(Window->edtSearch, Qt::Key_Return);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 4);
+  EXPECT_EQ(Grid().currentIndex(), Index(3, ColMessage));
+  EXPECT_TRUE(Grid().viewport()->rect().intersects(Grid().visualRect(Index(3, ColMessage))));
+}
+
+// F3 and Shift+F3 search from wherever the focus is, forwards and backwards; Ctrl+F puts the
+// cursor in the search box with its text selected, so typing replaces it.
+TEST_F(MainWindowTest, SearchKeysFindTheNextAndThePreviousMatch) {
+  Open();
+  Window->edtSearch->setText("message");
+  ClickCell(0, ColID);
+  QTest::keyClick(&Grid(), Qt::Key_F3);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 3);
+  EXPECT_EQ(Grid().currentIndex(), Index(2, ColMessage));
+  QTest::keyClick(&Grid(), Qt::Key_F3);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 4);
+  QTest::keyClick(&Grid(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 3);
+  QTest::keyClick(&Grid(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 1);
+
+  QTest::keyClick(&Grid(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), Window->edtSearch);
+  EXPECT_EQ(Window->edtSearch->selectedText(), "message");
+  QTest::keyClicks(Window->edtSearch, "Second");
+  EXPECT_EQ(Window->edtSearch->text(), "Second");
+  QTest::keyClick(Window->edtSearch, Qt::Key_F3);
+  EXPECT_EQ(Form().mtMsg.RecNo(), 2);
+  EXPECT_TRUE(Driver.Seen().empty());
+}
+
+// Ctrl+S does nothing without changes; with a changed row still in the cell editor, the row is
+// posted and the save dialog opens.
+TEST_F(MainWindowTest, CtrlSPostsTheChangedRowAndRunsUpdate) {
+  Open();
+  ClickCell(1, ColMessage);
+  QTest::keyClick(&Grid(), Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(Driver.Seen().empty());
+
+  TypeInto(1, ColMessage, "Edited line");
+  bool SaveDialog = false;
+  Driver.Then([&SaveDialog](QWidget* W) {
+    SaveDialog = W->windowTitle() == "Update message file";
+    qobject_cast<QDialog*>(W)->done(0);
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(SaveDialog);
+  // Posted before the dialog: the stored row holds the text and the flag is set.
+  Variant Stored;
+  Form().mtMsg.GetRecordValue(2, "Message", Stored);
+  EXPECT_EQ(VarToStr(Stored), "Edited line");
+  EXPECT_TRUE(Form().Modified());
+  EXPECT_TRUE(Window->btnUpdate->toolTip().endsWith("(Ctrl+S)"));
+}
+
+// Ctrl+Z undoes a posted row, Ctrl+Shift+Z and Ctrl+Y redo it: the cell, the cursor, the
+// buttons and the title's mark follow.
+TEST_F(MainWindowTest, UndoAndRedoKeys) {
+  Open();
+  TypeInto(1, ColMessage, "Edited line");
+  ClickCell(3, ColMessage);
+  ASSERT_TRUE(Window->isWindowModified());
+  for (QKeyCombination Redo : {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}) {
+    QTest::keyClick(&Grid(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(1, ColMessage), "Second line");
+    EXPECT_EQ(Form().mtMsg.RecNo(), 2);
+    EXPECT_EQ(Grid().currentIndex().row(), 1);
+    EXPECT_FALSE(Window->btnUpdate->isVisible());
+    EXPECT_FALSE(Window->isWindowModified());
+    ClickCell(0, ColMessage);
+    QTest::keyClick(&Grid(), Redo.key(), Redo.keyboardModifiers());
+    EXPECT_EQ(Cell(1, ColMessage), "Edited line");
+    EXPECT_EQ(Grid().currentIndex().row(), 1);
+    EXPECT_TRUE(Window->btnUpdate->isVisible());
+    EXPECT_TRUE(Window->isWindowModified());
+  }
+  EXPECT_TRUE(Driver.Seen().empty());
+}
+
+// Ctrl+Q and Ctrl+W ask as Quit does.
+TEST_F(MainWindowTest, CtrlQAndCtrlWAskToQuit) {
+  for (Qt::Key Key : {Qt::Key_Q, Qt::Key_W}) {
+    Open();
+    QString Asked;
+    Driver.Then(Answer("Нет", &Asked));
+    QTest::keyClick(&Grid(), Key, Qt::ControlModifier);
+    EXPECT_EQ(Asked, "Really quit?");
+    EXPECT_TRUE(Window->isVisible());
+    // The window is active again once the question has gone, as the desktop makes it.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Driver.Then(Answer("Да"));
+    QTest::keyClick(&Grid(), Key, Qt::ControlModifier);
+    EXPECT_FALSE(Window->isVisible());
+  }
+  EXPECT_TRUE(Window->SpeedButton1->toolTip().contains("Ctrl+Q"));
+}
+
+// Tab goes from the grid through every shown button and the search box, left to right, and
+// back to the grid; a button with the focus takes Space.
+TEST_F(MainWindowTest, TabReachesEveryShownButton) {
+  Open();
+  TypeInto(1, ColMessage, "Edited line");
+  ClickCell(3, ColMessage);
+  ASSERT_TRUE(Window->btnUpdate->isVisible());
+  std::vector<QWidget*> Reached;
+  for (int I = 0; I < 6; ++I) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Reached.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(Reached, (std::vector<QWidget*>{Window->btnImport, Window->btnUpdate, Window->btnReload,
+                                            Window->edtSearch, Window->SpeedButton1, &Grid()}));
+  QString Asked;
+  Driver.Then(Answer("Нет", &Asked));
+  Window->SpeedButton1->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Window->SpeedButton1, Qt::Key_Space);
+  EXPECT_EQ(Asked, "There is unsaved changes. Really quit?");
+}
+
 struct TQuit {
   const char* Name;
   bool ByButton;  // else the system's close
@@ -443,6 +575,29 @@ TEST_F(MainWindowTest, AFileGivenToTheProgramIsTheCurrentFileAndRevertReadsItAga
   EXPECT_EQ(Form().FileName(), Given);
   EXPECT_EQ(Services.Halts, 0);
   EXPECT_EQ(Driver.Seen().size(), 1u);
+}
+
+// The title keeps the system's caption first, then names the file and carries the modified
+// mark while the flag is set; a name holding Qt's placeholder "[*]" shows as it is.
+TEST_F(MainWindowTest, TheTitleNamesTheFileAndMarksUnsavedChanges) {
+  ASSERT_TRUE(std::filesystem::create_directory("mods"));
+  Open("mods/dec[*]-ru.dat");
+  const QString Expected =
+      QString::fromUtf8(MainWindowCaption) + QString::fromUtf8(" \u2014 dec[*]-ru.dat");
+  // What the platform shows: Qt puts its mark in place of the placeholder.
+  auto Shown = [this] { return Window->windowHandle()->title(); };
+  EXPECT_EQ(Shown(), Expected);
+  EXPECT_FALSE(Window->isWindowModified());
+  EXPECT_EQ(Window->windowFilePath(), QFileInfo("mods/dec[*]-ru.dat").absoluteFilePath());
+
+  TypeInto(1, ColMessage, "Edited line");
+  ClickCell(3, ColMessage);
+  EXPECT_TRUE(Window->isWindowModified());
+  EXPECT_EQ(Shown(), Expected + "*");
+  Driver.Then(Answer("Да"));
+  QTest::mouseClick(Window->btnReload, Qt::LeftButton);
+  EXPECT_FALSE(Window->isWindowModified());
+  EXPECT_EQ(Shown(), Expected);
 }
 
 TEST_F(MainWindowTest, AMissingGivenFileIsNamedInTheErrorAndEndsTheProgram) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <string>
 #include <vector>
@@ -197,6 +198,68 @@ TEST_F(GridTest, TypingPutsTheTableInEditAndLeavingTheRowPostsIt) {
   EXPECT_EQ(VarToStr(Stored), "typed");
   EXPECT_EQ(Grid->currentIndex().row(), 3);
   EXPECT_TRUE(Shown.empty());
+}
+
+// A line break shows as one mark per break in its cell, while the editor gets and gives back
+// the real text: an edit elsewhere in the text keeps every break as it was, CR LF included.
+TEST_F(GridTest, LineBreaksShowAsAMarkAndTheEditorKeepsThem) {
+  Fill(3);
+  const std::string Text = "a\r\nb\nc\rd";
+  Table.SetRecNo(2);
+  Table.Edit();
+  Name->SetAsString(Text);
+  Table.Post();
+  EXPECT_EQ(Cell(1, 1), QString::fromUtf8("a\u21B5b\u21B5c\u21B5d"));
+  EXPECT_EQ(Cell(1, 1, Qt::EditRole), QString::fromStdString(Text));
+
+  ShowGrid();
+  ClickCell(1, 1);
+  QTest::keyClick(Grid.get(), Qt::Key_F2);
+  auto* Editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(Editor, nullptr) << "no editor opened";
+  EXPECT_EQ(Editor->text(), QString::fromStdString(Text));
+  Editor->end(false);
+  Editor->insert("!");
+  ClickCell(2, 1);
+  Variant Stored;
+  Table.GetRecordValue(2, "Name", Stored);
+  EXPECT_EQ(VarToStr(Stored), Text + "!");
+  EXPECT_TRUE(Shown.empty());
+}
+
+// The tooltip holds the whole text and shows only where the cell cannot: a text cut at the
+// cell's edge or one with a line break. It shows the text as typed, markup and all.
+TEST_F(GridTest, ATooltipShowsTheWholeTextOfACellThatCannotShowIt) {
+  Fill(5);
+  struct TCase {
+    const char* Text;
+    bool Cut;
+  } Cases[] = {{"short", false},
+               {"", false},
+               {"a\nb", true},
+               {"WWWWWWWWWWWWWWWWWWWW", true},
+               {"<b>WWWWWWWWWWWWW</b>", true}};
+  ShowGrid();
+  Grid->setColumnWidth(1, 60);
+  for (int I = 0; I < 5; ++I) {
+    Table.SetRecNo(I + 1);
+    Table.Edit();
+    Name->SetAsString(Cases[I].Text);
+    Table.Post();
+  }
+  for (int I = 0; I < 5; ++I) {
+    const QModelIndex Index = Grid->Model().index(I, 1);
+    EXPECT_EQ(Grid->CellTextCut(Index), Cases[I].Cut) << Cases[I].Text;
+    EXPECT_EQ(Cell(I, 1, Qt::ToolTipRole), QString::fromUtf8(Cases[I].Text));
+  }
+  EXPECT_FALSE(Grid->CellTextCut(Grid->Model().index(0, 0))) << "a short ID";
+
+  QHelpEvent Help(QEvent::ToolTip, CellCentre(4, 1),
+                  Grid->viewport()->mapToGlobal(CellCentre(4, 1)));
+  QApplication::sendEvent(Grid->viewport(), &Help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;WWWWWWWWWWWWW&lt;/b&gt;"))
+      << QToolTip::text().toStdString();
 }
 
 TEST_F(GridTest, EscapeCancelsTheEdit) {

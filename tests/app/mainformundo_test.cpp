@@ -1,0 +1,201 @@
+// Undo and redo of posted rows and imports.
+#include "app/mainform.h"
+
+#include <cstdio>
+
+#include "mainformfixture.h"
+#include "rtl/exception.h"
+
+namespace vellum {
+namespace {
+
+using test::AnswerYes;
+using test::MainFormTest;
+
+constexpr int32_t ChooseBoth = ButtonResultBase + 0;
+
+class MainFormUndoTest : public MainFormTest {
+ protected:
+  void Post(int32_t Id, const std::string& Message, int32_t Group, int32_t Color) {
+    GoTo(Id);
+    Form->mtMsg.Edit();
+    Form->mtMsgMessage->SetAsString(Message);
+    Form->mtMsgGroup->SetAsInteger(Group);
+    Form->mtMsgColor->SetAsInteger(Color);
+    Form->mtMsg.Post();
+  }
+  // Message, group and colour of the row of Id, read without moving the cursor.
+  TRowValues Values(int32_t Id) {
+    for (int RecNo = 1; RecNo <= Form->mtMsg.RowCount(); ++RecNo) {
+      Variant V;
+      Form->mtMsg.GetRecordValue(RecNo, "ID", V);
+      if (VarToInt(V) != Id) continue;
+      TRowValues R;
+      Form->mtMsg.GetRecordValue(RecNo, "Message", V);
+      R.Message = VarToStr(V);
+      Form->mtMsg.GetRecordValue(RecNo, "Group", V);
+      R.Group = VarToInt(V);
+      Form->mtMsg.GetRecordValue(RecNo, "Color", V);
+      R.Color = VarToInt(V);
+      return R;
+    }
+    ADD_FAILURE() << "no row " << Id;
+    return {};
+  }
+  int32_t CurrentId() { return Form->mtMsgID->AsInteger(); }
+  void Import(const std::vector<std::string>& Lines) {
+    std::string Text = "id\tx\tmessage\tx\tb\tg\tr\r\n";
+    for (const std::string& Line : Lines) Text += Line + "\r\n";
+    test::WriteFileBytes("export.txt", Text);
+    Open.Answers = {std::string("export.txt")};
+    Port.Answers = {ChooseBoth, AnswerYes};  // and "Cancel changes?" if asked
+    Form->btnImportClick();
+    Port.Answers.clear();
+  }
+  // Colour 0xFFFFFF as the test files store it.
+  static constexpr int32_t White = 0xFFFFFF;
+};
+
+TEST_F(MainFormUndoTest, EachPostIsOneStepAndUndoRedoRestoreValuesCursorAndFlag) {
+  Start({{1, "one", 1}, {2, "two", 2}, {3, "three", 1}});
+  Post(2, "TWO", 2, White);
+  Post(3, "three", 2, 0x123456);
+  GoTo(1);
+  ASSERT_TRUE(Form->Modified());
+
+  Form->Undo();
+  EXPECT_EQ(Values(3), (TRowValues{"three", 1, White}));
+  EXPECT_EQ(CurrentId(), 3);
+  EXPECT_TRUE(Form->Modified());
+  Form->Undo();
+  EXPECT_EQ(Values(2), (TRowValues{"two", 2, White}));
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_FALSE(Form->Modified()) << "back to what was loaded";
+  EXPECT_FALSE(Update.Visible);
+  EXPECT_FALSE(Form->CanUndo());
+  Form->Undo();  // nothing left: nothing happens
+  EXPECT_EQ(Values(2).Message, "two");
+
+  GoTo(1);
+  Form->Redo();
+  EXPECT_EQ(Values(2).Message, "TWO");
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_TRUE(Update.Visible && Reload.Visible);
+  Form->Redo();
+  EXPECT_EQ(Values(3), (TRowValues{"three", 2, 0x123456}));
+  EXPECT_EQ(CurrentId(), 3);
+  EXPECT_FALSE(Form->CanRedo());
+  EXPECT_EQ(Window.Modified, true) << "the title follows the flag";
+}
+
+// Among rows of equal ID the step goes to its own row: rows are told apart by record ID.
+TEST_F(MainFormUndoTest, RowsWithEqualIdsAreUndoneEachInItsOwnRow) {
+  Start({{5, "five a"}, {5, "five b"}});
+  Form->mtMsg.SetRecNo(2);
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("changed");
+  Form->mtMsg.Post();
+  Form->mtMsg.SetRecNo(1);
+  Form->Undo();
+  EXPECT_EQ(Form->mtMsg.RecNo(), 2);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "five a");
+  Form->mtMsg.SetRecNo(1);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "five b");
+}
+
+TEST_F(MainFormUndoTest, UpdateMarksTheSavedPointAndANewPostDropsTheRedoSteps) {
+  Start({{1, "one"}, {2, "two"}});
+  Post(1, "ONE", 1, White);
+  Save.Answers = {std::string(DefaultMsgFileName)};
+  Port.Answers = {AnswerYes};  // the success message
+  Form->btnUpdateClick();
+  ASSERT_FALSE(Form->Modified());
+
+  Form->Undo();
+  EXPECT_EQ(Values(1).Message, "one");
+  EXPECT_TRUE(Form->Modified()) << "the table now differs from the saved file";
+  Form->Redo();
+  EXPECT_FALSE(Form->Modified());
+  Form->Undo();
+  Post(2, "TWO", 1, White);
+  EXPECT_FALSE(Form->CanRedo());
+  Form->Undo();
+  EXPECT_TRUE(Form->Modified()) << "the saved state is out of reach";
+}
+
+// Every load starts the history again: a revert that reads the file, and one that fails, which
+// leaves the changed table with no undo back to the file.
+TEST_F(MainFormUndoTest, EveryLoadClearsTheHistory) {
+  Start({{1, "one"}, {2, "two"}});
+  Post(1, "ONE", 1, White);
+  Port.Answers = {AnswerYes};  // "Revert changes?"
+  Form->BtnReloadClick();
+  EXPECT_FALSE(Form->CanUndo());
+  EXPECT_EQ(Values(1).Message, "one");
+
+  Post(1, "ONE", 1, White);
+  Post(2, "TWO", 1, White);
+  ASSERT_EQ(std::remove(DefaultMsgFileName), 0);
+  Port.Answers = {AnswerYes, AnswerYes};  // "Revert changes?", then the error
+  EXPECT_THROW(Form->BtnReloadClick(), EAbort);
+  EXPECT_FALSE(Form->CanUndo());
+  EXPECT_EQ(Values(2).Message, "TWO");
+  EXPECT_TRUE(Form->Modified());
+  Post(2, "again", 1, White);
+  Form->Undo();
+  EXPECT_EQ(Values(2).Message, "TWO");
+  EXPECT_TRUE(Form->Modified()) << "still not the file's content";
+}
+
+// An import is one step, one that fails part way too, for the rows it changed.
+TEST_F(MainFormUndoTest, AnImportIsOneStepEvenWhenItFailsPartWay) {
+  Start({{1, "one"}, {2, "two"}, {3, "three"}});
+  GoTo(3);
+  Import({"1\t\tNew one\t\t0\t0\tff", "2\t\tNew two\t\tff\t0\t0", "3\t\tthree\t\tff\tff\tff"});
+  ASSERT_EQ(Values(1), (TRowValues{"New one", 1, 0xFF}));
+  Form->Undo();
+  EXPECT_EQ(Values(1), (TRowValues{"one", 1, White}));
+  EXPECT_EQ(Values(2), (TRowValues{"two", 1, White}));
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_FALSE(Form->Modified());
+  Form->Redo();
+  EXPECT_EQ(Values(2), (TRowValues{"New two", 1, 0xFF0000}));
+  EXPECT_TRUE(Form->Modified());
+
+  EXPECT_THROW(Import({"3\t\tNew three\t\t0\t0\t0", "2\tbroken"}), EImportError);
+  EXPECT_EQ(Values(3).Message, "New three");
+  Form->Undo();
+  EXPECT_EQ(Values(3), (TRowValues{"three", 1, White}));
+  EXPECT_EQ(Values(2).Message, "New two") << "the earlier import is the next step";
+  Form->Undo();
+  EXPECT_EQ(Values(2).Message, "two");
+  EXPECT_FALSE(Form->Modified());
+}
+
+// With a changed row in edit, Undo drops that change and nothing else; Redo posts it first.
+TEST_F(MainFormUndoTest, APendingChangeIsTheFirstThingUndone) {
+  Start({{1, "one"}, {2, "two"}});
+  Post(1, "ONE", 1, White);
+  GoTo(2);
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("pending");
+  Form->Undo();
+  EXPECT_EQ(Form->mtMsg.State(), dsBrowse);
+  EXPECT_EQ(Values(2).Message, "two");
+  EXPECT_EQ(Values(1).Message, "ONE");
+  Form->Undo();
+  EXPECT_EQ(Values(1).Message, "one");
+
+  GoTo(2);
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("pending");
+  Form->Redo();
+  EXPECT_EQ(Values(2).Message, "pending");
+  EXPECT_FALSE(Form->CanRedo()) << "the posted row dropped the redo step";
+  Form->Undo();
+  EXPECT_EQ(Values(2).Message, "two");
+}
+
+}  // namespace
+}  // namespace vellum

@@ -1,0 +1,62 @@
+#include "app/undohistory.h"
+
+#include <gtest/gtest.h>
+
+#include "rtl/exception.h"
+
+namespace vellum {
+namespace {
+
+TUndoStep StepOf(int32_t RecordId, const std::string& Before, const std::string& After) {
+  return {TRowChange{RecordId, {Before, 1, 0}, {After, 1, 0}}};
+}
+
+TEST(UndoHistoryTest, UndoAndRedoWalkTheStepsAndTheSavedPointFollows) {
+  TUndoHistory H;
+  EXPECT_TRUE(H.AtSavedPoint());
+  EXPECT_FALSE(H.CanUndo());
+  H.Add({});  // an empty step is no step
+  EXPECT_EQ(H.Count(), 0u);
+  H.Add(StepOf(1, "a", "b"));
+  H.Add(StepOf(2, "c", "d"));
+  EXPECT_FALSE(H.AtSavedPoint());
+  EXPECT_EQ(H.Undo().front().RecordId, 2);
+  EXPECT_EQ(H.Undo().front().RecordId, 1);
+  EXPECT_TRUE(H.AtSavedPoint());
+  EXPECT_FALSE(H.CanUndo());
+  EXPECT_THROW(H.Undo(), Exception);
+  EXPECT_EQ(H.Redo().front().After.Message, "b");
+  H.MarkSaved();
+  EXPECT_EQ(H.Redo().front().After.Message, "d");
+  EXPECT_FALSE(H.AtSavedPoint());
+  EXPECT_FALSE(H.CanRedo());
+  EXPECT_THROW(H.Redo(), Exception);
+  H.Undo();
+  EXPECT_TRUE(H.AtSavedPoint());
+}
+
+// A new step drops what could have been redone, and with it a saved point that lay there: no
+// undo or redo can reach the file's state again.
+TEST(UndoHistoryTest, ANewStepDropsTheRedoStepsAndASavedPointAmongThem) {
+  TUndoHistory H;
+  H.Add(StepOf(1, "a", "b"));
+  H.Add(StepOf(1, "b", "c"));
+  H.MarkSaved();
+  H.Undo();
+  H.Undo();
+  H.Add(StepOf(2, "x", "y"));
+  EXPECT_FALSE(H.CanRedo());
+  EXPECT_EQ(H.Count(), 1u);
+  EXPECT_FALSE(H.AtSavedPoint());
+  H.Undo();
+  EXPECT_FALSE(H.AtSavedPoint());
+
+  H.Clear(false);
+  EXPECT_FALSE(H.CanUndo());
+  EXPECT_FALSE(H.AtSavedPoint()) << "a table that differs from its file, with no way back";
+  H.Clear();
+  EXPECT_TRUE(H.AtSavedPoint());
+}
+
+}  // namespace
+}  // namespace vellum
