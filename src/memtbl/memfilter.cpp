@@ -9,6 +9,7 @@
 #include "evalexpr/evalerrors.h"
 #include "evalexpr/program.h"
 #include "memtbl/memtbl.h"
+#include "memtbl/rowlayout.h"
 #include "rtl/convert.h"
 #include "rtl/errordisplay.h"
 
@@ -171,8 +172,7 @@ bool TmtFilterExpression::IsIdentNull(int32_t Index) {
     const TIdentSlot& Slot = IdentSlot(Index);
     if (Slot.Read != TSlotRead::Field) {
       const uint8_t* P = Row + Slot.Offset;
-      // An empty text is null, as for the field.
-      return P[0] == 0 || (Slot.Read == TSlotRead::Text && P[1] == 0);
+      return !rowlayout::HoldsValue(P, Slot.Read == TSlotRead::Text);
     }
   }
   return TdsFilterExpression::IsIdentNull(Index);
@@ -184,7 +184,7 @@ void TmtFilterExpression::PushIdentValue(int32_t Index) {
   const TIdentSlot& Slot = IdentSlot(Index);
   const uint8_t* P = Row + Slot.Offset;
   TExecutionStack& Stack = RunStack();
-  if (Slot.Read != TSlotRead::Field && (P[0] == 0 || (Slot.Read == TSlotRead::Text && P[1] == 0)))
+  if (Slot.Read != TSlotRead::Field && !rowlayout::HoldsValue(P, Slot.Read == TSlotRead::Text))
     return Stack.PushNull();
   auto Load = [P]<typename T>(T) {
     T Value;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowlayout.h"
 #include "rtl/convert.h"
 
 namespace vellum {
@@ -42,13 +43,11 @@ inline void CopyFew(void* Dst, const void* Src, size_t N) noexcept {
   }
 }
 
+using rowlayout::IsTextType;
+using rowlayout::TextLength;
+
 // Copies a text slot of Size bytes: the text up to its first zero (within the slot), then
 // zeros.
-inline size_t TextLength(const uint8_t* Slot, size_t Size) noexcept {
-  const void* Zero = std::memchr(Slot, 0, Size);
-  return Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - Slot) : Size;
-}
-
 inline void CopyTextSlot(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
   const size_t N = TextLength(Src, Size);
   std::memcpy(Dst, Src, N);
@@ -65,10 +64,6 @@ inline void CopyTextSlotToClean(uint8_t* Dst, const uint8_t* Src, size_t Size) n
   if (N < Size && Dst[N] != 0) std::memset(Dst + N, 0, TextLength(Dst + N, Size - N));
 }
 constexpr int BookmarkInfoSize = 5;  // record ID and flag
-
-bool IsTextType(TFieldType T) noexcept {
-  return T == ftString || T == ftFixedChar || T == ftWideString;
-}
 
 }  // namespace
 
@@ -375,7 +370,7 @@ void TMemTable::ClearPastTexts(uint8_t* Data) const noexcept {
   }
 }
 
-const TMemTable::TSlotInfo* TMemTable::SlotInfo(const TField* Field) {
+const TMemTable::TSlotInfo* TMemTable::SlotInfo(const TField* Field) const noexcept {
   const size_t No = static_cast<size_t>(std::max(Field->FieldNo(), 0));
   if (No < FSlots.size() && FSlots[No].Field == Field)
     return FSlots[No].Offset >= 0 ? &FSlots[No] : nullptr;
@@ -535,10 +530,7 @@ const uint8_t* TMemTable::DataFieldValue(TField* Field, const TSlotInfo*& S) {
   S = SlotInfo(Field);
   if (!S) return nullptr;
   const uint8_t* Slot = Record + S->Offset;
-  // An empty text reads as null: its first character is zero, a whole UTF-16 unit for a wide
-  // text, whose first byte alone is zero in U+0100, U+4E00 and many more.
-  if (Slot[0] == 0 || (S->Text && Slot[1] == 0 && (!S->Wide || Slot[2] == 0))) return nullptr;
-  return Slot;
+  return rowlayout::HoldsValue(Slot, S->Text, S->Wide) ? Slot : nullptr;
 }
 
 bool TMemTable::GetFieldData(TField* Field, void* Buffer) {

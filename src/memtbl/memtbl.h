@@ -40,6 +40,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +73,8 @@ inline constexpr const char* SMemExtremeNotData =
 inline constexpr const char* SMemUnknownFieldType = "Field '%s' is of an unknown type";
 inline constexpr const char* SMemNoDataFound = "No data found";
 inline constexpr const char* SMemNotIntegerField = "Field '%s' is not an integer data field";
+inline constexpr const char* SMemNotTextField = "Field '%s' is not a text data field";
+inline constexpr const char* SMemForeignField = "Field '%s' does not belong to this table";
 inline constexpr const char* SMemNestedEditInPlace =
     "A row is already being read or edited in place";
 inline constexpr const char* SMemFieldSizeNegative = "Field '%s' has a negative size";
@@ -244,6 +247,35 @@ class TMemTable : public TDataSet {
   // that is not a data field raises Exception(SMemCalcFieldValue); RecNo outside the rows
   // raises EListError. Filters play no part; the cursor does not move.
   void GetRecordValue(int RecNo, std::string_view FieldName, Variant& Value);
+
+  // ---------------------------------------------------------------- reads by record number
+  // What an editor, its search, its import and a grid read of a stored row, without moving the
+  // cursor, copying the row into a buffer, changing the state or firing any event. RecNo is
+  // 1-based and counts every row in table order (filters play no part); outside the rows it
+  // raises EListError. Every read follows the null rule of the row layout (rowlayout.h): a value
+  // is null when its flag says so or, for a text, when the text is empty.
+  //
+  // GetRecordId: the record ID (the bookmark) of the row at RecNo.
+  int32_t GetRecordId(int RecNo) const { return FRows.At(RecNo - 1)->RecordId(); }
+  // GetRecordText: Field's text in the row at RecNo as the field gives it, for display
+  // (DisplayText, what TField::DisplayText answers) or for editing (TField::Text): through its
+  // OnGetText handler when one is assigned, else the field's own text. While it runs, every
+  // field of the table reads the row at RecNo, so a handler may read other fields too; a
+  // calculated or lookup field reads as null there (a stored row has no calculated area). RecNo
+  // 0 reads the active buffer, as the field itself does. Field must be one of this table's
+  // fields (else EDatabaseError SMemForeignField). Holds the access lock as GetRecordValue does.
+  std::string GetRecordText(int RecNo, TField* Field, bool DisplayText);
+  // RecordText: the bytes of Field's text in the row at RecNo, where the row keeps them, cut
+  // where the field cuts what it reads (at the text's zero byte, and no longer than
+  // Field->Size()); empty for a null. The view stays valid until that row is changed, deleted
+  // or moved to another table, or the table's rows are dropped: do not keep it across an edit
+  // or a post. Field must be an 8-bit text data field of this table (ftString, ftFixedChar),
+  // else EDatabaseError SMemNotTextField. Takes no lock: it reads nothing but the row.
+  std::string_view RecordText(int RecNo, const TField* Field) const;
+  // RecordInteger: the value of Field, an integer data field of this table (ftSmallint,
+  // ftInteger, ftWord, ftAutoInc or ftLargeint; else EDatabaseError SMemNotIntegerField), in the
+  // row at RecNo; nullopt for a null. Takes no lock.
+  std::optional<int64_t> RecordInteger(int RecNo, const TField* Field) const;
 
   virtual TMemoryRecord* AppendRow();
   virtual TMemoryRecord* InsertRow(int Index);
@@ -489,7 +521,7 @@ class TMemTable : public TDataSet {
   static int64_t SlotBytes(TFieldType DataType, int64_t Size) noexcept;
   void SetRowLayout(int DataAreaSize);
 
-  const TSlotInfo* SlotInfo(const TField* Field);
+  const TSlotInfo* SlotInfo(const TField* Field) const noexcept;
   // The slot (its flag byte) of a data field's value in the active record buffer, with the
   // field's slot info in S; nullptr when there is no buffer or slot, or the value is null (a
   // null flag, or an empty text).
@@ -552,6 +584,10 @@ class TMemTable : public TDataSet {
   // The first position whose row does not sort before the rows holding Key, in a list sorted
   // by the integer field of Slot leading the index; Hint (-1: none) is tried first.
   int IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint);
+  // The slot of Field for the in-place readers: a data field of this table stored in the row,
+  // whose type Accept admits; else EDatabaseError Message naming the field.
+  const TSlotInfo& ReadableSlot(const TField* Field, bool (*Accept)(TFieldType),
+                                const char* Message) const;
   bool RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const;
   void BeginEditInPlace(int RecNo);
   void BeginAppendInPlace();

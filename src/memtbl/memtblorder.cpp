@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowlayout.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
 #include "rtl/localecompare.h"
@@ -12,34 +13,13 @@ namespace vellum {
 
 namespace {
 
-template <typename T>
-T Load(const uint8_t* P) noexcept {
-  T V;
-  std::memcpy(&V, P, sizeof V);
-  return V;
-}
+using rowlayout::IsIntegerType;
+using rowlayout::Load;
+using rowlayout::SlotInteger;
 
 template <typename T>
 int Order(T A, T B) noexcept {
   return A < B ? -1 : (B < A ? 1 : 0);
-}
-
-bool IsIntegerSlot(TFieldType T) noexcept {
-  return T == ftSmallint || T == ftInteger || T == ftWord || T == ftAutoInc || T == ftLargeint;
-}
-
-// The integer held in a slot of an integer type.
-int64_t SlotInteger(const uint8_t* V, TFieldType T) noexcept {
-  switch (T) {
-    case ftSmallint:
-      return Load<int16_t>(V);
-    case ftWord:
-      return Load<uint16_t>(V);
-    case ftLargeint:
-      return Load<int64_t>(V);
-    default:
-      return Load<int32_t>(V);
-  }
 }
 
 }  // namespace
@@ -79,7 +59,7 @@ int32_t TMemTable::RowKey(const TMemoryRecord* Row) const noexcept {
   const uint8_t* Slot = Row->Data() + FKeySlotOffset;
   // Nulls first, or last; they share their key with the extreme value, which the check of the
   // answer against the rows sorts out.
-  if (!Slot[0]) return NullKey();
+  if (!rowlayout::HoldsValue(Slot, FKeySlotType)) return NullKey();
   return ValueKey(static_cast<int32_t>(SlotInteger(Slot + 1, FKeySlotType)));
 }
 
@@ -87,7 +67,7 @@ void TMemTable::UpdateRowKeys() {
   FKeySlotOffset = -1;
   const TSlotInfo* S =
       FHasIndexFields && !FIndexFields.empty() ? SlotInfo(FIndexFields[0]) : nullptr;
-  if (S && S->DataType != ftLargeint && IsIntegerSlot(S->DataType)) {
+  if (S && S->DataType != ftLargeint && IsIntegerType(S->DataType)) {
     FKeySlotOffset = S->Offset;
     FKeySlotType = S->DataType;
     FRows.SetKeyOf([this](const TMemoryRecord* Row) { return RowKey(Row); });
@@ -214,6 +194,8 @@ int TMemTable::CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2)
     const uint8_t* P1 = Row1->Data() + S->Offset;
     const uint8_t* P2 = Row2->Data() + S->Offset;
     int R;
+    // By the flags, not the null rule: an empty text that was set sorts after the nulls, where
+    // it was posted.
     if (P1[0] && P2[0])
       R = CompareSlotValues(P1 + 1, P2 + 1, S->DataType, S->Size, FIndexCaseInsensitive);
     else
@@ -363,7 +345,7 @@ int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint
   // Whether a row sorts before every row holding Key.
   auto Before = [&](const TMemoryRecord* Row) {
     const uint8_t* Value = Row->Data() + Offset;
-    if (!Value[0]) return !FIndexDescending;
+    if (!rowlayout::HoldsValue(Value, Type)) return !FIndexDescending;
     const int64_t V = SlotInteger(Value + 1, Type);
     return FIndexDescending ? V > Key : V < Key;
   };
@@ -383,7 +365,8 @@ int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint
 
 bool TMemTable::RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const {
   const uint8_t* Value = FRows.At(Index)->FData + Slot.Offset;
-  return Value[0] && SlotInteger(Value + 1, Slot.DataType) == Key;
+  return rowlayout::HoldsValue(Value, Slot.DataType) &&
+         SlotInteger(Value + 1, Slot.DataType) == Key;
 }
 
 int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable) {
@@ -395,7 +378,7 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
       FIndexFields[0] != Field || !VarIsOrdinal(Key))
     return -1;
   const TSlotInfo* S = SlotInfo(Field);
-  if (!S || !IsIntegerSlot(S->DataType) || Field->FieldKind() != fkData) return -1;
+  if (!S || !IsIntegerType(S->DataType) || Field->FieldKind() != fkData) return -1;
   Usable = true;
   const int64_t K = Key.IntValue();
   const int Low = IntegerKeyLowerBound(*S, K, -1);
@@ -522,11 +505,44 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
   Field->AsVariantInto(Value);
 }
 
+std::string TMemTable::GetRecordText(int RecNo, TField* Field, bool DisplayText) {
+  if (!Field || Field->DataSet() != this)
+    DatabaseErrorFmt(SMemForeignField, Field ? Field->DisplayName() : std::string());
+  TDirectRecNoScope Scope(*this);
+  if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
+  Scope.Set(RecNo);
+  return DisplayText ? Field->DisplayText() : Field->Text();
+}
+
+const TMemTable::TSlotInfo& TMemTable::ReadableSlot(const TField* Field, bool (*Accept)(TFieldType),
+                                                    const char* Message) const {
+  const TSlotInfo* S =
+      Field && Field->DataSet() == this && Field->FieldKind() == fkData ? SlotInfo(Field) : nullptr;
+  if (!S || !Accept(S->DataType))
+    DatabaseErrorFmt(Message, Field ? Field->DisplayName() : std::string());
+  return *S;
+}
+
+std::string_view TMemTable::RecordText(int RecNo, const TField* Field) const {
+  const TSlotInfo& S = ReadableSlot(Field, rowlayout::IsNarrowTextType, SMemNotTextField);
+  const uint8_t* Slot = FRows.At(RecNo - 1)->FData + S.Offset;
+  if (!rowlayout::HoldsValue(Slot, S.DataType)) return {};
+  // What a read of the field would copy, cut where the field cuts it.
+  const size_t Limit = static_cast<size_t>(std::max(std::min(S.ReadSize, Field->Size()), 0));
+  return std::string_view(reinterpret_cast<const char*>(Slot + 1),
+                          rowlayout::TextLength(Slot + 1, Limit));
+}
+
+std::optional<int64_t> TMemTable::RecordInteger(int RecNo, const TField* Field) const {
+  const TSlotInfo& S = ReadableSlot(Field, IsIntegerType, SMemNotIntegerField);
+  const uint8_t* Slot = FRows.At(RecNo - 1)->FData + S.Offset;
+  if (!rowlayout::HoldsValue(Slot, S.DataType)) return std::nullopt;
+  return SlotInteger(Slot + 1, S.DataType);
+}
+
 int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint) {
   CheckActive();
-  const TSlotInfo* S = Field && Field->FieldKind() == fkData ? SlotInfo(Field) : nullptr;
-  if (!S || !IsIntegerSlot(S->DataType))
-    DatabaseErrorFmt(SMemNotIntegerField, Field ? Field->DisplayName() : std::string());
+  const TSlotInfo* S = &ReadableSlot(Field, IsIntegerType, SMemNotIntegerField);
   const int Count = RowCount();
   if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
   if (FHasIndexFields && RowsKnownSorted() && FIndexFields[0] == Field) {

@@ -299,5 +299,171 @@ TEST_F(MemInPlaceTest, PrefetchingAnyRowIsHarmless) {
   EXPECT_EQ(MessageAt(*T, 1), "one");
 }
 
+// ------------------------------------------------------------------------------ readers
+
+// Every row of a table with nulls, empty texts, texts filling their field and every integer
+// width: the in-place readers answer what GetRecordValue answers, by the same null rule.
+TEST_F(MemInPlaceTest, InPlaceReadersGiveWhatTheFieldsGive) {
+  auto T = std::make_unique<TTestMemTable>();
+  T->CreateField<TIntegerField>("ID");
+  T->CreateField<TSmallintField>("Small");
+  T->CreateField<TWordField>("Word");
+  T->CreateField<TLargeintField>("Large");
+  T->CreateField<TStringField>("Message", fkData, 16);
+  T->SetIndexFieldNames("ID");
+  T->Open();
+  const std::string Full(16, 'x');
+  struct TRow {
+    std::optional<int64_t> Small, Word, Large;
+    std::string Message;
+  };
+  const std::vector<TRow> Rows = {
+      {-32768, 65535, INT64_MIN, "hello"},
+      {32767, 0, INT64_MAX, Full},
+      {std::nullopt, std::nullopt, std::nullopt, ""},
+      {0, 1, -1, "a\xff\x01z"},
+  };
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    T->Append();
+    T->FieldByName("ID")->SetAsInteger(static_cast<int>(10 - I));
+    if (Rows[I].Small) T->FieldByName("Small")->SetAsInteger(static_cast<int>(*Rows[I].Small));
+    if (Rows[I].Word) T->FieldByName("Word")->SetAsInteger(static_cast<int>(*Rows[I].Word));
+    if (Rows[I].Large) T->FieldByName("Large")->SetAsLargeInt(*Rows[I].Large);
+    T->FieldByName("Message")->SetAsString(Rows[I].Message);
+    T->Post();
+  }
+  // A text present by its flag but empty reads as null, as it does through the field.
+  const int Flag = T->FieldSlotOffsets()[4];
+  T->Rows(1)->Data()[Flag] = 1;  // ID 8, the row posted with an empty text
+  T->Rows(1)->Data()[Flag + 1] = 0;
+  const int Cursor = T->RecNo();
+  for (int RecNo = 1; RecNo <= T->RowCount(); ++RecNo) {
+    for (const char* Name : {"ID", "Small", "Word", "Large"}) {
+      Variant V;
+      T->GetRecordValue(RecNo, Name, V);
+      const std::optional<int64_t> Read = T->RecordInteger(RecNo, T->FieldByName(Name));
+      ASSERT_EQ(Read.has_value(), !VarIsNull(V)) << Name << " of row " << RecNo;
+      if (Read) EXPECT_EQ(*Read, V.IntValue()) << Name << " of row " << RecNo;
+    }
+    Variant V;
+    T->GetRecordValue(RecNo, "Message", V);
+    EXPECT_EQ(std::string(T->RecordText(RecNo, T->FieldByName("Message"))),
+              VarIsNull(V) ? std::string() : VarToStr(V))
+        << "row " << RecNo;
+  }
+  EXPECT_EQ(T->RecordText(1, T->FieldByName("Message")), "a\xff\x01z")
+      << "the row sorted first (ID 7) was posted last";
+  EXPECT_EQ(T->RecordText(2, T->FieldByName("Message")), "") << "an empty text set by its flag";
+  EXPECT_EQ(T->RecordText(3, T->FieldByName("Message")), Full) << "a text filling its field";
+  EXPECT_EQ(T->RecordText(4, T->FieldByName("Message")), "hello");
+  EXPECT_EQ(T->RecNo(), Cursor);
+}
+
+TEST_F(MemInPlaceTest, InPlaceReadersRefuseWhatTheyCannotRead) {
+  auto T = MakeMsgTable();
+  Post(*T, 1, "one");
+  auto Other = MakeMsgTable();
+  Post(*Other, 1, "other");
+  TField* Message = T->FieldByName("Message");
+  TField* Color = T->FieldByName("Color");
+  auto Raises = [](auto&& Read, const std::string& Expected) {
+    try {
+      Read();
+      return std::string("nothing raised");
+    } catch (const EDatabaseError& E) {
+      return E.Message() == Expected ? std::string() : "raised " + E.Message();
+    }
+  };
+  EXPECT_EQ(Raises([&] { T->RecordText(1, Color); }, "Field 'Color' is not a text data field"), "");
+  EXPECT_EQ(
+      Raises([&] { T->RecordInteger(1, Message); }, "Field 'Message' is not an integer data field"),
+      "");
+  EXPECT_EQ(Raises([&] { T->RecordText(1, Other->FieldByName("Message")); },
+                   "Field 'Message' is not a text data field"),
+            "")
+      << "a field of another table";
+  EXPECT_EQ(Raises([&] { T->RecordInteger(1, nullptr); }, "Field '' is not an integer data field"),
+            "");
+  EXPECT_EQ(Raises([&] { T->GetRecordText(1, Other->FieldByName("Message"), true); },
+                   "Field 'Message' does not belong to this table"),
+            "");
+  for (int RecNo : {0, 2, -1}) {
+    EXPECT_THROW(T->RecordText(RecNo, Message), EListError) << RecNo;
+    EXPECT_THROW(T->RecordInteger(RecNo, Color), EListError) << RecNo;
+    EXPECT_THROW(T->GetRecordId(RecNo), EListError) << RecNo;
+  }
+  EXPECT_THROW(T->GetRecordText(2, Message, true), EListError);
+}
+
+// A text handler that reads another field: GetRecordText gives, for every row, the text the
+// field gives with the cursor on that row, without moving the cursor, firing an event or
+// touching the row being edited; record number 0 reads the edit buffer.
+TEST_F(MemInPlaceTest, GetRecordTextGoesThroughTheHandlerWithoutMovingAnything) {
+  auto T = MakeMsgTable();
+  for (int Id : {3, 1, 2}) {
+    T->Append();
+    T->FieldByName("ID")->SetAsInteger(Id);
+    T->FieldByName("Message")->SetAsString("m" + std::to_string(Id));
+    T->FieldByName("Color")->SetAsInteger(Id * 100);
+    T->Post();
+  }
+  TField* Message = T->FieldByName("Message");
+  Message->OnGetText = [&T](TField& Sender, std::string& Text, bool DisplayText) {
+    Text = Sender.AsString() + "/" + T->FieldByName("Color")->AsString() +
+           (DisplayText ? "/display" : "/edit");
+  };
+  std::vector<std::string> AtCursor;
+  for (int RecNo = 1; RecNo <= 3; ++RecNo) {
+    T->SetRecNo(RecNo);
+    AtCursor.push_back(Message->DisplayText() + "|" + Message->Text());
+  }
+  EXPECT_EQ(AtCursor[0], "m1/100/display|m1/100/edit");
+
+  T->SetRecNo(2);
+  T->Edit();
+  T->FieldByName("Color")->SetAsInteger(7);
+  TEventLog Events;
+  Events.Attach(*T);
+  int Changes = 0;
+  TDataSource Source;
+  Source.SetDataSet(T.get());
+  struct TCounter : TDataLink {
+    int& Count;
+    explicit TCounter(int& C) : Count(C) {}
+    void DataSetChanged() override { ++Count; }
+    void RecordChanged(TField*) override { ++Count; }
+  } Counter(Changes);
+  Counter.SetDataSource(&Source);
+  for (int RecNo = 1; RecNo <= 3; ++RecNo)
+    EXPECT_EQ(
+        T->GetRecordText(RecNo, Message, true) + "|" + T->GetRecordText(RecNo, Message, false),
+        AtCursor[static_cast<size_t>(RecNo - 1)])
+        << "row " << RecNo << ": the stored row, not the edit buffer";
+  EXPECT_EQ(T->GetRecordText(0, Message, true), "m2/7/display") << "the edit buffer";
+  EXPECT_EQ(T->State(), dsEdit);
+  EXPECT_EQ(T->FieldByName("Color")->AsInteger(), 7);
+  EXPECT_EQ(Changes, 0);
+  EXPECT_EQ(Events.BeforeScroll + Events.AfterScroll, 0);
+  T->Post();
+  EXPECT_EQ(T->RecNo(), 2);
+  EXPECT_EQ(T->GetRecordText(2, Message, false), "m2/7/edit");
+  Message->OnGetText = nullptr;
+  EXPECT_EQ(T->GetRecordText(3, Message, true), "m3") << "without a handler, the field's text";
+}
+
+TEST_F(MemInPlaceTest, RecordIdsByRecordNumberAreTheBookmarks) {
+  auto T = MakeMsgTable();
+  for (int Id : {5, 3, 9}) Post(*T, Id);
+  for (int RecNo = 1; RecNo <= 3; ++RecNo) {
+    T->SetRecNo(RecNo);
+    const TBookmarkStr Bookmark = T->Bookmark();
+    int32_t Id;
+    ASSERT_EQ(Bookmark.size(), sizeof Id);
+    std::memcpy(&Id, Bookmark.data(), sizeof Id);
+    EXPECT_EQ(T->GetRecordId(RecNo), Id) << RecNo;
+  }
+  EXPECT_EQ(T->GetRecordId(1), INT32_MIN + 2) << "ID 3 was the second row posted";
+}
+
 }  // namespace
 }  // namespace vellum::test
