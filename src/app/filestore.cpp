@@ -23,8 +23,7 @@ constexpr int MaxLinkHops = 40;
 std::string TemporaryNameFor(const std::string& FileName) {
   static thread_local std::mt19937_64 Random{std::random_device{}()};
   char Suffix[32];
-  std::snprintf(Suffix, sizeof Suffix, ".%016llx.tmp",
-                static_cast<unsigned long long>(Random()));
+  std::snprintf(Suffix, sizeof Suffix, ".%016llx.tmp", static_cast<unsigned long long>(Random()));
   return FileName + Suffix;
 }
 
@@ -175,9 +174,9 @@ void Save(const TMemoryStream& Content, const std::string& FileName, TFileStore&
   if (!Store.RenameFile(Temporary, Target.Name)) {
     const int Error = errno;
     Store.DeleteFile(Temporary);
-    throw EFCreateError("Cannot replace file \"" + FileName + "\". " + SystemErrorText(Error) +
-                        (KeepBackup ? ". It is as it was, and also kept as \"" + Backup + "\""
-                                    : std::string()));
+    throw EFCreateError(
+        "Cannot replace file \"" + FileName + "\". " + SystemErrorText(Error) +
+        (KeepBackup ? ". It is as it was, and also kept as \"" + Backup + "\"" : std::string()));
   }
   if (!Store.SyncFolder(FolderOf(Target.Name)))
     throw EWriteError("File \"" + FileName +
@@ -237,8 +236,7 @@ bool TFileStore::WriteNewFile(const std::string& FileName, const TMemoryStream& 
          Finish(File, Like);
 }
 
-bool TFileStore::CopyFile(const std::string& From, const std::string& To,
-                          const TFileFacts& Like) {
+bool TFileStore::CopyFile(const std::string& From, const std::string& To, const TFileFacts& Like) {
   const TFileDescriptor Source(::open(From.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (Source.Get() < 0) return false;
   TFileDescriptor File = CreateNew(To, Like);
@@ -273,15 +271,15 @@ TFileStore& DefaultFileStore() {
   return Store;
 }
 
-std::string BackupFileName(const std::string& FileName) { return FileName + ".bak"; }
+std::string BackupFileName(const std::string& FileName) {
+  return FileName + ".bak";
+}
 
-void SaveWithBackup(const TMemoryStream& Content, const std::string& FileName,
-                    TFileStore& Store) {
+void SaveWithBackup(const TMemoryStream& Content, const std::string& FileName, TFileStore& Store) {
   Save(Content, FileName, Store, true);
 }
 
-void SaveReplacing(const TMemoryStream& Content, const std::string& FileName,
-                   TFileStore& Store) {
+void SaveReplacing(const TMemoryStream& Content, const std::string& FileName, TFileStore& Store) {
   Save(Content, FileName, Store, false);
 }
 

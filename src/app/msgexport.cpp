@@ -62,8 +62,7 @@ void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {
   FieldEndsAt(Size);
 }
 
-void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs,
-                    TExportEncoding Encoding) {
+void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEncoding Encoding) {
   constexpr size_t MaxNamed = 20;
   std::string Refused;
   size_t RefusedCount = 0;

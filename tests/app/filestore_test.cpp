@@ -1,8 +1,8 @@
 #include "app/filestore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -288,15 +288,13 @@ TEST_F(SaveWithBackupTest, OnlyARegularFileIsReplaced) {
     std::string Name;
     const char* Reason;
   } Cases[] = {
-      {Folder, "It is a folder"},       {Fifo, "It is a pipe"},
-      {ToDevice, "It is a device"},     {ToFolder, "It is a folder"},
-      {Loop, std::strerror(ELOOP)},
+      {Folder, "It is a folder"},   {Fifo, "It is a pipe"},       {ToDevice, "It is a device"},
+      {ToFolder, "It is a folder"}, {Loop, std::strerror(ELOOP)},
   };
   for (const auto& Case : Cases) {
     const auto [Class, Message] = SaveFailure("new", Case.Name);
     EXPECT_EQ(Class, "EFCreateError");
-    EXPECT_NE(Message.find("\"" + Case.Name + "\". " + Case.Reason), std::string::npos)
-        << Message;
+    EXPECT_NE(Message.find("\"" + Case.Name + "\". " + Case.Reason), std::string::npos) << Message;
   }
   EXPECT_EQ(Names(), Before) << "no backup and no temporary file";
   EXPECT_EQ(Read("folder/inside"), "kept");
@@ -366,7 +364,8 @@ TEST_F(SaveWithBackupTest, TheStandardStreamNameWritesStandardOutput) {
     SaveReplacing(StreamOf("x"), "-", Store);
     FAIL() << "the write must fail";
   } catch (const EWriteError& E) {
-    EXPECT_EQ(E.Message(), std::string("Cannot write to standard output. ") + std::strerror(ENOSPC));
+    EXPECT_EQ(E.Message(),
+              std::string("Cannot write to standard output. ") + std::strerror(ENOSPC));
   }
   EXPECT_FALSE(fs::exists("-"));
 }
@@ -484,8 +483,8 @@ TEST_F(SaveOnSmallFileSystemTest, AFullFileSystemLeavesTheFileAndItsBackupAsThey
     Out << "names=" << List << "\n";
   });
   if (Skipped) GTEST_SKIP() << Report["skip"];
-  EXPECT_EQ(Report["error"], "EWriteError: Cannot write file \"" + Target + "\". " +
-                                 std::strerror(ENOSPC));
+  EXPECT_EQ(Report["error"],
+            "EWriteError: Cannot write file \"" + Target + "\". " + std::strerror(ENOSPC));
   EXPECT_EQ(Report["target"], "1") << "the file is byte for byte as it was";
   EXPECT_EQ(Report["backup"], "1") << "the backup is byte for byte as it was";
   EXPECT_EQ(Report["names"], "filler m.dat m.dat.bak ");
