@@ -32,12 +32,17 @@ std::string Quote(const std::string& Arg) {
 
 class CliTest : public ::testing::Test {
  protected:
-  TRunResult Run(const std::vector<std::string>& Args) {
+  // Runs the program with Args, standard input read from Input, standard output to Output
+  // (captured when empty). A program that waits for what never comes is stopped after a while
+  // and reported with status -1.
+  TRunResult Run(const std::vector<std::string>& Args, const std::string& Input = "/dev/null",
+                 const std::string& Output = "") {
     // The code page is the locale's: the tests pin it.
-    std::string Command = "LC_ALL=C " + Quote(VELLUM_CLI_PATH);
+    std::string Command = "LC_ALL=C timeout 60 " + Quote(VELLUM_CLI_PATH);
     for (const std::string& Arg : Args) Command += " " + Quote(Arg);
     std::string ErrFile = Dir.File("stderr.txt");
-    Command += " 2>" + Quote(ErrFile) + " </dev/null";
+    Command += " 2>" + Quote(ErrFile) + " <" + Quote(Input);
+    if (!Output.empty()) Command += " >" + Quote(Output);
     TRunResult Result;
     FILE* Pipe = ::popen(Command.c_str(), "r");
     if (!Pipe) return Result;
@@ -46,9 +51,28 @@ class CliTest : public ::testing::Test {
     while ((Got = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0)
       Result.Out.append(Buffer.data(), Got);
     int Raw = ::pclose(Pipe);
-    Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+    Result.Status = WIFEXITED(Raw) && WEXITSTATUS(Raw) != 124 ? WEXITSTATUS(Raw) : -1;
     Result.Err = test::ReadFileBytes(ErrFile);
     return Result;
+  }
+  struct TRecord {
+    int32_t Id, Group;
+    uint32_t ColorBytes;
+    std::string Message;  // in the code page
+  };
+  // A message file of Records, in that order.
+  static void WriteRecords(const std::string& Name, const std::vector<TRecord>& Records) {
+    std::vector<TMsg> Msgs;
+    for (const auto& R : Records) {
+      TMsg& Msg = Msgs.emplace_back();
+      Msg.ID = R.Id;
+      Msg.Group = R.Group;
+      Msg.ColorBytes = R.ColorBytes;
+      Msg.Message = R.Message;
+    }
+    TqzMemStream S;
+    WriteMsgFile(S, Msgs);
+    S.SaveToFile(Name);
   }
   test::TTempDir Dir;
 };
@@ -69,32 +93,50 @@ TEST_F(CliTest, DemoThenCheckReportsIdenticalRoundTrip) {
   EXPECT_EQ(test::ReadFileBytes(Again), test::ReadFileBytes(File));
 }
 
-TEST_F(CliTest, CheckReportsTheFirstDifferingByte) {
+// Regression: check exited 0 when the round trip differed.
+TEST_F(CliTest, CheckReportsTheFirstDifferingByteAndExitsOne) {
   // One record whose empty message is stored as 01 00: it writes back as 00.
   std::string File = test::Bytes({1, 0, 0, 0}) + std::string(8, '\0') + test::Bytes({1, 0}) +
                      std::string(4, '\0') + test::Bytes({1, 2, 3, 4}) + test::Bytes({0, 0}) +
                      std::string(20, '\0') + test::Bytes({0, 0});
   test::WriteFileBytes(Dir.File("m.dat"), File);
   TRunResult Check = Run({"check", Dir.File("m.dat")});
-  ASSERT_EQ(Check.Status, 0) << Check.Err;
+  EXPECT_EQ(Check.Status, 1);
+  EXPECT_EQ(Check.Err, "");
   EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: differs at offset 12\n");
 }
 
-TEST_F(CliTest, BrokenFilesAreErrorsWithTheClassAndMessage) {
+// Regression: a read error said only "Stream read error", naming neither file nor place.
+TEST_F(CliTest, BrokenFilesAreErrorsNamingTheFileTheRecordAndTheOffset) {
+  const std::string Bad = Dir.File("bad.dat");
+  const std::string Cannot = "Cannot read file \"" + Bad + "\": ";
+  // Two records of 45 bytes, from bytes 4 and 49: the second ends in its group (bytes 62-65).
+  std::string TwoRecords = test::Bytes({2, 0, 0, 0});
+  for (int I = 0; I < 2; ++I)
+    TwoRecords += std::string(8, '\0') + test::Bytes({4, 'a', 'b', 'c', 0}) + std::string(8, '\0') +
+                  std::string(2, '\0') + std::string(20, '\0') + std::string(2, '\0');
+  TwoRecords.resize(TwoRecords.size() - 30);
   struct TCase {
     std::string Content, Expected;
   } Cases[] = {
-      {test::Bytes({5, 0, 0, 0, 1, 2}), "EReadError: Stream read error\n"},
-      {test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "ERangeError: "},
-      {"", "EReadError: Stream read error\n"},
+      {test::Bytes({5, 0, 0, 0, 1, 2}),
+       "EReadError: " + Cannot + "record 1 of 5: Stream read error at byte offset 4\n"},
+      {TwoRecords, "EReadError: " + Cannot + "record 2 of 2: Stream read error at byte offset 62\n"},
+      {test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "ERangeError: " + Cannot},
+      {"", "EReadError: " + Cannot + "the record count: Stream read error at byte offset 0\n"},
   };
   for (const TCase& Case : Cases) {
-    test::WriteFileBytes(Dir.File("bad.dat"), Case.Content);
-    TRunResult Check = Run({"check", Dir.File("bad.dat")});
-    EXPECT_EQ(Check.Status, 1);
-    EXPECT_EQ(Check.Out, "") << "no report on a partial load";
-    EXPECT_EQ(Check.Err.substr(0, Case.Expected.size()), Case.Expected) << Check.Err;
+    test::WriteFileBytes(Bad, Case.Content);
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"check", Bad}, {"export", Bad}, {"filter", Bad, "ID > 0"},
+          {"import", Bad, Dir.File("none.tsv")}}) {
+      TRunResult R = Run(Args);
+      EXPECT_EQ(R.Status, 1) << Args[0];
+      EXPECT_EQ(R.Out, "") << Args[0] << ": no report on a partial load";
+      EXPECT_EQ(R.Err.substr(0, Case.Expected.size()), Case.Expected) << Args[0];
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(Bad + ".bak")) << "nothing was saved";
   TRunResult Missing = Run({"check", Dir.File("missing.dat")});
   EXPECT_EQ(Missing.Status, 1);
   EXPECT_EQ(Missing.Err.rfind("EFOpenError: Cannot open file", 0), 0u) << Missing.Err;
@@ -115,7 +157,8 @@ TEST_F(CliTest, ExportWritesOneLinePerRecordAndRefusesMessagesTheImportWouldChan
                        std::string(4, '\0') + std::string(4, '\0') + test::Bytes({0, 0}) +
                        std::string(20, '\0') + test::Bytes({0, 0});
   test::WriteFileBytes(Dir.File("tab.dat"), Tabbed);
-  ASSERT_EQ(Run({"check", Dir.File("tab.dat")}).Status, 0) << "the fixture must decode";
+  TRunResult Check = Run({"check", Dir.File("tab.dat")});
+  ASSERT_EQ(Check.Out.rfind("records: 1\n", 0), 0u) << "the fixture must decode: " << Check.Err;
   TRunResult Refused = Run({"export", Dir.File("tab.dat"), "-o", Dir.File("tab.tsv")});
   EXPECT_EQ(Refused.Status, 1);
   EXPECT_EQ(Refused.Err.rfind("EExportError: Cannot export: the messages of IDs 9 ", 0), 0u)
@@ -213,27 +256,12 @@ TEST_F(CliTest, ImportCountsChangedRowsAndLinesWithoutARowAndWritesWhereAsked) {
 class CliFilterTest : public CliTest {
  protected:
   void SetUp() override {
-    const struct {
-      int32_t Id, Group;
-      uint32_t ColorBytes;
-      const char* Message;
-    } Records[] = {
-        {30, 2, 0x0000FF, "caf\xe9 au lait"},
-        {10, 1, 0x123456, "attack now"},
-        {20, 2, 0x000000, ""},
-        {40, 1, 0xABCDEF, "5"},
-    };
-    std::vector<TMsg> Msgs;
-    for (const auto& R : Records) {
-      TMsg& Msg = Msgs.emplace_back();
-      Msg.ID = R.Id;
-      Msg.Group = R.Group;
-      Msg.ColorBytes = R.ColorBytes;
-      Msg.Message = R.Message;
-    }
-    TqzMemStream S;
-    WriteMsgFile(S, Msgs);
-    S.SaveToFile(File);
+    WriteRecords(File, {
+                           {30, 2, 0x0000FF, "caf\xe9 au lait"},
+                           {10, 1, 0x123456, "attack now"},
+                           {20, 2, 0x000000, ""},
+                           {40, 1, 0xABCDEF, "5"},
+                       });
   }
   // The line the filter prints for a record of SetUp.
   static std::string Line(int32_t Id, int32_t Group, uint32_t ColorBytes, const char* Utf8) {
@@ -268,10 +296,39 @@ TEST_F(CliFilterTest, FilterPrintsTheRowsTheExpressionKeepsInIdOrder) {
 TEST_F(CliFilterTest, ARowWhoseTestFailsIsLeftOutAndReportedWithItsId) {
   // LIKE of the null message fails on row 20 alone.
   TRunResult R = Run({"filter", File, "Message LIKE '%a%'"});
-  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Status, 1) << "some rows could not be tested";
   EXPECT_EQ(R.Out,
             Line(10, 1, 0x123456, "attack now") + Line(30, 2, 0x0000FF, "caf\xc3\xa9 au lait"));
-  EXPECT_EQ(R.Err, "ID 20: EEvalError: unable to coerce values\n");
+  EXPECT_EQ(R.Err, "EEvalError: unable to coerce values (1 row, ID 20)\n");
+}
+
+// Regression: every failing row printed a line of its own, and the status was 0.
+TEST_F(CliFilterTest, RowErrorsAreReportedOncePerDistinctErrorWithTheirCount) {
+  WriteRecords(File, {{5, 1, 0, ""},
+                      {6, 1, 0, "the harbour"},
+                      {7, 1, 0, ""},
+                      {8, 2, 0, "x"},
+                      {9, 1, 0, ""},
+                      {10, 2, 0, "y"}});
+  TRunResult R = Run({"filter", File,
+                      "Message LIKE '%harbour%' OR (Group = 2 AND 1 / (ID - ID) = 1)"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, Line(6, 1, 0, "the harbour"));
+  EXPECT_EQ(R.Err,
+            "EEvalError: unable to coerce values (3 rows, the first ID 5)\n"
+            "EDivByZero: Division by zero (2 rows, the first ID 8)\n");
+}
+
+// Regression: "ID = 41 ID = 2" filtered on ID = 41 and said nothing of the rest.
+TEST_F(CliFilterTest, TextTheEvaluatorLeavesUnreadIsNamed) {
+  TRunResult R = Run({"filter", File, "ID = 10 ID = 2"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out, Line(10, 1, 0x123456, "attack now"));
+  EXPECT_EQ(R.Err, "Note: the expression ends before \"ID = 2\", which was not read\n");
+  TRunResult Eval = Run({"eval", "'caf\xc3\xa9' 'th\xc3\xa9'"});
+  EXPECT_EQ(Eval.Status, 0) << Eval.Err;
+  EXPECT_EQ(Eval.Out, "string\tcaf\xc3\xa9\n");
+  EXPECT_EQ(Eval.Err, "Note: the expression ends before \"'th\xc3\xa9'\", which was not read\n");
 }
 
 TEST_F(CliFilterTest, CompileErrorsBadFilesAndUsageErrorsFail) {
@@ -301,7 +358,8 @@ TEST_F(CliFilterTest, CompileErrorsBadFilesAndUsageErrorsFail) {
   TRunResult Bad = Run({"filter", Dir.File("bad.dat"), "ID > 0"});
   EXPECT_EQ(Bad.Status, 1);
   EXPECT_EQ(Bad.Out, "");
-  EXPECT_EQ(Bad.Err, "EReadError: Stream read error\n");
+  EXPECT_EQ(Bad.Err, "EReadError: Cannot read file \"" + Dir.File("bad.dat") +
+                         "\": record 1 of 5: Stream read error at byte offset 4\n");
 }
 
 TEST_F(CliTest, FilterAgreesWithTheDecodedFileOnAGeneratedOne) {
@@ -320,10 +378,21 @@ TEST_F(CliTest, FilterAgreesWithTheDecodedFileOnAGeneratedOne) {
                   ColorDisplayText(ColorFromBytes(Msg.ColorBytes)) + "\t" +
                   std::string(LoadedMessageText(Msg)) + "\n";
   ASSERT_NE(Expected, "");
+  // LIKE fails on the empty messages (nulls) of the group.
+  std::vector<int32_t> Failing;
+  for (const TMsg& Msg : Msgs)
+    if (Msg.Group == Group && LoadedMessageText(Msg).empty()) Failing.push_back(Msg.ID);
   TRunResult R =
       Run({"filter", File, "Group = " + std::to_string(Group) + " AND Message LIKE '%e%'"});
-  EXPECT_EQ(R.Status, 0) << R.Err;
   EXPECT_EQ(R.Out, Expected);
+  EXPECT_EQ(R.Status, Failing.empty() ? 0 : 1) << R.Err;
+  if (!Failing.empty()) {
+    EXPECT_NE(R.Err.find("(" + std::to_string(Failing.size()) +
+                         (Failing.size() == 1 ? " row, ID " : " rows, the first ID ") +
+                         std::to_string(Failing.front()) + ")\n"),
+              std::string::npos)
+        << R.Err;
+  }
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
