@@ -190,7 +190,6 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
   App.set_version_flag("--version", std::string("vellum-cli ") + VELLUM_VERSION);
   App.require_subcommand(1);
   App.fallthrough();
-  App.footer(Footer(Arguments));
   std::string CodePage;
   App.add_option("--codepage", CodePage,
                  "ICU name of the 8-bit code page of the message texts (windows-1251, ...)");
@@ -252,8 +251,13 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
   Import->add_option("-o,--output", ImportOut,
                      "file to write (default: FILE, the previous one kept as FILE.bak)");
 
+  const std::string Common = Footer(Arguments);
+  App.footer(
+      "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a "
+      "subcommand.\n\n" +
+      Common);
   for (CLI::App* Sub : App.get_subcommands([](CLI::App*) { return true; })) {
-    Sub->footer(App.get_footer());
+    Sub->footer(Common);
     if (const std::string Unknown = UnknownOption(*Sub, Arguments.Args); !Unknown.empty())
       return UsageError("Unknown option \"" + Unknown + "\" of " + Sub->get_name());
   }
