@@ -12,7 +12,9 @@
 
 #include "app/batchports.h"
 #include "app/mainform.h"
+#include "rtl/codepage.h"
 #include "rtl/convert.h"
+#include "rtl/linereader.h"
 #include "rtl/stringlist.h"
 #include "support/commutil.h"
 #include "support/custdlg.h"
@@ -83,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (F.empty() || F.size() > 8) return false;
     uint32_t V = 0;
     for (char C : F) {
-      int D = std::isxdigit(static_cast<unsigned char>(C)) ? std::stoi(std::string(1, C), nullptr, 16) : -1;
+      int D = std::isxdigit(static_cast<unsigned char>(C))
+                  ? std::stoi(std::string(1, C), nullptr, 16)
+                  : -1;
       if (D < 0) return false;
       V = V << 4 | uint32_t(D);
     }
@@ -92,10 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   };
   TStringList Lines;
   Lines.SetText(Text);
+  // A file with the UTF-8 mark comes in converted; a line that does not convert whole stops
+  // the import, so every line applied converted as the lenient conversion does.
+  const bool Utf8 = Text.starts_with(Utf8ByteOrderMark);
   std::vector<std::string> Fields;
   for (int I = 1; I < Lines.Count(); ++I) {
     Fields.clear();
-    SplitText(Fields, Lines.Strings(I), "\t", true);
+    SplitText(Fields, Utf8 ? Utf8ToAnsi(Lines.Strings(I)) : Lines.Strings(I), "\t", true);
     if (Fields.size() < 3) continue;
     std::string M = Fields[2].substr(0, Fields[2].find('\0'));
     Messages.insert(M.substr(0, 1024));

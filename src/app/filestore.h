@@ -1,6 +1,9 @@
-// The file operations of an update, behind one interface so that tests can make any step fail
-// (they run as root, where file permissions stop nothing).
+// Saving a file whole without ever losing it: the file operations of a save behind one
+// interface, so that tests can make any step fail (they run as root, where file permissions
+// stop nothing), and the saves built on them.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -8,34 +11,74 @@
 
 namespace vellum {
 
+// What a name is, as a save needs to know it.
+struct TFileFacts {
+  enum TKind { fkMissing, fkRegular, fkFolder, fkLink, fkOther };
+  TKind Kind = fkMissing;
+  mode_t Mode = 0;  // the whole st_mode
+  uid_t Owner = 0;
+  gid_t Group = 0;
+};
+
 class TFileStore {
  public:
   virtual ~TFileStore() = default;
 
+  // Whether FileName can be loaded: something other than a folder is there, or it is the
+  // standard stream name (standard input).
   virtual bool FileExists(const std::string& FileName);
-  // Both answer whether they succeeded; neither throws.
+
+  // The steps of a save. Each answers whether it succeeded and leaves errno set when not;
+  // none throws.
+  //
+  // What FileName itself is; a symbolic link is not followed. A missing name is a failure
+  // with errno ENOENT.
+  virtual bool Inspect(const std::string& FileName, TFileFacts& Facts);
+  // The text of the symbolic link FileName.
+  virtual bool ReadLink(const std::string& FileName, std::string& Text);
   virtual bool DeleteFile(const std::string& FileName);
+  // Renames From to To, replacing a file To.
   virtual bool RenameFile(const std::string& From, const std::string& To);
-  // Creates FileName exclusively (it must not exist), writes the stream's bytes and flushes
-  // them to the disk. Throws EFCreateError or EWriteError naming the file; on failure the
-  // caller removes what was created.
-  virtual void WriteNewFile(const std::string& FileName, const TMemoryStream& Content);
+  // Makes NewName (which must not exist) a second name of the file Existing.
+  virtual bool LinkFile(const std::string& Existing, const std::string& NewName);
+  // Creates FileName exclusively (it must not exist), writes Content, and flushes both to the
+  // disk. The file takes the permission bits of Like, and its owner and group where the system
+  // allows, when Like is a regular file; otherwise it is made as new files are. The caller
+  // removes what a failure left.
+  virtual bool WriteNewFile(const std::string& FileName, const TMemoryStream& Content,
+                            const TFileFacts& Like);
+  // The same with the bytes of the file From.
+  virtual bool CopyFile(const std::string& From, const std::string& To, const TFileFacts& Like);
+  // Flushes the entries of Folder (names made, renamed or removed) to the disk.
+  virtual bool SyncFolder(const std::string& Folder);
+  // Writes Content to standard output.
+  virtual bool WriteStandardOutput(const TMemoryStream& Content);
 };
 
 // The store of the running program: the real file system.
 TFileStore& DefaultFileStore();
 
-// Saves Content as FileName, keeping the previous FileName as FileName + ".bak", without ever
-// leaving a half-written FileName:
-//   1. the bytes are written and flushed to a new temporary file beside FileName;
-//   2. the old backup is deleted and FileName renamed to the backup (outcomes ignored: a file
-//      that does not exist yet has no backup, a backup that cannot go stays);
-//   3. the temporary file is renamed to FileName.
-// When step 1 fails, the temporary file is removed and nothing else was touched. When step 3
-// fails, the previous file is renamed back from the backup (the older backup deleted in step 2
-// stays deleted) and the temporary file is removed. Both failures throw, naming the file.
+// Saves Content as FileName, keeping the previous FileName as FileName + ".bak", so that at no
+// moment is either lost or half-written, nor FileName's name missing:
+//   1. FileName must be a regular file or not exist: a symbolic link is followed to the file it
+//      names (which gets the content; the link stays), and a folder, device, pipe or socket is
+//      refused. When there is a previous file, FileName + ".bak" must not be a folder or such
+//      either.
+//   2. Content is written and flushed to a new temporary file beside that file, with the
+//      previous file's permission bits, owner and group.
+//   3. The previous file becomes the backup: a second name of it (a copy where the file system
+//      refuses one) is made beside the backup and renamed over it, and that folder is flushed.
+//   4. The temporary file is renamed over the file, and its folder is flushed.
+// Any failure throws, naming FileName (or the backup, when the backup cannot be made), never a
+// temporary file; the temporary files are removed. A failure before step 4 has changed nothing
+// (save that step 3 may already have replaced the backup with the previous file).
 void SaveWithBackup(const TMemoryStream& Content, const std::string& FileName,
                     TFileStore& Store = DefaultFileStore());
+
+// Saves Content as FileName as SaveWithBackup does, without a backup: a failure leaves the
+// previous file as it was. The standard stream name writes Content to standard output.
+void SaveReplacing(const TMemoryStream& Content, const std::string& FileName,
+                   TFileStore& Store = DefaultFileStore());
 
 // FileName + ".bak".
 std::string BackupFileName(const std::string& FileName);

@@ -8,7 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "rtl/codepage.h"
 #include "rtl/convert.h"
+#include "rtl/linereader.h"
 
 namespace vellum {
 
@@ -60,7 +62,7 @@ void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {
   FieldEndsAt(Size);
 }
 
-void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs) {
+void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEncoding Encoding) {
   constexpr size_t MaxNamed = 20;
   std::string Refused;
   size_t RefusedCount = 0;
@@ -78,17 +80,25 @@ void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs) {
         "import would not bring back");
   }
 
+  // Only the message can hold more than ASCII: the rest of a line is the same in both.
+  const bool Utf8 = Encoding == TExportEncoding::Utf8;
+  const char* const LineEnd = Utf8 ? "\n" : "\r\n";
+  if (Utf8) Append(Out, Utf8ByteOrderMark);
   Append(Out, msgexport::Header);
-  Append(Out, "\r\n");
+  Append(Out, LineEnd);
   for (const TMsg& Msg : Msgs) {
     TMsgRowValues Row = UneditedRowValues(Msg);
     char Numbers[96];
     std::snprintf(Numbers, sizeof Numbers, "%d\t%d\t", Msg.ID, Row.Group);
     Append(Out, Numbers);
-    Append(Out, Row.Message);
+    if (Utf8)
+      Append(Out, AnsiToUtf8(Row.Message));
+    else
+      Append(Out, Row.Message);
     uint32_t C = static_cast<uint32_t>(Row.Color);
-    std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X\r\n",
-                  ColorDisplayText(Row.Color).c_str(), C >> 16 & 0xFF, C >> 8 & 0xFF, C & 0xFF);
+    std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X%s",
+                  ColorDisplayText(Row.Color).c_str(), C >> 16 & 0xFF, C >> 8 & 0xFF, C & 0xFF,
+                  LineEnd);
     Append(Out, Numbers);
   }
 }

@@ -41,8 +41,15 @@ void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept;
 // nothing the import trims (spaces and control characters) at either end.
 bool SurvivesImport(std::string_view Message) noexcept;
 
+// How an export is written: in the code page with CR LF line ends, as the import has always
+// read it, or for spreadsheets in UTF-8 with a byte-order mark and LF line ends (the import
+// knows such a file by its mark).
+enum class TExportEncoding { CodePage, Utf8 };
+
 // Writes the export of Msgs, in file order, with each record's unedited row values. When any
 // message would not survive the import, writes nothing and throws EExportError naming the IDs.
-void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs);
+// Both encodings hold the same row texts.
+void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs,
+                    TExportEncoding Encoding = TExportEncoding::CodePage);
 
 }  // namespace vellum

@@ -91,7 +91,9 @@ void WriteCarried(TqzMemStream& S, const TMsg& Msg, const std::string& Text,
 
 }  // namespace
 
-std::string ReadCompactString(TqzMemStream& S) { return ReadCompact(S).Text; }
+std::string ReadCompactString(TqzMemStream& S) {
+  return ReadCompact(S).Text;
+}
 
 void WriteCompactString(TqzMemStream& S, std::string_view Text) {
   if (Text.empty()) {
@@ -115,23 +117,33 @@ void WriteCompactString(TqzMemStream& S, std::string_view Text) {
 
 TMsg ReadMsgRecord(TqzMemStream& S, const std::function<void(int32_t)>& OnGroup) {
   TMsg Msg;
-  Msg.ID = S.ReadInt32();
-  Msg.AuxInt = S.ReadInt32();
-  TCompactRead Message = ReadCompact(S);
-  if (Message.Lossy || TableCannotHold(Message.Text))
-    OriginalsOf(Msg).Message = OriginalForm(S, Message);
-  Msg.Message = std::move(Message.Text);
-  Msg.Group = S.ReadInt32();
-  if (OnGroup) OnGroup(Msg.Group);
-  const uint8_t* Color = S.Peek(3);
-  Msg.ColorBytes = uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16;
-  S.Seek(3, TSeekOrigin::soCurrent);
-  Msg.AuxByte = S.ReadByte();
-  Msg.AuxText1 = ReadCarried(S, Msg, &TMsgOriginals::AuxText1);
-  Msg.AuxText2 = ReadCarried(S, Msg, &TMsgOriginals::AuxText2);
-  S.ReadBuffer(Msg.AuxBlock.data(), AuxBlockSize);
-  Msg.AuxText3 = ReadCarried(S, Msg, &TMsgOriginals::AuxText3);
-  Msg.AuxText4 = ReadCarried(S, Msg, &TMsgOriginals::AuxText4);
+  // Where the field being read begins: a read error names it as where reading stopped.
+  int64_t FieldStart = S.Position();
+  const auto Field = [&]() -> TqzMemStream& {
+    FieldStart = S.Position();
+    return S;
+  };
+  try {
+    Msg.ID = Field().ReadInt32();
+    Msg.AuxInt = Field().ReadInt32();
+    TCompactRead Message = ReadCompact(Field());
+    if (Message.Lossy || TableCannotHold(Message.Text))
+      OriginalsOf(Msg).Message = OriginalForm(S, Message);
+    Msg.Message = std::move(Message.Text);
+    Msg.Group = Field().ReadInt32();
+    if (OnGroup) OnGroup(Msg.Group);
+    const uint8_t* Color = Field().Peek(3);
+    Msg.ColorBytes = uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16;
+    S.Seek(3, TSeekOrigin::soCurrent);
+    Msg.AuxByte = Field().ReadByte();
+    Msg.AuxText1 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText1);
+    Msg.AuxText2 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText2);
+    Field().ReadBuffer(Msg.AuxBlock.data(), AuxBlockSize);
+    Msg.AuxText3 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText3);
+    Msg.AuxText4 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText4);
+  } catch (const EReadError& E) {
+    throw EReadError(E.Message() + " at byte offset " + std::to_string(FieldStart));
+  }
   return Msg;
 }
 
@@ -192,9 +204,22 @@ void ReserveMsgRecords(std::vector<TMsg>& Msgs, const TqzMemStream& S, int32_t C
 
 void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs) {
   Msgs.clear();
-  int32_t Count = ReadMsgCount(S);
+  int32_t Count;
+  try {
+    Count = ReadMsgCount(S);
+  } catch (const EReadError& E) {
+    throw EReadError("the record count: " + E.Message() + " at byte offset " +
+                     std::to_string(S.Position()));
+  }
   ReserveMsgRecords(Msgs, S, Count);
-  for (int32_t I = 0; I < Count; ++I) Msgs.push_back(ReadMsgRecord(S));
+  for (int32_t I = 0; I < Count; ++I) {
+    try {
+      Msgs.push_back(ReadMsgRecord(S));
+    } catch (const EReadError& E) {
+      throw EReadError("record " + std::to_string(I + 1) + " of " + std::to_string(Count) + ": " +
+                       E.Message());
+    }
+  }
 }
 
 TMsgRowValues UneditedRowValues(const TMsg& Msg) noexcept {

@@ -46,7 +46,8 @@ std::string ReadCompactString(TqzMemStream& S);
 void WriteCompactString(TqzMemStream& S, std::string_view Text);
 
 // Reads one record. OnGroup, when given, is called with the group as soon as it is read,
-// before the rest of the record. On EReadError nothing is returned.
+// before the rest of the record. On EReadError nothing is returned; the error names the byte
+// offset of the field where reading stopped.
 TMsg ReadMsgRecord(TqzMemStream& S, const std::function<void(int32_t)>& OnGroup = {});
 // Writes one record: the carried fields of Msg and the three editable values of its row.
 // Each string that Msg keeps in its original form is written in that form; for the message,
@@ -69,8 +70,8 @@ int32_t ReadMsgCount(TqzMemStream& S);
 // remaining bytes could hold, so that a corrupt count cannot exhaust memory.
 void ReserveMsgRecords(std::vector<TMsg>& Msgs, const TqzMemStream& S, int32_t Count);
 // Reads the count and the records of a whole file from the position into Msgs (emptied
-// first). On a read error, Msgs keeps the records read in full before it and the error
-// propagates.
+// first). On a read error, Msgs keeps the records read in full before it, and the error names
+// the record (its number from 1, and the count) and the byte offset where reading stopped.
 void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs);
 
 // The editable values of the row loaded from a record.

@@ -2,33 +2,33 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/msgfile.h"
 #include "cli/clicommands.h"
+#include "cli/cliio.h"
 
 namespace vellum::cli {
 
-void RunCheck(const std::string& FileName, std::ostream& Out) {
-  TqzMemStream Original;
-  Original.LoadFromFile(FileName);
-  std::vector<TMsg> Msgs;
-  ReadMsgFile(Original, Msgs);
+int RunCheck(const std::string& FileName, std::ostream& Out) {
+  TMsgFileContent Original;
+  ReadMsgFileWhole(FileName, Original);
 
   std::unordered_set<int32_t> Groups;
-  for (const TMsg& Msg : Msgs) Groups.insert(Msg.Group);
+  for (const TMsg& Msg : Original.Msgs) Groups.insert(Msg.Group);
 
   TqzMemStream Written;
-  WriteMsgFile(Written, Msgs);
-  const uint8_t* A = Original.Memory();
+  WriteMsgFile(Written, Original.Msgs);
+  const uint8_t* A = Original.Bytes.Memory();
   const uint8_t* B = Written.Memory();
-  int64_t Common = std::min(Original.Size(), Written.Size());
+  int64_t Common = std::min(Original.Bytes.Size(), Written.Size());
   int64_t At = std::mismatch(A, A + Common, B).first - A;
+  const bool Identical = At == Common && Original.Bytes.Size() == Written.Size();
 
-  Out << "records: " << Msgs.size() << "\n";
+  Out << "records: " << Original.Msgs.size() << "\n";
   Out << "groups: " << Groups.size() << "\n";
-  if (At == Common && Original.Size() == Written.Size())
+  if (Identical)
     Out << "round trip: identical\n";
   else
     Out << "round trip: differs at offset " << At << "\n";
+  return Identical ? ExitOk : ExitError;
 }
 
 }  // namespace vellum::cli

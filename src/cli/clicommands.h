@@ -1,39 +1,47 @@
 // The subcommands of vellum-cli. Each writes its report to Out and throws on failure; main maps
-// exceptions to the exit status and the one-line error.
+// exceptions to the exit status and the one-line error. "-" as a file name is standard input
+// to read and standard output to write (main makes it the standard stream name).
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 
+#include "app/msgexport.h"
+
 namespace vellum::cli {
 
 // Decodes FileName as the editor does and reports the record and group counts and whether
-// writing it back unchanged gives the same bytes.
-void RunCheck(const std::string& FileName, std::ostream& Out);
+// writing it back unchanged gives the same bytes. ExitError when it does not.
+int RunCheck(const std::string& FileName, std::ostream& Out);
 
-// Writes a synthetic message file of Records records, the same for the same Seed.
+// Writes a synthetic message file of Records records, the same for the same Seed, to OutFile
+// by a temporary file renamed over it.
 void RunDemo(const std::string& OutFile, int32_t Records, uint64_t Seed);
 
-// Writes the tab-separated export of FileName to OutFile, or to Out when OutFile is empty.
-void RunExport(const std::string& FileName, const std::string& OutFile, std::ostream& Out);
+// Writes the tab-separated export of FileName in Encoding to OutFile (by a temporary file
+// renamed over it), or to Out when OutFile is empty.
+void RunExport(const std::string& FileName, const std::string& OutFile, TExportEncoding Encoding,
+               std::ostream& Out);
 
 // Compiles and runs Expression (UTF-8) with no identifiers or named parameters and prints
-// "KIND<TAB>VALUE": KIND one of null, string, boolean, integer, int64, float.
-void RunEval(const std::string& Expression, std::ostream& Out);
+// "KIND<TAB>VALUE": KIND one of null, string, boolean, integer, int64, float. Text after the
+// complete expression, which the evaluator leaves unread, is named on Err.
+void RunEval(const std::string& Expression, std::ostream& Out, std::ostream& Err);
 
 // Loads FileName as the editor does, filters its table by Expression (UTF-8) and prints every
 // visible row in table order as "ID<TAB>Group<TAB>ColorText<TAB>Message" (UTF-8). A row whose
-// test fails is left out and reported on Err with its ID; a compile error raises.
-void RunFilter(const std::string& FileName, const std::string& Expression, std::ostream& Out,
-               std::ostream& Err);
+// test fails is left out; the failures are reported on Err once per distinct error, with the
+// count and the first row's ID, and make the result ExitError. A compile error raises.
+int RunFilter(const std::string& FileName, const std::string& Expression, std::ostream& Out,
+              std::ostream& Err);
 
 // What an import takes from the export, in the order of the editor's choice dialog.
 enum class TImportWhat { Both = 0, Colors = 1, Messages = 2 };
 
 // The editor's import of ExportFile into FileName's table, then the editor's update to OutFile
-// (FileName when empty, the previous file kept as ".bak"). Reports the data lines read, the rows
-// whose message or colour changed, and the lines whose ID has no row.
+// (FileName when empty, the previous file kept as ".bak"). Reports on Out the data lines read,
+// the rows whose message or colour changed, and the lines whose ID has no row.
 void RunImport(const std::string& FileName, const std::string& ExportFile, TImportWhat What,
                const std::string& OutFile, std::ostream& Out);
 

@@ -1,4 +1,5 @@
 #include "app/demofile.h"
+#include "app/filestore.h"
 #include "app/msgfile.h"
 #include "cli/clicommands.h"
 
@@ -8,7 +9,7 @@ void RunDemo(const std::string& OutFile, int32_t Records, uint64_t Seed) {
   std::vector<TMsg> Msgs = MakeDemoMessages({Records, Seed});
   TqzMemStream S;
   WriteMsgFile(S, Msgs);
-  S.SaveToFile(OutFile);
+  SaveReplacing(S, OutFile);
 }
 
 }  // namespace vellum::cli

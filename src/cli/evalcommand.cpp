@@ -1,4 +1,5 @@
 #include "cli/clicommands.h"
+#include "cli/cliio.h"
 #include "evalexpr/evalexpr.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
@@ -13,7 +14,7 @@ constexpr const char* KindNames[ValueKindCount] = {"null",    "string", "boolean
 
 }  // namespace
 
-void RunEval(const std::string& ExpressionText, std::ostream& Out) {
+void RunEval(const std::string& ExpressionText, std::ostream& Out, std::ostream& Err) {
   // The command line is UTF-8; the evaluator works on texts of the code page.
   bool Lost = false;
   std::string Text = Utf8ToAnsi(ExpressionText, &Lost);
@@ -21,6 +22,8 @@ void RunEval(const std::string& ExpressionText, std::ostream& Out) {
 
   TEvaluableExpression Expression;
   Expression.SetExpression(Text);
+  Expression.Prepare();
+  NoteUnreadText(Expression.UnreadText(), Err);
   Expression.Execute();
   TStackValue Result = Expression.Stack()->Pop();
 

@@ -1,19 +1,20 @@
+#include "app/filestore.h"
 #include "app/msgexport.h"
 #include "cli/clicommands.h"
+#include "cli/cliio.h"
 
 namespace vellum::cli {
 
-void RunExport(const std::string& FileName, const std::string& OutFile, std::ostream& Out) {
-  TqzMemStream In;
-  In.LoadFromFile(FileName);
-  std::vector<TMsg> Msgs;
-  ReadMsgFile(In, Msgs);
+void RunExport(const std::string& FileName, const std::string& OutFile, TExportEncoding Encoding,
+               std::ostream& Out) {
+  TMsgFileContent In;
+  ReadMsgFileWhole(FileName, In);
   TMemoryStream Export;
-  WriteMsgExport(Export, Msgs);
+  WriteMsgExport(Export, In.Msgs, Encoding);
   if (OutFile.empty())
     Out.write(reinterpret_cast<const char*>(Export.Memory()), Export.Size());
   else
-    Export.SaveToFile(OutFile);
+    SaveReplacing(Export, OutFile);
 }
 
 }  // namespace vellum::cli

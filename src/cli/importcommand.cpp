@@ -1,9 +1,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/mainform.h"
 #include "app/batchports.h"
+#include "app/mainform.h"
 #include "cli/clicommands.h"
+#include "cli/cliio.h"
 #include "support/custdlg.h"
 
 namespace vellum::cli {
@@ -42,8 +43,9 @@ void RunImport(const std::string& FileName, const std::string& ExportFile, TImpo
   Components.SaveDialog1 = &Save;
   Components.Application = &Application;
 
+  const TMsgFileForForm File(FileName);
   TForm1 Form(Components);
-  Form.LoadFile(FileName);
+  Form.LoadFile(File.Name());
   const auto Before = Snapshot(Form);
 
   Port.Expect(static_cast<int32_t>(What));  // the choice: its buttons are in TImportWhat order

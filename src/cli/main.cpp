@@ -1,23 +1,198 @@
 // vellum-cli: batch work on message files with the editor's own code.
-// Exit status: 0 success, 1 an error ("CLASS: MESSAGE" on stderr), 2 a usage error.
+// Exit status: 0 success, 1 an error ("CLASS: MESSAGE" on stderr) or a partial result, 2 a
+// usage error.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <iostream>
-#include <map>
+#include <optional>
 
 #include "cli/clicommands.h"
+#include "cli/cliio.h"
 #include "rtl/codepage.h"
 #include "rtl/exception.h"
+#include "rtl/filedescriptor.h"
 
 namespace {
 
-constexpr int ExitError = 1;
-constexpr int ExitUsage = 2;
+using namespace vellum::cli;
 
-int Run(int argc, char** argv) {
+constexpr const char* StandardStream = "-";
+constexpr const char* Subcommands[] = {"check", "demo", "eval", "export", "filter", "import"};
+
+// A usage error found before CLI11 parses: printed the way CLI11 prints its own.
+struct TUsageError {
+  std::string Message;
+};
+
+bool IsSubcommand(const std::string& Name) {
+  return std::find(std::begin(Subcommands), std::end(Subcommands), Name) != std::end(Subcommands);
+}
+
+std::string SubcommandList() {
+  std::string List;
+  for (const char* Name : Subcommands) List += (List.empty() ? "" : ", ") + std::string(Name);
+  return List;
+}
+
+// An argument CLI11 would take for an option name: "--" and a letter, or "-" and one letter.
+bool LooksLikeOption(const std::string& Arg) {
+  const auto Letter = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); };
+  if (Arg.size() > 2 && Arg[0] == '-' && Arg[1] == '-') return Letter(Arg[2]);
+  return Arg.size() == 2 && Arg[0] == '-' && Letter(Arg[1]);
+}
+
+// The arguments as CLI11 is to see them, and the code page named on the command line.
+struct TArguments {
+  std::vector<std::string> Args;  // without the program name
+  std::optional<std::string> CodePage;
+};
+
+// Finds what CLI11 would misread: an unknown subcommand, or an unknown option before it (CLI11
+// says only that a subcommand is required); an EXPRESSION that begins with "-" ("-ABS(5)",
+// "-x"), which CLI11 would take for options and which is passed on after "--" instead; and the
+// code page, which the help must know before CLI11 prints it.
+TArguments Prepare(int argc, char** argv) {
+  TArguments Result;
+  std::vector<std::string>& Args = Result.Args;
+  Args.assign(argv + 1, argv + argc);
+  size_t Subcommand = Args.size();
+  bool Help = false;
+  for (size_t I = 0; I < Args.size(); ++I) {
+    const std::string& Arg = Args[I];
+    if (Arg == "--") break;
+    if (Arg == "--codepage" && I + 1 < Args.size()) {
+      Result.CodePage = Args[++I];
+    } else if (Arg.starts_with("--codepage=")) {
+      Result.CodePage = Arg.substr(11);
+    } else if (Arg == "-h" || Arg == "--help" || Arg == "--version") {
+      Help = true;
+    } else if (Subcommand == Args.size()) {
+      if (LooksLikeOption(Arg)) throw TUsageError{"Unknown option \"" + Arg + "\""};
+      if (!IsSubcommand(Arg))
+        throw TUsageError{"Unknown subcommand \"" + Arg + "\"; the subcommands are " +
+                          SubcommandList()};
+      Subcommand = I;
+    }
+  }
+  if (Subcommand == Args.size()) {
+    if (!Help) throw TUsageError{"A subcommand is required: " + SubcommandList()};
+    return Result;
+  }
+  if (Args[Subcommand] != "eval" && Args[Subcommand] != "filter") return Result;
+
+  std::vector<std::string> Kept(Args.begin(), Args.begin() + Subcommand + 1), Expressions;
+  for (size_t I = Subcommand + 1; I < Args.size(); ++I) {
+    const std::string& Arg = Args[I];
+    if (Arg == "--") {
+      // What follows is positional already, and stays after what was moved.
+      Expressions.insert(Expressions.end(), Args.begin() + I + 1, Args.end());
+      break;
+    }
+    // Their only short option is -h: "-x" is an expression.
+    const bool Expression =
+        Arg.size() > 1 && Arg[0] == '-' && Arg != "-h" && !(Arg[1] == '-' && LooksLikeOption(Arg));
+    (Expression ? Expressions : Kept).push_back(Arg);
+    if (Arg == "--codepage" && I + 1 < Args.size()) Kept.push_back(Args[++I]);
+  }
+  if (!Expressions.empty()) {
+    Kept.push_back("--");
+    Kept.insert(Kept.end(), Expressions.begin(), Expressions.end());
+  }
+  Args = std::move(Kept);
+  return Result;
+}
+
+// The first argument after Sub's name (before "--") that looks like an option but names none
+// of Sub's or the program's; empty when there is none. CLI11 itself would call it only an
+// argument not expected.
+std::string UnknownOption(const CLI::App& Sub, const std::vector<std::string>& Args) {
+  auto At = std::find(Args.begin(), Args.end(), Sub.get_name());
+  if (At == Args.end()) return {};
+  for (++At; At != Args.end() && *At != "--"; ++At) {
+    if (!LooksLikeOption(*At) && !(At->starts_with("--") && At->size() > 2)) continue;
+    const std::string Name = At->substr(0, At->find('='));
+    const auto Known = [&](const CLI::App& Owner) {
+      for (const CLI::Option* Option : Owner.get_options())
+        if (Option->check_name(Name)) return true;
+      return false;
+    };
+    if (!Known(Sub) && !Known(*Sub.get_parent())) return Name;
+  }
+  return {};
+}
+
+// A whole number from Min to Max, its own text named when it is none.
+template <class T>
+CLI::Validator WholeNumber(T Min, T Max) {
+  return CLI::Validator(
+      [=](std::string& Text) -> std::string {
+        T Value;
+        const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+        if (Error == std::errc() && End == Text.data() + Text.size() && Value >= Min &&
+            Value <= Max)
+          return {};
+        return "\"" + Text + "\" is not a whole number from " + std::to_string(Min) + " to " +
+               std::to_string(Max);
+      },
+      std::to_string(Min) + ".." + std::to_string(Max));
+}
+
+// One of Names, ignoring case; the value becomes the name as listed.
+CLI::Validator OneOf(std::vector<std::string> Names) {
+  std::string List;
+  for (const std::string& Name : Names) List += (List.empty() ? "" : "|") + Name;
+  return CLI::Validator(
+      [=](std::string& Text) -> std::string {
+        for (const std::string& Name : Names) {
+          if (CLI::detail::to_lower(Text) == Name) {
+            Text = Name;
+            return {};
+          }
+        }
+        return "\"" + Text + "\" is not one of " + List;
+      },
+      List);
+}
+
+std::string Footer(const TArguments& Arguments) {
+  const std::string Locale = vellum::EnvironmentLocale();
+  return "\"-\" is standard input for FILE and EXPORT, and standard output for OUT and -o.\n"
+         "Texts are in the code page " +
+         vellum::AnsiCodePageName() +
+         (Arguments.CodePage
+              ? std::string(" (named by --codepage)")
+              : " (the one of the locale \"" + Locale + "\"; --codepage NAME names another)") +
+         "; everything printed is UTF-8.\n"
+         "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
+         "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
+         "decode completely, a round trip that differs (check), rows whose test failed (filter),\n"
+         "output that cannot be written completely; 2 on a usage error.";
+}
+
+// Any usage error as CLI11 prints its own.
+int UsageError(const std::string& Message) {
+  std::cerr << Message << "\nRun with --help for more information.\n";
+  return ExitUsage;
+}
+
+int Run(int argc, char** argv, TStandardOutput& Output) {
+  TArguments Arguments = Prepare(argc, argv);
+  if (Arguments.CodePage) {
+    try {
+      vellum::SetAnsiCodePage(*Arguments.CodePage);
+    } catch (const vellum::EConvertError& E) {
+      return UsageError("--codepage: " + E.Message());
+    }
+  }
+
   CLI::App App{"Vellum: batch work on decoded system-message files", "vellum-cli"};
   App.set_version_flag("--version", std::string("vellum-cli ") + VELLUM_VERSION);
   App.require_subcommand(1);
+  App.fallthrough();
+  std::string CodePage;
+  App.add_option("--codepage", CodePage,
+                 "ICU name of the 8-bit code page of the message texts (windows-1251, ...)");
 
   std::string File;
   auto* Check = App.add_subcommand("check",
@@ -31,80 +206,114 @@ int Run(int argc, char** argv) {
   auto* Demo = App.add_subcommand("demo", "Write a synthetic message file of invented texts");
   Demo->add_option("--records", Records, "number of records")
       ->capture_default_str()
-      ->check(CLI::Range(0, 10'000'000));
+      ->check(WholeNumber<int32_t>(0, 10'000'000));
   Demo->add_option("--seed", Seed, "generator seed (the same seed gives the same file)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(WholeNumber<uint64_t>(0, UINT64_MAX));
   Demo->add_option("OUT", Out, "file to write")->required();
 
-  std::string ExportOut;
+  std::string ExportOut, Encoding = "codepage";
   auto* Export = App.add_subcommand(
       "export", "Write FILE as a tab-separated export that the import reads back");
   Export->add_option("FILE", File, "message file")->required();
   Export->add_option("-o,--output", ExportOut, "file to write (default: standard output)");
+  Export
+      ->add_option("--encoding", Encoding,
+                   "codepage: the code page with CR LF line ends; utf-8: UTF-8 with a "
+                   "byte-order mark and LF line ends, for spreadsheets")
+      ->check(OneOf({"codepage", "utf-8"}))
+      ->capture_default_str();
 
   std::string Expression;
   auto* Eval = App.add_subcommand(
       "eval", "Compile and run EXPRESSION (no names) and print its kind and value");
-  Eval->add_option("EXPRESSION", Expression, "expression text (put -- before a leading -)")
-      ->required();
+  Eval->add_option("EXPRESSION", Expression, "expression text")->required();
 
   std::string FilterExpression;
   auto* Filter = App.add_subcommand(
       "filter", "Load FILE as the editor does and print the rows that EXPRESSION keeps");
   Filter->add_option("FILE", File, "message file")->required();
-  Filter
-      ->add_option("EXPRESSION", FilterExpression,
-                   "filter text over ID, Group, Message and Color (put -- before a leading -)")
+  Filter->add_option("EXPRESSION", FilterExpression, "filter text over ID, Group, Message, Color")
       ->required();
 
-  std::string ImportExport, ImportOut;
-  vellum::cli::TImportWhat What = vellum::cli::TImportWhat::Both;
+  std::string ImportExport, ImportOut, What = "both";
   auto* Import = App.add_subcommand(
       "import", "Import texts and colours from EXPORT into FILE's table and write it back");
   Import->add_option("FILE", File, "message file")->required();
-  Import->add_option("EXPORT", ImportExport, "tab-separated message export")->required();
+  Import
+      ->add_option("EXPORT", ImportExport,
+                   "tab-separated message export (code page, or UTF-8 "
+                   "with a byte-order mark)")
+      ->required();
   Import->add_option("--what", What, "what to take from the export")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, vellum::cli::TImportWhat>{
-              {"both", vellum::cli::TImportWhat::Both},
-              {"colors", vellum::cli::TImportWhat::Colors},
-              {"messages", vellum::cli::TImportWhat::Messages}},
-          CLI::ignore_case))
-      ->default_str("both");
+      ->check(OneOf({"both", "colors", "messages"}))
+      ->capture_default_str();
   Import->add_option("-o,--output", ImportOut,
                      "file to write (default: FILE, the previous one kept as FILE.bak)");
 
-  // Set last, so that the subcommands' own help does not repeat it.
+  const std::string Common = Footer(Arguments);
   App.footer(
-      "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a subcommand.\n"
-      "\n"
-      "Exit status: 0 when the command did everything it was asked, 1 on an error or a\n"
-      "partial result (one line CLASS: MESSAGE on standard error), 2 on a usage error.");
-  try {
-    App.parse(argc, argv);
-  } catch (const CLI::ParseError& E) {
-    int Code = App.exit(E);
-    return Code == 0 ? 0 : ExitUsage;
+      "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a "
+      "subcommand.\n\n" +
+      Common);
+  for (CLI::App* Sub : App.get_subcommands([](CLI::App*) { return true; })) {
+    Sub->footer(Common);
+    if (const std::string Unknown = UnknownOption(*Sub, Arguments.Args); !Unknown.empty())
+      return UsageError("Unknown option \"" + Unknown + "\" of " + Sub->get_name());
   }
 
-  if (*Check) vellum::cli::RunCheck(File, std::cout);
-  if (*Demo) vellum::cli::RunDemo(Out, Records, Seed);
-  if (*Export) vellum::cli::RunExport(File, ExportOut, std::cout);
-  if (*Eval) vellum::cli::RunEval(Expression, std::cout);
-  if (*Import) vellum::cli::RunImport(File, ImportExport, What, ImportOut, std::cout);
-  if (*Filter) vellum::cli::RunFilter(File, FilterExpression, std::cout, std::cerr);
-  return 0;
+  std::vector<std::string> Reversed(Arguments.Args.rbegin(), Arguments.Args.rend());
+  try {
+    App.parse(Reversed);
+  } catch (const CLI::ParseError& E) {
+    if (App.exit(E) == 0) return ExitOk;
+    return ExitUsage;
+  }
+
+  std::ostream Report(&Output);
+  if (*Check) return RunCheck(File, Report);
+  if (*Demo) RunDemo(Out, Records, Seed);
+  if (*Export) {
+    const vellum::TExportEncoding Chosen =
+        Encoding == "utf-8" ? vellum::TExportEncoding::Utf8 : vellum::TExportEncoding::CodePage;
+    RunExport(File, ExportOut, Chosen, Report);
+  }
+  if (*Eval) RunEval(Expression, Report, std::cerr);
+  if (*Filter) return RunFilter(File, FilterExpression, Report, std::cerr);
+  if (*Import) {
+    if (File == StandardStream && ImportOut.empty())
+      return UsageError("import: FILE \"-\" (standard input) needs -o OUT");
+    if (File == StandardStream && ImportExport == StandardStream)
+      return UsageError("import: FILE and EXPORT cannot both be \"-\" (standard input)");
+    const TImportWhat Chosen = What == "colors"     ? TImportWhat::Colors
+                               : What == "messages" ? TImportWhat::Messages
+                                                    : TImportWhat::Both;
+    // The file itself goes to standard output: the report goes to standard error.
+    std::ostream& ImportReport = ImportOut == StandardStream ? std::cerr : Report;
+    RunImport(File, ImportExport, Chosen, ImportOut, ImportReport);
+  }
+  return ExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  TStandardOutput Output;
+  int Status;
   try {
     vellum::UseLocaleCodePage();
-    return Run(argc, argv);
+    vellum::SetStandardStreamName(StandardStream);
+    Status = Run(argc, argv, Output);
+    // What was printed counts only if it arrived whole.
+    Output.Finish();
+  } catch (const TUsageError& E) {
+    return UsageError(E.Message);
+  } catch (const vellum::EAbort&) {
+    return ExitError;
   } catch (const std::exception& E) {
-    std::cout.flush();
-    std::cerr << vellum::ExceptionClassName(E) << ": " << E.what() << "\n";
+    Output.pubsync();
+    std::cerr << vellum::ExceptionClassName(E) << ": " << PrintableUtf8(E.what()) << "\n";
     return ExitError;
   }
+  return Status;
 }

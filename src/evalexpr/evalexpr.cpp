@@ -44,6 +44,7 @@ void TEvaluableExpression::SetActive(bool Flag) {
     TExpressionParser Parser(*this, FExpression, FormatSettings().DecimalSeparator);
     Parser.Compile();
     FUnnamedParamCount = Parser.UnnamedParamCount();
+    FUnreadOffset = Parser.UnreadOffset();
   } catch (...) {
     DiscardProgram();
     FActive = false;

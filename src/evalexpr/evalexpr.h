@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evalexpr/execstack.h"
@@ -57,6 +58,11 @@ class TEvaluableExpression {
 
   const std::string& Expression() const noexcept { return FExpression; }
   bool Active() const noexcept { return FActive; }
+  // While active: the text after the complete expression, which compiling leaves unread (the
+  // expression ends where a complete one does: "1 2" is 1); empty when there is none.
+  std::string_view UnreadText() const noexcept {
+    return FActive ? std::string_view(FExpression).substr(FUnreadOffset) : std::string_view();
+  }
 
   // The values of the "?" marks by position; the caller keeps what they refer to alive while
   // the expression runs. Execute raises "unnamed parameters not set" unless it holds exactly
@@ -97,6 +103,7 @@ class TEvaluableExpression {
   bool FActive = false;
   std::vector<TVarRec> FUnnamedParams;
   int32_t FUnnamedParamCount = 0;
+  size_t FUnreadOffset = 0;
   TIdentIndexFunc FIdentIndexFunc = nullptr;
   TIdentNullFunc FIdentNullFunc = nullptr;
 };

@@ -30,10 +30,11 @@ std::string AsciiUpper(const std::string& Text) {
 }  // namespace
 
 TExpressionLexer::TExpressionLexer(const char* Text, char DecimalSeparator)
-    : FDecimalSeparator(DecimalSeparator), FPos(Text) {}
+    : FDecimalSeparator(DecimalSeparator), FPos(Text), FTokenStart(Text) {}
 
 void TExpressionLexer::NextToken() {
   while (IsBlank(*FPos)) ++FPos;
+  FTokenStart = FPos;
   char C = *FPos;
   if (C == '\0')
     FTokenKind = tkEnd;
@@ -63,7 +64,9 @@ bool TExpressionLexer::Peek(TTokenKind Kind) {
     TTokenKind SavedKind = FTokenKind;
     std::string SavedText = FTokenText;
     const TFuncDef* SavedRow = FFunctionRow;
+    const char* SavedStart = FTokenStart;
     NextToken();
+    FTokenStart = SavedStart;
     Known = FPeeked
                 .emplace(Start, TPeeked{FTokenKind, FPos,
                                         FFunctionRow != SavedRow ? FFunctionRow : nullptr})

@@ -72,6 +72,8 @@ class TExpressionLexer {
   bool Peek(TTokenKind Kind);
 
   TTokenKind TokenKind() const noexcept { return FTokenKind; }
+  // Where the current token begins in the text (the text's end for tkEnd).
+  const char* TokenStart() const noexcept { return FTokenStart; }
   const std::string& TokenText() const noexcept { return FTokenText; }
   // The row of the last tkFunction token read (peeked ones included).
   const TFuncDef* FunctionRow() const noexcept { return FFunctionRow; }
@@ -104,6 +106,7 @@ class TExpressionLexer {
   TTokenKind FTokenKind = tkEnd;
   char FDecimalSeparator;
   const char* FPos;
+  const char* FTokenStart;
   int FPeekDepth = 0;
 };
 

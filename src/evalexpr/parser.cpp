@@ -31,7 +31,7 @@ class TNestingGuard {
 
 TExpressionParser::TExpressionParser(TEvaluableExpression& Target, const std::string& Text,
                                      char DecimalSeparator)
-    : TExpressionLexer(Text.c_str(), DecimalSeparator), FTarget(Target) {}
+    : TExpressionLexer(Text.c_str(), DecimalSeparator), FText(Text.c_str()), FTarget(Target) {}
 
 void TExpressionParser::Compile() {
   FTarget.FProgram.reset(new uint8_t[InitialCodeCapacity]);

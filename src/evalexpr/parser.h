@@ -31,6 +31,9 @@ class TExpressionParser : private TExpressionLexer {
   void Compile();
   // The number of "?" marks compiled.
   int32_t UnnamedParamCount() const noexcept { return FUnnamedParamCount; }
+  // After Compile: where the text that follows the complete expression begins, unread (the
+  // text's length when nothing follows).
+  size_t UnreadOffset() const noexcept { return static_cast<size_t>(TokenStart() - FText); }
 
  private:
   void ParseExpression();
@@ -76,6 +79,7 @@ class TExpressionParser : private TExpressionLexer {
   int32_t FCodeCapacity = 0;
   THandler FLastHandler = nullptr;
   int32_t FLastPosition = -1;
+  const char* FText;
   TEvaluableExpression& FTarget;
   std::vector<int32_t> FJumpList;
   std::vector<int32_t> FPending;

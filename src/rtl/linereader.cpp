@@ -1,8 +1,19 @@
 #include "rtl/linereader.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "rtl/codepage.h"
+
 namespace vellum {
+
+namespace {
+
+bool IsAscii(std::string_view Text) {
+  return std::all_of(Text.begin(), Text.end(), [](char C) { return (C & 0x80) == 0; });
+}
+
+}  // namespace
 
 TLineReader::TLineReader(std::string_view Text) noexcept
     : FBegin(Text.data()), FEnd(Text.data() + Text.size()) {}
@@ -21,6 +32,26 @@ TLineReader TLineReader::FromFile(const std::string& FileName) {
 }
 
 bool TLineReader::Next(std::string_view& Line) {
+  if (!NextBytes(Line)) return false;
+  ++FLineNo;
+  // Only a file says what it is; a text in memory is the code page already.
+  if (FLineNo == 1 && FBuffer && Line.starts_with(Utf8ByteOrderMark)) {
+    FUtf8 = true;
+    Line.remove_prefix(Utf8ByteOrderMark.size());
+  }
+  if (FUtf8 && !IsAscii(Line)) {
+    try {
+      FConverted = Utf8ToAnsiStrict(Line);
+    } catch (const EConvertError& E) {
+      throw EConvertError("Line " + std::to_string(FLineNo) + " of " +
+                          ReadFileDisplayName(FFileName) + ": " + E.Message());
+    }
+    Line = FConverted;
+  }
+  return true;
+}
+
+bool TLineReader::NextBytes(std::string_view& Line) {
   for (;;) {
     const char* Break = FEnd;
     if (FBegin < FEnd) {

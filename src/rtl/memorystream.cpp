@@ -93,7 +93,8 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
   int64_t FileSize = 0;
   const TFileDescriptor File = OpenForReading(FileName, &FileSize);
 
-  // Read to the end rather than trusting st_size, which special files do not report.
+  // Read to the end rather than trusting st_size, which standard input does not report and a
+  // file that grows meanwhile outdates.
   TMemoryStream Loaded;
   Loaded.Reserve(std::max<int64_t>(FileSize, 1) + 1);
   for (;;) {

@@ -50,7 +50,8 @@ class TMemoryStream {
   void SetSize(int64_t NewSize);
   void Clear() noexcept;
 
-  // The content becomes the file's bytes, position 0. EFOpenError names the file.
+  // The content becomes the file's bytes, position 0. EFOpenError names the file, and refuses
+  // what is not a regular file (see OpenForReading).
   void LoadFromFile(const std::string& FileName);
   // Creates or overwrites the file with exactly the stream's bytes. EFCreateError names the
   // file; a failing write is EWriteError naming it too.

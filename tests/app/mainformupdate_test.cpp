@@ -141,13 +141,18 @@ TEST_F(MainFormUpdateTest, ARefusedPendingChangeStopsTheUpdateBeforeAnythingIsWr
 class TFailingStore : public TFileStore {
  public:
   enum class TStep { None, Create, Write, FinalRename } Step = TStep::None;
-  void WriteNewFile(const std::string& FileName, const TMemoryStream& Content) override {
-    if (Step == TStep::Create) throw EFCreateError("Cannot create file \"" + FileName + "\"");
-    TFileStore::WriteNewFile(FileName, Content);
-    if (Step == TStep::Write) throw EWriteError("Cannot write file \"" + FileName + "\"");
+  bool WriteNewFile(const std::string& FileName, const TMemoryStream& Content,
+                    const TFileFacts& Like) override {
+    if (Step == TStep::Create) {
+      errno = EACCES;
+      return false;
+    }
+    if (!TFileStore::WriteNewFile(FileName, Content, Like)) return false;
+    errno = ENOSPC;
+    return Step != TStep::Write;
   }
   bool RenameFile(const std::string& From, const std::string& To) override {
-    if (Step == TStep::FinalRename && From.ends_with(".tmp")) {
+    if (Step == TStep::FinalRename && From.ends_with(".tmp") && !To.ends_with(".bak")) {
       errno = EACCES;
       return false;
     }
@@ -173,7 +178,9 @@ TEST_F(MainFormUpdateTest, AFailedSaveKeepsFilesAndTheModifiedFlag) {
     EXPECT_EQ(test::ReadFileBytes(DefaultMsgFileName), Original);
     size_t Files = std::distance(std::filesystem::directory_iterator("."), {});
     if (Step == TFailingStore::TStep::FinalRename) {
-      EXPECT_EQ(Files, 1u) << "the old backup was deleted before the rename and stays deleted";
+      EXPECT_EQ(test::ReadFileBytes(std::string(DefaultMsgFileName) + ".bak"), Original)
+          << "the previous file became the backup before the rename";
+      EXPECT_EQ(Files, 2u) << "no temporary file is left";
     } else {
       EXPECT_EQ(test::ReadFileBytes(std::string(DefaultMsgFileName) + ".bak"), "old backup");
       EXPECT_EQ(Files, 2u) << "no temporary file is left";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
+
 namespace vellum {
 namespace {
 
@@ -123,6 +125,19 @@ TEST(MsgExportTest, MessagesTheImportWouldChangeAreRefusedByID) {
     EXPECT_NE(E.Message().find("IDs 11, 12 "), std::string::npos) << E.Message();
   }
   EXPECT_EQ(Out.Size(), 0) << "nothing is written when refused";
+}
+
+TEST(MsgExportTest, TheUtf8ExportHoldsTheSameRowsConvertedBehindAMark) {
+  test::TCodePageScope CodePage("windows-1251");
+  std::vector<TMsg> Msgs;
+  Msgs.push_back(Record(7, "\xC6\xE8\xE2\xEE"));  // "Zhivo" in windows-1251
+  Msgs.push_back(Record(8, ""));
+  TMemoryStream Out;
+  WriteMsgExport(Out, Msgs, TExportEncoding::Utf8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Out.Memory()), Out.Size()),
+            "\xEF\xBB\xBFid\tgroup\tmessage\tcolor\tb\tg\tr\n"
+            "7\t3\t\xD0\x96\xD0\xB8\xD0\xB2\xD0\xBE\t#112233\t11\t22\t33\n"
+            "8\t3\t\t#112233\t11\t22\t33\n");
 }
 
 }  // namespace

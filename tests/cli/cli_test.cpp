@@ -1,7 +1,12 @@
 // End-to-end tests of vellum-cli: the real program on files the tests make.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,11 +21,47 @@ using test::TRunResult;
 
 class CliTest : public ::testing::Test {
  protected:
-  TRunResult Run(const std::vector<std::string>& Args) {
+  // Runs the program with Args, standard input read from Input, standard output to Output
+  // (captured when empty). A program that waits for what never comes is stopped after a while
+  // and reported with status -1.
+  TRunResult Run(const std::vector<std::string>& Args, const std::string& Input = "/dev/null",
+                 const std::string& Output = "") {
     // The code page is the locale's: the tests pin it.
-    std::vector<std::string> Command{"env", "LC_ALL=C", VELLUM_CLI_PATH};
-    Command.insert(Command.end(), Args.begin(), Args.end());
-    return test::RunProgram(Command, Dir.File("stderr.txt"));
+    std::string Command = "LC_ALL=C timeout 60 " + test::ShellQuote(VELLUM_CLI_PATH);
+    for (const std::string& Arg : Args) Command += " " + test::ShellQuote(Arg);
+    std::string ErrFile = Dir.File("stderr.txt");
+    Command += " 2>" + test::ShellQuote(ErrFile) + " <" + test::ShellQuote(Input);
+    if (!Output.empty()) Command += " >" + test::ShellQuote(Output);
+    TRunResult Result;
+    FILE* Pipe = ::popen(Command.c_str(), "r");
+    if (!Pipe) return Result;
+    std::array<char, 4096> Buffer;
+    size_t Got;
+    while ((Got = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0)
+      Result.Out.append(Buffer.data(), Got);
+    int Raw = ::pclose(Pipe);
+    Result.Status = WIFEXITED(Raw) && WEXITSTATUS(Raw) != 124 ? WEXITSTATUS(Raw) : -1;
+    Result.Err = test::ReadFileBytes(ErrFile);
+    return Result;
+  }
+  struct TRecord {
+    int32_t Id, Group;
+    uint32_t ColorBytes;
+    std::string Message;  // in the code page
+  };
+  // A message file of Records, in that order.
+  static void WriteRecords(const std::string& Name, const std::vector<TRecord>& Records) {
+    std::vector<TMsg> Msgs;
+    for (const auto& R : Records) {
+      TMsg& Msg = Msgs.emplace_back();
+      Msg.ID = R.Id;
+      Msg.Group = R.Group;
+      Msg.ColorBytes = R.ColorBytes;
+      Msg.Message = R.Message;
+    }
+    TqzMemStream S;
+    WriteMsgFile(S, Msgs);
+    S.SaveToFile(Name);
   }
   test::TTempDir Dir;
 };
@@ -41,32 +82,52 @@ TEST_F(CliTest, DemoThenCheckReportsIdenticalRoundTrip) {
   EXPECT_EQ(test::ReadFileBytes(Again), test::ReadFileBytes(File));
 }
 
-TEST_F(CliTest, CheckReportsTheFirstDifferingByte) {
+// Regression: check exited 0 when the round trip differed.
+TEST_F(CliTest, CheckReportsTheFirstDifferingByteAndExitsOne) {
   // One record whose empty message is stored as 01 00: it writes back as 00.
   std::string File = test::Bytes({1, 0, 0, 0}) + std::string(8, '\0') + test::Bytes({1, 0}) +
                      std::string(4, '\0') + test::Bytes({1, 2, 3, 4}) + test::Bytes({0, 0}) +
                      std::string(20, '\0') + test::Bytes({0, 0});
   test::WriteFileBytes(Dir.File("m.dat"), File);
   TRunResult Check = Run({"check", Dir.File("m.dat")});
-  ASSERT_EQ(Check.Status, 0) << Check.Err;
+  EXPECT_EQ(Check.Status, 1);
+  EXPECT_EQ(Check.Err, "");
   EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: differs at offset 12\n");
 }
 
-TEST_F(CliTest, BrokenFilesAreErrorsWithTheClassAndMessage) {
+// Regression: a read error said only "Stream read error", naming neither file nor place.
+TEST_F(CliTest, BrokenFilesAreErrorsNamingTheFileTheRecordAndTheOffset) {
+  const std::string Bad = Dir.File("bad.dat");
+  const std::string Cannot = "Cannot read file \"" + Bad + "\": ";
+  // Two records of 45 bytes, from bytes 4 and 49: the second ends in its group (bytes 62-65).
+  std::string TwoRecords = test::Bytes({2, 0, 0, 0});
+  for (int I = 0; I < 2; ++I)
+    TwoRecords += std::string(8, '\0') + test::Bytes({4, 'a', 'b', 'c', 0}) + std::string(8, '\0') +
+                  std::string(2, '\0') + std::string(20, '\0') + std::string(2, '\0');
+  TwoRecords.resize(TwoRecords.size() - 30);
   struct TCase {
     std::string Content, Expected;
   } Cases[] = {
-      {test::Bytes({5, 0, 0, 0, 1, 2}), "EReadError: Stream read error\n"},
-      {test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "ERangeError: "},
-      {"", "EReadError: Stream read error\n"},
+      {test::Bytes({5, 0, 0, 0, 1, 2}),
+       "EReadError: " + Cannot + "record 1 of 5: Stream read error at byte offset 4\n"},
+      {TwoRecords,
+       "EReadError: " + Cannot + "record 2 of 2: Stream read error at byte offset 62\n"},
+      {test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "ERangeError: " + Cannot},
+      {"", "EReadError: " + Cannot + "the record count: Stream read error at byte offset 0\n"},
   };
   for (const TCase& Case : Cases) {
-    test::WriteFileBytes(Dir.File("bad.dat"), Case.Content);
-    TRunResult Check = Run({"check", Dir.File("bad.dat")});
-    EXPECT_EQ(Check.Status, 1);
-    EXPECT_EQ(Check.Out, "") << "no report on a partial load";
-    EXPECT_EQ(Check.Err.substr(0, Case.Expected.size()), Case.Expected) << Check.Err;
+    test::WriteFileBytes(Bad, Case.Content);
+    for (const std::vector<std::string>& Args : {std::vector<std::string>{"check", Bad},
+                                                 {"export", Bad},
+                                                 {"filter", Bad, "ID > 0"},
+                                                 {"import", Bad, Dir.File("none.tsv")}}) {
+      TRunResult R = Run(Args);
+      EXPECT_EQ(R.Status, 1) << Args[0];
+      EXPECT_EQ(R.Out, "") << Args[0] << ": no report on a partial load";
+      EXPECT_EQ(R.Err.substr(0, Case.Expected.size()), Case.Expected) << Args[0];
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(Bad + ".bak")) << "nothing was saved";
   TRunResult Missing = Run({"check", Dir.File("missing.dat")});
   EXPECT_EQ(Missing.Status, 1);
   EXPECT_EQ(Missing.Err.rfind("EFOpenError: Cannot open file", 0), 0u) << Missing.Err;
@@ -87,7 +148,8 @@ TEST_F(CliTest, ExportWritesOneLinePerRecordAndRefusesMessagesTheImportWouldChan
                        std::string(4, '\0') + std::string(4, '\0') + test::Bytes({0, 0}) +
                        std::string(20, '\0') + test::Bytes({0, 0});
   test::WriteFileBytes(Dir.File("tab.dat"), Tabbed);
-  ASSERT_EQ(Run({"check", Dir.File("tab.dat")}).Status, 0) << "the fixture must decode";
+  TRunResult Check = Run({"check", Dir.File("tab.dat")});
+  ASSERT_EQ(Check.Out.rfind("records: 1\n", 0), 0u) << "the fixture must decode: " << Check.Err;
   TRunResult Refused = Run({"export", Dir.File("tab.dat"), "-o", Dir.File("tab.tsv")});
   EXPECT_EQ(Refused.Status, 1);
   EXPECT_EQ(Refused.Err.rfind("EExportError: Cannot export: the messages of IDs 9 ", 0), 0u)
@@ -187,27 +249,12 @@ TEST_F(CliTest, ImportCountsChangedRowsAndLinesWithoutARowAndWritesWhereAsked) {
 class CliFilterTest : public CliTest {
  protected:
   void SetUp() override {
-    const struct {
-      int32_t Id, Group;
-      uint32_t ColorBytes;
-      const char* Message;
-    } Records[] = {
-        {30, 2, 0x0000FF, "caf\xe9 au lait"},
-        {10, 1, 0x123456, "attack now"},
-        {20, 2, 0x000000, ""},
-        {40, 1, 0xABCDEF, "5"},
-    };
-    std::vector<TMsg> Msgs;
-    for (const auto& R : Records) {
-      TMsg& Msg = Msgs.emplace_back();
-      Msg.ID = R.Id;
-      Msg.Group = R.Group;
-      Msg.ColorBytes = R.ColorBytes;
-      Msg.Message = R.Message;
-    }
-    TqzMemStream S;
-    WriteMsgFile(S, Msgs);
-    S.SaveToFile(File);
+    WriteRecords(File, {
+                           {30, 2, 0x0000FF, "caf\xe9 au lait"},
+                           {10, 1, 0x123456, "attack now"},
+                           {20, 2, 0x000000, ""},
+                           {40, 1, 0xABCDEF, "5"},
+                       });
   }
   // The line the filter prints for a record of SetUp.
   static std::string Line(int32_t Id, int32_t Group, uint32_t ColorBytes, const char* Utf8) {
@@ -242,10 +289,39 @@ TEST_F(CliFilterTest, FilterPrintsTheRowsTheExpressionKeepsInIdOrder) {
 TEST_F(CliFilterTest, ARowWhoseTestFailsIsLeftOutAndReportedWithItsId) {
   // LIKE of the null message fails on row 20 alone.
   TRunResult R = Run({"filter", File, "Message LIKE '%a%'"});
-  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Status, 1) << "some rows could not be tested";
   EXPECT_EQ(R.Out,
             Line(10, 1, 0x123456, "attack now") + Line(30, 2, 0x0000FF, "caf\xc3\xa9 au lait"));
-  EXPECT_EQ(R.Err, "ID 20: EEvalError: unable to coerce values\n");
+  EXPECT_EQ(R.Err, "EEvalError: unable to coerce values (1 row, ID 20)\n");
+}
+
+// Regression: every failing row printed a line of its own, and the status was 0.
+TEST_F(CliFilterTest, RowErrorsAreReportedOncePerDistinctErrorWithTheirCount) {
+  WriteRecords(File, {{5, 1, 0, ""},
+                      {6, 1, 0, "the harbour"},
+                      {7, 1, 0, ""},
+                      {8, 2, 0, "x"},
+                      {9, 1, 0, ""},
+                      {10, 2, 0, "y"}});
+  TRunResult R =
+      Run({"filter", File, "Message LIKE '%harbour%' OR (Group = 2 AND 1 / (ID - ID) = 1)"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, Line(6, 1, 0, "the harbour"));
+  EXPECT_EQ(R.Err,
+            "EEvalError: unable to coerce values (3 rows, the first ID 5)\n"
+            "EDivByZero: Division by zero (2 rows, the first ID 8)\n");
+}
+
+// Regression: "ID = 41 ID = 2" filtered on ID = 41 and said nothing of the rest.
+TEST_F(CliFilterTest, TextTheEvaluatorLeavesUnreadIsNamed) {
+  TRunResult R = Run({"filter", File, "ID = 10 ID = 2"});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out, Line(10, 1, 0x123456, "attack now"));
+  EXPECT_EQ(R.Err, "Note: the expression ends before \"ID = 2\", which was not read\n");
+  TRunResult Eval = Run({"eval", "'caf\xc3\xa9' 'th\xc3\xa9'"});
+  EXPECT_EQ(Eval.Status, 0) << Eval.Err;
+  EXPECT_EQ(Eval.Out, "string\tcaf\xc3\xa9\n");
+  EXPECT_EQ(Eval.Err, "Note: the expression ends before \"'th\xc3\xa9'\", which was not read\n");
 }
 
 TEST_F(CliFilterTest, CompileErrorsBadFilesAndUsageErrorsFail) {
@@ -275,7 +351,8 @@ TEST_F(CliFilterTest, CompileErrorsBadFilesAndUsageErrorsFail) {
   TRunResult Bad = Run({"filter", Dir.File("bad.dat"), "ID > 0"});
   EXPECT_EQ(Bad.Status, 1);
   EXPECT_EQ(Bad.Out, "");
-  EXPECT_EQ(Bad.Err, "EReadError: Stream read error\n");
+  EXPECT_EQ(Bad.Err, "EReadError: Cannot read file \"" + Dir.File("bad.dat") +
+                         "\": record 1 of 5: Stream read error at byte offset 4\n");
 }
 
 TEST_F(CliTest, FilterAgreesWithTheDecodedFileOnAGeneratedOne) {
@@ -294,10 +371,21 @@ TEST_F(CliTest, FilterAgreesWithTheDecodedFileOnAGeneratedOne) {
                   ColorDisplayText(ColorFromBytes(Msg.ColorBytes)) + "\t" +
                   std::string(LoadedMessageText(Msg)) + "\n";
   ASSERT_NE(Expected, "");
+  // LIKE fails on the empty messages (nulls) of the group.
+  std::vector<int32_t> Failing;
+  for (const TMsg& Msg : Msgs)
+    if (Msg.Group == Group && LoadedMessageText(Msg).empty()) Failing.push_back(Msg.ID);
   TRunResult R =
       Run({"filter", File, "Group = " + std::to_string(Group) + " AND Message LIKE '%e%'"});
-  EXPECT_EQ(R.Status, 0) << R.Err;
   EXPECT_EQ(R.Out, Expected);
+  EXPECT_EQ(R.Status, Failing.empty() ? 0 : 1) << R.Err;
+  if (!Failing.empty()) {
+    EXPECT_NE(R.Err.find("(" + std::to_string(Failing.size()) +
+                         (Failing.size() == 1 ? " row, ID " : " rows, the first ID ") +
+                         std::to_string(Failing.front()) + ")\n"),
+              std::string::npos)
+        << R.Err;
+  }
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
@@ -311,6 +399,323 @@ TEST_F(CliTest, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
   TRunResult Version = Run({"--version"});
   EXPECT_EQ(Version.Status, 0);
   EXPECT_EQ(Version.Out.rfind("vellum-cli ", 0), 0u) << Version.Out;
+}
+
+// Regression: output that could not be written (a full disk) ended with status 0.
+TEST_F(CliTest, OutputThatCannotBeWrittenCompletelyIsAnError) {
+  const std::string File = Dir.File("m.dat");
+  ASSERT_EQ(Run({"demo", "--records", "3000", File}).Status, 0);
+  const std::string Full =
+      "EWriteError: Cannot write to standard output. " + std::string(std::strerror(ENOSPC)) + "\n";
+  for (const std::vector<std::string>& Args : {std::vector<std::string>{"check", File},
+                                               {"export", File},
+                                               {"export", File, "-o", "-"},
+                                               {"filter", File, "ID > 0"},
+                                               {"eval", "1"},
+                                               {"demo", "-"},
+                                               {"import", File, Dir.File("none.tsv"), "-o", "-"}}) {
+    if (Args[0] == "import") {
+      ASSERT_EQ(Run({"export", File, "-o", Dir.File("none.tsv")}).Status, 0);
+    }
+    TRunResult R = Run(Args, "/dev/null", "/dev/full");
+    EXPECT_EQ(R.Status, 1) << Args[0];
+    EXPECT_NE(R.Err.find(Full), std::string::npos) << Args[0] << ": " << R.Err;
+  }
+}
+
+TEST_F(CliTest, ADashIsStandardInputForFileAndExportAndStandardOutputForOutput) {
+  const std::string File = Dir.File("m.dat");
+  ASSERT_EQ(Run({"demo", "--records", "40", "--seed", "2", File}).Status, 0);
+  const std::string Original = test::ReadFileBytes(File);
+
+  TRunResult Demo = Run({"demo", "--records", "40", "--seed", "2", "-"});
+  EXPECT_EQ(Demo.Status, 0) << Demo.Err;
+  EXPECT_EQ(Demo.Out, Original);
+  EXPECT_FALSE(std::filesystem::exists("-"));
+
+  TRunResult Check = Run({"check", "-"}, File);
+  EXPECT_EQ(Check.Status, 0) << Check.Err;
+  EXPECT_EQ(Check.Out, Run({"check", File}).Out);
+
+  TRunResult Export = Run({"export", "-", "-o", "-"}, File);
+  EXPECT_EQ(Export.Status, 0) << Export.Err;
+  ASSERT_EQ(Run({"export", File, "-o", Dir.File("m.tsv")}).Status, 0);
+  EXPECT_EQ(Export.Out, test::ReadFileBytes(Dir.File("m.tsv")));
+
+  TRunResult Filter = Run({"filter", "-", "ID > 0"}, File);
+  EXPECT_EQ(Filter.Out, Run({"filter", File, "ID > 0"}).Out);
+
+  // The export from standard input; FILE itself is saved, with its backup.
+  TRunResult Import = Run({"import", File, "-"}, Dir.File("m.tsv"));
+  EXPECT_EQ(Import.Status, 0) << Import.Err;
+  EXPECT_EQ(Import.Out, "lines: 40\nrows changed: 0\nlines without a row: 0\n");
+  EXPECT_EQ(test::ReadFileBytes(File + ".bak"), Original);
+
+  // The message file from standard input, saved to -o; or to standard output, the report then
+  // going to standard error.
+  TRunResult FromInput = Run({"import", "-", Dir.File("m.tsv"), "-o", Dir.File("n.dat")}, File);
+  EXPECT_EQ(FromInput.Status, 0) << FromInput.Err;
+  EXPECT_EQ(test::ReadFileBytes(Dir.File("n.dat")), Original);
+  TRunResult ToOutput = Run({"import", "-", Dir.File("m.tsv"), "-o", "-"}, File);
+  EXPECT_EQ(ToOutput.Status, 0) << ToOutput.Err;
+  EXPECT_EQ(ToOutput.Out, Original);
+  EXPECT_EQ(ToOutput.Err, "lines: 40\nrows changed: 0\nlines without a row: 0\n");
+
+  const struct {
+    std::vector<std::string> Args;
+    const char* Err;
+  } Usage[] = {
+      {{"import", "-", Dir.File("m.tsv")}, "import: FILE \"-\" (standard input) needs -o OUT\n"},
+      {{"import", "-", "-", "-o", Dir.File("x.dat")},
+       "import: FILE and EXPORT cannot both be \"-\" (standard input)\n"},
+  };
+  for (const auto& Case : Usage) {
+    TRunResult R = Run(Case.Args, File);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Err.substr(0, R.Err.find('\n') + 1), Case.Err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("x.dat")));
+
+  TRunResult Broken = Run({"check", "-"}, "/dev/null");
+  EXPECT_EQ(Broken.Status, 1);
+  EXPECT_EQ(Broken.Err,
+            "EReadError: Cannot read standard input: the record count: Stream read error at "
+            "byte offset 0\n");
+}
+
+// Regression: a FIFO blocked every subcommand, /dev/zero was read until memory ran out, and a
+// folder given as -o became FILE.bak... of the folder.
+TEST_F(CliTest, OnlyRegularFilesAreReadAndReplaced) {
+  const std::string File = Dir.File("m.dat");
+  ASSERT_EQ(Run({"demo", "--records", "20", File}).Status, 0);
+  ASSERT_EQ(Run({"export", File, "-o", Dir.File("m.tsv")}).Status, 0);
+  const std::string Original = test::ReadFileBytes(File);
+  const std::string Fifo = Dir.File("fifo");
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  const std::string Folder = Dir.File("folder");
+  std::filesystem::create_directory(Folder);
+
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } Cases[] = {
+      {{"check", Fifo}, "EFOpenError: Cannot open file \"" + Fifo + "\". It is a pipe"},
+      {{"check", "/dev/zero"}, "EFOpenError: Cannot open file \"/dev/zero\". It is a device"},
+      {{"filter", Folder, "ID > 0"},
+       "EFOpenError: Cannot open file \"" + Folder + "\". It is a folder"},
+      {{"import", File, Fifo}, "EFOpenError: Cannot open file \"" + Fifo + "\". It is a pipe"},
+      {{"import", File, Dir.File("m.tsv"), "-o", Folder},
+       "EFCreateError: Cannot save file \"" + Folder + "\". It is a folder"},
+      {{"export", File, "-o", Fifo},
+       "EFCreateError: Cannot save file \"" + Fifo + "\". It is a pipe"},
+      {{"demo", Folder}, "EFCreateError: Cannot save file \"" + Folder + "\". It is a folder"},
+  };
+  for (const auto& Case : Cases) {
+    TRunResult R = Run(Case.Args);
+    EXPECT_EQ(R.Status, 1) << Case.Args[0] << " " << Case.Args[1];
+    EXPECT_EQ(R.Err.substr(0, Case.Err.size()), Case.Err) << R.Err;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(Folder));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder));
+  EXPECT_FALSE(std::filesystem::exists(Folder + ".bak"));
+  EXPECT_EQ(test::ReadFileBytes(File), Original);
+  EXPECT_FALSE(std::filesystem::exists(File + ".bak"));
+
+  // An output file reached through a link: the file gets the content, the link stays.
+  std::filesystem::create_symlink("m.tsv", Dir.File("link.tsv"));
+  ASSERT_EQ(Run({"export", File, "-o", Dir.File("link.tsv"), "--encoding", "utf-8"}).Status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir.File("link.tsv")));
+  EXPECT_EQ(test::ReadFileBytes(Dir.File("m.tsv")).rfind("\xEF\xBB\xBFid\t", 0), 0u);
+}
+
+// Regression: "-ABS(5)" and "-x" were taken for options ("EXPRESSION is required").
+TEST_F(CliTest, AnExpressionMayBeginWithADash) {
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Out;
+    const char* Err;
+  } Cases[] = {
+      {{"eval", "-5"}, 0, "integer\t-5\n", ""},
+      {{"eval", "-2.5 * 2"}, 0, "float\t-5\n", ""},
+      {{"eval", "--", "-5"}, 0, "integer\t-5\n", ""},
+      {{"eval", "--", "--help"}, 1, "", "EParseError: "},
+      // The language has no general minus sign: the evaluator refuses them, as expressions.
+      {{"eval", "-ABS(5)"}, 1, "", "EParseError: "},
+      {{"eval", "-x"}, 1, "", "EParseError: "},
+  };
+  for (const auto& Case : Cases) {
+    TRunResult R = Run(Case.Args);
+    EXPECT_EQ(R.Status, Case.Status) << Case.Args.back() << ": " << R.Err;
+    EXPECT_EQ(R.Out, Case.Out) << Case.Args.back();
+    EXPECT_EQ(R.Err.substr(0, std::strlen(Case.Err)), Case.Err) << Case.Args.back();
+  }
+  const std::string File = Dir.File("m.dat");
+  ASSERT_EQ(Run({"demo", "--records", "30", File}).Status, 0);
+  TRunResult All = Run({"filter", File, "-1 < ID"});
+  EXPECT_EQ(All.Status, 0) << All.Err;
+  EXPECT_EQ(All.Out, Run({"filter", File, "ID > -1"}).Out);
+  EXPECT_EQ(std::count(All.Out.begin(), All.Out.end(), '\n'), 30);
+}
+
+TEST_F(CliTest, UsageErrorsNameWhatIsWrong) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;  // the first line
+  } Cases[] = {
+      {{"frobnicate"},
+       "Unknown subcommand \"frobnicate\"; the subcommands are check, demo, eval, export, "
+       "filter, import"},
+      {{"--frobnicate", "check", "x"}, "Unknown option \"--frobnicate\""},
+      {{"check", "--bogus", "x"}, "Unknown option \"--bogus\" of check"},
+      {{"export", "x", "--output=y", "--encode", "utf-8"}, "Unknown option \"--encode\" of export"},
+      {{"demo", "--records", "abc", "x"},
+       "--records: \"abc\" is not a whole number from 0 to 10000000"},
+      {{"demo", "--records", "10000001", "x"},
+       "--records: \"10000001\" is not a whole number from 0 to 10000000"},
+      {{"import", "a", "b", "--what", "nope"},
+       "--what: \"nope\" is not one of both|colors|messages"},
+      {{"export", "a", "--encoding", "latin1"},
+       "--encoding: \"latin1\" is not one of codepage|utf-8"},
+      {{"--codepage", "no-such-page", "eval", "1"},
+       "--codepage: Unknown code page \"no-such-page\""},
+      {{}, "A subcommand is required: check, demo, eval, export, filter, import"},
+  };
+  for (const auto& Case : Cases) {
+    TRunResult R = Run(Case.Args);
+    EXPECT_EQ(R.Status, 2) << Case.Err;
+    EXPECT_EQ(R.Err.substr(0, Case.Err.size()), Case.Err) << R.Err;
+    EXPECT_EQ(R.Out, "");
+  }
+  TRunResult Help = Run({"import", "--help"});
+  EXPECT_EQ(Help.Status, 0);
+  EXPECT_NE(Help.Out.find("both|colors|messages"), std::string::npos) << Help.Out;
+  EXPECT_EQ(Help.Out.find("->"), std::string::npos) << "choices show their names";
+  TRunResult Main = Run({"--help"});
+  EXPECT_NE(Main.Out.find("Exit status: 0 when"), std::string::npos) << Main.Out;
+  EXPECT_NE(Main.Out.find("code page windows-1252 (the one of the locale \"C\""), std::string::npos)
+      << Main.Out;
+  TRunResult Named = Run({"--codepage", "windows-1251", "--help"});
+  EXPECT_NE(Named.Out.find("code page windows-1251 (named by --codepage)"), std::string::npos)
+      << Named.Out;
+}
+
+TEST_F(CliTest, TheCodePageCanBeNamedAndEverythingPrintedIsUtf8) {
+  // Zhe is in windows-1251, not in the locale's windows-1252.
+  const std::string Zhe = "\xd0\x96";
+  EXPECT_EQ(Run({"eval", "'" + Zhe + "'"}).Status, 1);
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--codepage", "windows-1251", "eval", "'" + Zhe + "'"},
+        {"eval", "--codepage=windows-1251", "'" + Zhe + "'"}}) {
+    TRunResult R = Run(Args);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, "string\t" + Zhe + "\n");
+  }
+
+  // An error message quoting a text of the code page (an export's field) and naming a file
+  // (UTF-8 bytes of the system) prints both as UTF-8.
+  const std::string File = Dir.File("caf\xc3\xa9.dat");
+  WriteRecords(File, {{1, 1, 0, "one"}});
+  test::WriteFileBytes(Dir.File("e.tsv"), "id\r\ncaf\xe9\t1\tx\t#000000\t00\t00\t00\r\n");
+  TRunResult R = Run({"import", File, Dir.File("e.tsv")});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err,
+            "EConvertError: 'caf\xc3\xa9' is not a valid integer value (line 2 of the export)\n");
+  test::WriteFileBytes(File, test::Bytes({1, 0, 0, 0}));
+  TRunResult Broken = Run({"check", File});
+  EXPECT_EQ(Broken.Err.rfind("EReadError: Cannot read file \"" + File + "\": record 1 of 1", 0), 0u)
+      << Broken.Err;
+}
+
+// A message file whose messages hold characters of windows-1252 beyond ASCII, and exports of
+// it in UTF-8: the program's own, and one as a spreadsheet saves it.
+class CliUtf8ExportTest : public CliTest {
+ protected:
+  void SetUp() override {
+    WriteRecords(File, {{3, 1, 0x102030, "caf\xe9 cr\xe8me"},
+                        {1, 2, 0x0000FF,
+                         "Gr\xfc\xdf"
+                         "e aus der Stra\xdf"
+                         "e"},
+                        {2, 1, 0xABCDEF, "5 \x80 each"},
+                        {4, 2, 0, ""}});
+    Original = test::ReadFileBytes(File);
+  }
+  std::string File = Dir.File("m.dat");
+  std::string Original;
+};
+
+TEST_F(CliUtf8ExportTest, TheUtf8ExportHoldsTheSameRowsAndImportsBackByteForByte) {
+  TRunResult Ansi = Run({"export", File});
+  TRunResult Utf8 = Run({"export", File, "--encoding", "utf-8"});
+  ASSERT_EQ(Utf8.Status, 0) << Utf8.Err;
+  // The same row texts, converted, with LF line ends after the mark.
+  std::string Converted = "\xEF\xBB\xBF";
+  for (char C : Ansi.Out) {
+    if (C == '\r') continue;
+    Converted += C;
+  }
+  Converted.replace(Converted.find("caf\xe9 cr\xe8me"), 10, "caf\xc3\xa9 cr\xc3\xa8me");
+  Converted.replace(Converted.find("Gr\xfc\xdf"
+                                   "e aus der Stra\xdf"
+                                   "e"),
+                    20,
+                    "Gr\xc3\xbc\xc3\x9f"
+                    "e aus der Stra\xc3\x9f"
+                    "e");
+  Converted.replace(Converted.find("5 \x80 each"), 8, "5 \xe2\x82\xac each");
+  EXPECT_EQ(Utf8.Out, Converted);
+
+  test::WriteFileBytes(Dir.File("u.tsv"), Utf8.Out);
+  TRunResult Import = Run({"import", File, Dir.File("u.tsv")});
+  EXPECT_EQ(Import.Status, 0) << Import.Err;
+  EXPECT_EQ(Import.Out, "lines: 4\nrows changed: 0\nlines without a row: 0\n");
+  EXPECT_EQ(test::ReadFileBytes(File), Original);
+}
+
+TEST_F(CliUtf8ExportTest, ASpreadsheetsUtf8FileImportsAsTheExportDoes) {
+  // As a spreadsheet saves it: a mark, its own header, CR LF, lower-case digits, a column of
+  // its own at the end, rows in another order and no line break after the last.
+  const std::string Sheet =
+      "\xEF\xBB\xBFID\tGroup\tText\tColour\tB\tG\tR\tNote\r\n"
+      "2\t1\t5 \xe2\x82\xac each\t#EFCDAB\tef\tcd\tab\t\r\n"
+      "4\t2\t\t#000000\t0\t0\t0\t\r\n"
+      "1\t2\tGr\xc3\xbc\xc3\x9f"
+      "e aus der Stra\xc3\x9f"
+      "e\t#FF0000\tff\t0\t0\tseen\r\n"
+      "3\t1\tcaf\xc3\xa9 cr\xc3\xa8me\t#302010\t30\t20\t10\t";
+  test::WriteFileBytes(Dir.File("sheet.tsv"), Sheet);
+  TRunResult Import = Run({"import", File, Dir.File("sheet.tsv"), "--what", "both"});
+  EXPECT_EQ(Import.Status, 0) << Import.Err;
+  EXPECT_EQ(Import.Out, "lines: 4\nrows changed: 0\nlines without a row: 0\n");
+  EXPECT_EQ(test::ReadFileBytes(File), Original);
+
+  // A changed text comes in converted to the code page.
+  std::string Changed = Sheet;
+  Changed.replace(Changed.find("5 \xe2\x82\xac each"), 10, "\xc3\xa0 5 \xe2\x82\xac");
+  test::WriteFileBytes(Dir.File("sheet.tsv"), Changed);
+  Import = Run({"import", File, Dir.File("sheet.tsv"), "-o", Dir.File("changed.dat")});
+  EXPECT_EQ(Import.Status, 0) << Import.Err;
+  EXPECT_EQ(Import.Out, "lines: 4\nrows changed: 1\nlines without a row: 0\n");
+  TqzMemStream S;
+  S.LoadFromFile(Dir.File("changed.dat"));
+  std::vector<TMsg> Msgs;
+  ReadMsgFile(S, Msgs);
+  EXPECT_EQ(Msgs[2].Message, "\xe0 5 \x80");
+}
+
+TEST_F(CliUtf8ExportTest, ALineWithCharactersTheCodePageLacksFailsNamingTheLine) {
+  test::WriteFileBytes(Dir.File("sheet.tsv"),
+                       "\xEF\xBB\xBFid\n1\t2\tok\t#\t0\t0\t0\n3\t1\t\xd0\x96\t#\t0\t0\t0\n");
+  TRunResult Import = Run({"import", File, Dir.File("sheet.tsv")});
+  EXPECT_EQ(Import.Status, 1);
+  EXPECT_EQ(Import.Err.rfind("EConvertError: Line 3 of file \"" + Dir.File("sheet.tsv") +
+                                 "\": The code page windows-1252 has no character for U+0416",
+                             0),
+            0u)
+      << Import.Err;
+  EXPECT_EQ(test::ReadFileBytes(File), Original);
+  EXPECT_FALSE(std::filesystem::exists(File + ".bak"));
 }
 
 }  // namespace

@@ -72,6 +72,29 @@ TEST_F(EvalExprTest, ARunErrorKeepsItActiveAndTheNextRunStartsClean) {
   EXPECT_TRUE(E.Stack()->Empty());
 }
 
+TEST_F(EvalExprTest, TheTextAfterTheCompleteExpressionIsUnreadAndNamed) {
+  const struct {
+    const char* Text;
+    const char* Unread;
+    const char* Result;
+  } Cases[] = {
+      {"Group = 2", "", "boolean TRUE"},
+      {"Group = 41 Group = 2", "Group = 2", "boolean FALSE"},
+      {"1 2", "2", "integer 1"},
+      {"(1) )", ")", "integer 1"},
+      {"'a' 'b'", "'b'", "string a"},
+      {"Group IS NOT NULL  junk", "junk", "boolean TRUE"},
+      {"Group IN (1, 2) , 3", ", 3", "boolean TRUE"},
+  };
+  for (const auto& Case : Cases) {
+    E.SetExpression(Case.Text);
+    EXPECT_EQ(E.UnreadText(), "") << "nothing is known before compiling";
+    E.Execute();
+    EXPECT_EQ(test::Describe(E.Stack()->Pop()), Case.Result) << Case.Text;
+    EXPECT_EQ(E.UnreadText(), Case.Unread) << Case.Text;
+  }
+}
+
 TEST_F(EvalExprTest, UnnamedParametersMustAllBeSet) {
   E.SetExpression("? + ? * Group");
   E.Prepare();

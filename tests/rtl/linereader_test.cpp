@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "rtl/codepage.h"
 #include "rtl/exception.h"
 #include "testutil.h"
 
@@ -101,6 +102,44 @@ TEST_F(LineReaderTest, AFileThatCannotBeReadIsNamed) {
     EXPECT_NE(E.Message().find("none.txt"), std::string::npos) << E.Message();
   }
   EXPECT_THROW(TLineReader::FromFile(Dir.Path().string()), EFOpenError) << "a folder";
+}
+
+TEST_F(LineReaderTest, AFileWithAUtf8MarkIsReadConvertedToTheCodePage) {
+  test::TCodePageScope CodePage("windows-1252");
+  // The mark, then e acute, u umlaut, sharp s and the euro sign in UTF-8, with either break.
+  EXPECT_EQ(FromFile("\xEF\xBB\xBFid\r\ncaf\xC3\xA9\t\xC3\xBC\n\xC3\x9F \xE2\x82\xAC"),
+            (V{"id", "caf\xE9\t\xFC", "\xDF \x80"}));
+  EXPECT_EQ(FromFile("\xEF\xBB\xBF"), V{""});
+  // Without the mark the bytes are the code page's already; in memory a mark is just bytes.
+  EXPECT_EQ(FromFile("caf\xC3\xA9"), V{"caf\xC3\xA9"});
+  EXPECT_EQ(ReadAll(TLineReader("\xEF\xBB\xBFx")), V{"\xEF\xBB\xBFx"});
+  EXPECT_EQ(FromFile("a\n\xEF\xBB\xBF\xC3\xA9"), (V{"a", "\xEF\xBB\xBF\xC3\xA9"}))
+      << "only a mark at the start counts";
+
+  // Every byte of the code page comes back through UTF-8.
+  std::string Ansi;
+  for (int C = 0x20; C < 0x100; ++C) Ansi.push_back(static_cast<char>(C));
+  EXPECT_EQ(FromFile("\xEF\xBB\xBF" + AnsiToUtf8(Ansi)), V{Ansi});
+}
+
+TEST_F(LineReaderTest, AUtf8LineTheCodePageCannotHoldIsNamedByItsNumber) {
+  test::TCodePageScope CodePage("windows-1252");
+  for (const char* Bad : {"\xD0\x96", "\xC3"}) {  // Cyrillic Zhe, and a cut sequence
+    test::WriteFileBytes(Dir.File("lines.txt"), std::string("\xEF\xBB\xBFone\r\ntwo\r\n") + Bad);
+    TLineReader Reader = TLineReader::FromFile(Dir.File("lines.txt"));
+    std::string_view Line;
+    ASSERT_TRUE(Reader.Next(Line));
+    ASSERT_TRUE(Reader.Next(Line));
+    EXPECT_EQ(Line, "two");
+    EXPECT_EQ(Reader.LineNo(), 2);
+    try {
+      Reader.Next(Line);
+      FAIL() << "line 3 must be refused";
+    } catch (const EConvertError& E) {
+      EXPECT_EQ(E.Message().rfind("Line 3 of file \"" + Dir.File("lines.txt") + "\": ", 0), 0u)
+          << E.Message();
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// What the command line reads and writes: standard output checked to its last byte, texts
+// made printable as UTF-8, and message files read whole before any work starts.
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/msgfile.h"
+
+namespace vellum::cli {
+
+// The exit statuses.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitError = 1;  // an error or a partial result
+inline constexpr int ExitUsage = 2;
+
+// Standard output through a buffer that remembers the first write that failed, so that output
+// that does not reach its reader completely is an error that says why.
+class TStandardOutput : public std::streambuf {
+ public:
+  TStandardOutput() { setp(FBuffer, FBuffer + sizeof FBuffer); }
+  TStandardOutput(const TStandardOutput&) = delete;
+  TStandardOutput& operator=(const TStandardOutput&) = delete;
+  ~TStandardOutput() override { Flush(); }
+
+  // Writes what is buffered. Throws EWriteError naming the reason when any write failed; a
+  // reader that went away (EPIPE) is EAbort, ending the program quietly with status 1.
+  void Finish();
+
+ protected:
+  int_type overflow(int_type C) override;
+  int sync() override { return Flush() ? 0 : -1; }
+
+ private:
+  bool Flush();
+  char FBuffer[64 * 1024];
+  int FError = 0;
+};
+
+// Text of an error message as UTF-8. Messages hold texts of the code page (a message, an
+// expression) beside names of the system (files, arguments), which are UTF-8: each valid UTF-8
+// sequence is kept, and every other byte is read as a character of the code page.
+std::string PrintableUtf8(std::string_view Text);
+
+// Says on Err that Unread (text of the code page), which the evaluator left after the
+// complete expression, was not read; nothing when it is empty.
+void NoteUnreadText(std::string_view Unread, std::ostream& Err);
+
+// A message file decoded whole, as every subcommand needs it before it starts: a file that
+// does not decode completely is EReadError (or ERangeError) naming the file, the record and
+// the byte offset where reading stopped. "-" reads standard input.
+struct TMsgFileContent {
+  TqzMemStream Bytes;
+  std::vector<TMsg> Msgs;
+};
+void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content);
+
+// A message file for the editor's form, which loads by name: FileName itself, or for standard
+// input (which cannot be read twice) a private copy of its bytes, removed with this object.
+// Either way decoded once first, so that a file that does not decode completely fails as
+// ReadMsgFileWhole says and the form never works on a partial load.
+class TMsgFileForForm {
+ public:
+  explicit TMsgFileForForm(const std::string& FileName);
+  ~TMsgFileForForm();
+  TMsgFileForForm(const TMsgFileForForm&) = delete;
+  TMsgFileForForm& operator=(const TMsgFileForForm&) = delete;
+  const std::string& Name() const noexcept { return FName; }
+
+ private:
+  std::string FName;
+  std::string FCopyFolder;  // empty unless a copy was made
+};
+
+}  // namespace vellum::cli
