@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 #include <exception>
 #include <unordered_map>
 
@@ -141,35 +140,21 @@ void TForm1::FillTable(std::vector<TMsg> Msgs, const TISet& Groups) {
   }
 }
 
-TForm1::TStoredRow TForm1::StoredRow(const uint8_t* Data) {
-  return {StoredMessage(Data), StoredInteger(Data, mtMsgGroup).value_or(0),
-          StoredInteger(Data, mtMsgColor).value_or(0)};
+TForm1::TStoredRow TForm1::StoredRow(int RecNo) const {
+  return {StoredMessage(RecNo), StoredInteger(RecNo, mtMsgGroup).value_or(0),
+          StoredInteger(RecNo, mtMsgColor).value_or(0)};
 }
 
-std::optional<int32_t> TForm1::StoredInteger(const uint8_t* Data, const TIntegerField* Field) {
-  const uint8_t* Slot = mtMsg.FieldSlot(Data, Field);
-  if (!Slot[0]) return std::nullopt;
-  int32_t Value;
-  std::memcpy(&Value, Slot + 1, sizeof Value);
-  return Value;
+std::optional<int32_t> TForm1::StoredInteger(int RecNo, const TIntegerField* Field) const {
+  const std::optional<int64_t> Value = mtMsg.RecordInteger(RecNo, Field);
+  if (!Value) return std::nullopt;
+  return static_cast<int32_t>(*Value);  // an integer field holds 32 bits
 }
 
-std::string_view TForm1::StoredMessage(const uint8_t* Data) {
-  const char* Text = static_cast<const char*>(StoredMessageSlot(Data));
-  // The text ends at its zero byte, and never later than its slot.
-  return Text[0] ? std::string_view(Text + 1, ::strnlen(Text + 1, mtMsgMessage->Size()))
-                 : std::string_view();
-}
-
-bool TForm1::StoredMessageIs(const uint8_t* Data, std::string_view Text) {
-  const size_t Size = static_cast<size_t>(mtMsgMessage->Size());
-  const char* Slot = static_cast<const char*>(StoredMessageSlot(Data));
-  Text = Text.substr(0, Size);
-  // The row holds Text when its slot starts with Text and ends there. Equal bytes mean equal
-  // texts even past a zero byte, which ends both alike; unequal ones are settled by the texts.
-  if (Slot[0] && std::memcmp(Slot + 1, Text.data(), Text.size()) == 0)
-    return Text.size() == Size || Slot[1 + Text.size()] == 0;
-  return Text.substr(0, Text.find('\0')) == StoredMessage(Data);
+bool TForm1::StoredMessageIs(int RecNo, std::string_view Text) const {
+  // The field keeps what fits, and reads a text only up to its zero byte.
+  Text = Text.substr(0, static_cast<size_t>(mtMsgMessage->Size()));
+  return Text.substr(0, Text.find('\0')) == StoredMessage(RecNo);
 }
 
 void TForm1::SetModified(bool Value) {
@@ -204,18 +189,18 @@ void TForm1::mtMsgBeforePost(TDataSet&) {
   if (FLoading || mtMsg.State() != dsEdit) return;
   const int RecNo = mtMsg.RecNo();
   if (RecNo <= 0) return;
-  FPosting = TRowChange{mtMsg.Rows(RecNo - 1)->RecordId(), StoredValues(RecNo), {}};
+  FPosting = TRowChange{mtMsg.GetRecordId(RecNo), StoredValues(RecNo), {}};
 }
 
 TRowValues TForm1::StoredValues(int RecNo) {
-  const TStoredRow Row = StoredRow(mtMsg.RowData(RecNo - 1));
+  const TStoredRow Row = StoredRow(RecNo);
   return {std::string(Row.Message), Row.Group, Row.Color};
 }
 
 int TForm1::RecNoOfRecordId(int32_t RecordId) const {
   // One pass over the rows for each undone change; an undo is one key press.
   for (int I = 0; I < mtMsg.RowCount(); ++I)
-    if (mtMsg.Rows(I)->RecordId() == RecordId) return I + 1;
+    if (mtMsg.GetRecordId(I + 1) == RecordId) return I + 1;
   return 0;
 }
 
@@ -248,7 +233,7 @@ void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
   std::unordered_map<int32_t, int> RecNos;
   if (Step.size() > 1) {
     RecNos.reserve(static_cast<size_t>(mtMsg.RowCount()));
-    for (int I = 0; I < mtMsg.RowCount(); ++I) RecNos.emplace(mtMsg.Rows(I)->RecordId(), I + 1);
+    for (int I = 0; I < mtMsg.RowCount(); ++I) RecNos.emplace(mtMsg.GetRecordId(I + 1), I + 1);
   }
   auto Apply = [this, Undoing, &RecNos](const TRowChange& Change) {
     int RecNo = 0;
@@ -284,7 +269,7 @@ void TForm1::mtMsgAfterPost(TDataSet&) {
     FPosting.reset();
     // The cursor is on the posted row; the record ID makes sure of it.
     int RecNo = mtMsg.RecNo();
-    if (RecNo <= 0 || mtMsg.Rows(RecNo - 1)->RecordId() != Change.RecordId)
+    if (RecNo <= 0 || mtMsg.GetRecordId(RecNo) != Change.RecordId)
       RecNo = RecNoOfRecordId(Change.RecordId);
     if (RecNo > 0) Change.After = StoredValues(RecNo);
     if (Change.After != Change.Before) FHistory.Add({std::move(Change)});

@@ -133,19 +133,19 @@ class TForm1 {
   const TImportStats& LastImport() const noexcept { return FLastImport; }
 
  private:
-  // The editable values stored in a row's data area (TMemoryRecord::Data), read in place: the
+  // The editable values of the row at RecNo, read in place through the table's readers: the
   // cursor does not move and nothing is copied (Message views the row until the row changes).
   // A null group or colour reads as 0, a null message as empty.
   struct TStoredRow {
     std::string_view Message;
     int32_t Group, Color;
   };
-  TStoredRow StoredRow(const uint8_t* Data);
-  std::string_view StoredMessage(const uint8_t* Data);
+  TStoredRow StoredRow(int RecNo) const;
+  std::string_view StoredMessage(int RecNo) const { return mtMsg.RecordText(RecNo, mtMsgMessage); }
   // Whether the row's message is what the Message field keeps of Text (what fits, up to a zero
-  // byte), read in place.
-  bool StoredMessageIs(const uint8_t* Data, std::string_view Text);
-  std::optional<int32_t> StoredInteger(const uint8_t* Data, const TIntegerField* Field);
+  // byte).
+  bool StoredMessageIs(int RecNo, std::string_view Text) const;
+  std::optional<int32_t> StoredInteger(int RecNo, const TIntegerField* Field) const;
   // The records read and the groups they use, made the kept records, the group set and the
   // rows of the table (emptied first).
   void FillTable(std::vector<TMsg> Msgs, const TISet& Groups);
@@ -164,8 +164,6 @@ class TForm1 {
   bool PendingChange();
   // The rule of every post: a group, and one the last loaded file has.
   void CheckGroup(std::optional<int32_t> Group);
-  // Where the Message slot of a row's data area begins (its flag byte), for fetching it early.
-  const void* StoredMessageSlot(const uint8_t* Data) { return mtMsg.FieldSlot(Data, mtMsgMessage); }
   // The question an update asks after a load that broke off.
   std::string PartialSaveQuestion() const;
   // Writes every kept record, in file order, with the values of the row loaded from it.

@@ -121,19 +121,18 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       if ((Found >= Expected && Found <= Expected + 1) || Found == Current + 1)
         Expected = Found + 1;
       Current = Found;
-      const uint8_t* Data = mtMsg.RowData(Found - 1);
       // Load the rows the next lines of the run will read.
       mtMsg.PrefetchRecord(Expected + 3, {mtMsgMessage, mtMsgColor});
-      const std::optional<int32_t> Group = StoredInteger(Data, mtMsgGroup);
+      const std::optional<int32_t> Group = StoredInteger(Found, mtMsgGroup);
       int64_t& Valid = ValidGroups[static_cast<uint32_t>(Group.value_or(0)) % ValidGroups.size()];
       if (!Group || Valid != *Group) {
         CheckGroup(Group);
         Valid = *Group;
       }
-      const bool NewMessage = TakeMessages && !StoredMessageIs(Data, Message);
-      const bool NewColor = TakeColors && StoredInteger(Data, mtMsgColor) != Color;
+      const bool NewMessage = TakeMessages && !StoredMessageIs(Found, Message);
+      const bool NewColor = TakeColors && StoredInteger(Found, mtMsgColor) != Color;
       if (!NewMessage && !NewColor) continue;
-      TRowChange Change{mtMsg.Rows(Found - 1)->RecordId(), StoredValues(Found), {}};
+      TRowChange Change{mtMsg.GetRecordId(Found), StoredValues(Found), {}};
       mtMsg.EditInPlace(Found, [&] {
         if (NewMessage) mtMsgMessage->SetAsString(std::string(Message));
         if (NewColor) mtMsgColor->SetAsInteger(Color);

@@ -1,7 +1,6 @@
 // Search: the next row whose message contains the search box's text, wrapping around.
 #include <string.h>
 
-#include <array>
 #include <string_view>
 
 #include "app/mainform.h"
@@ -46,32 +45,19 @@ void TForm1::Search(int Step) {
   // Each candidate is read in place from its stored row by record number: the cursor, and with
   // it the grid, moves once, to the match.
   const int Current = mtMsg.RecNo();
-  const bool OnAMatch = Contains(StoredMessage(mtMsg.RowData(Current - 1)), Wanted);
+  const bool OnAMatch = Contains(StoredMessage(Current), Wanted);
   // Start and the rows after it, in the search's direction, as 0-based indexes.
   const int Start = (OnAMatch ? Current - 1 + Step + Count : Current - 1) % Count;
-  // Rows lie scattered in memory, each a kilobyte apart or more: reading them in turn would
-  // wait on memory for every row. The rows a few steps ahead are fetched early, first the row
-  // record, then (once that has arrived) its text; the data areas found on the way wait in a
-  // small ring until their turn.
-  constexpr int RowAhead = 16, TextAhead = 8;
   auto IndexAt = [&](int I) {
     return Step > 0 ? (Start + I) % Count : (Start - I + Count) % Count;
   };
-  std::array<const uint8_t*, TextAhead> Ring{};
-  auto Fetch = [&](int I) {
-    const uint8_t* Data = mtMsg.RowData(IndexAt(I));
-    // Most messages end within their first two cache lines.
-    const char* Slot = static_cast<const char*>(StoredMessageSlot(Data));
-    __builtin_prefetch(Slot);
-    __builtin_prefetch(Slot + 64);
-    Ring[static_cast<size_t>(I % TextAhead)] = Data;
-  };
-  for (int I = 0; I < TextAhead && I < Count; ++I) Fetch(I);
+  // Reading rows in turn would wait on memory for every row: the table is asked to fetch the
+  // rows a few steps ahead early, first a row's record, then (once that has arrived) its text.
+  constexpr int RowAhead = 16, TextAhead = 8;
   for (int I = 0; I < Count; ++I) {
-    if (I + RowAhead < Count) __builtin_prefetch(mtMsg.Rows(IndexAt(I + RowAhead)));
-    const uint8_t* Data = Ring[static_cast<size_t>(I % TextAhead)];
-    if (I + TextAhead < Count) Fetch(I + TextAhead);
-    if (!Contains(StoredMessage(Data), Wanted)) continue;
+    if (I + RowAhead < Count) mtMsg.PrefetchRecord(IndexAt(I + RowAhead) + 1);
+    if (I + TextAhead < Count) mtMsg.PrefetchRecord(IndexAt(I + TextAhead) + 1, {mtMsgMessage});
+    if (!Contains(StoredMessage(IndexAt(I) + 1), Wanted)) continue;
     const int K = IndexAt(I) + 1;
     mtMsg.SetRecNo(K);
     // The match is shown where it was found, whichever column the user was in.

@@ -57,12 +57,11 @@ void TForm1::WriteTable(TqzMemStream& S) {
   // Rows stay in ID order, records go out in file order: each row is found by the record ID it
   // was given at load. The load issues those IDs one apart, so a row's record is its offset from
   // the first; a binary search stands in should they ever not be.
-  std::vector<const uint8_t*> DataOfRecord(FMsgs.size(), nullptr);
+  std::vector<int> RecNoOfRecord(FMsgs.size(), 0);
   const bool OneApart =
       !FRowIds.empty() && int64_t(FRowIds.back()) - FRowIds.front() + 1 == int64_t(FRowIds.size());
-  for (int I = 0; I < mtMsg.RowCount(); ++I) {
-    const TMemoryRecord* Row = mtMsg.Rows(I);
-    const int32_t Id = Row->RecordId();
+  for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo) {
+    const int32_t Id = mtMsg.GetRecordId(RecNo);
     size_t Record;
     if (OneApart) {
       Record = static_cast<size_t>(int64_t(Id) - FRowIds.front());
@@ -72,12 +71,12 @@ void TForm1::WriteTable(TqzMemStream& S) {
       if (At == FRowIds.end() || *At != Id) continue;
       Record = static_cast<size_t>(At - FRowIds.begin());
     }
-    DataOfRecord[Record] = mtMsg.RowData(I);
+    RecNoOfRecord[Record] = RecNo;
   }
   WriteMsgFile(S, FMsgs, [&](size_t I) {
-    if (!DataOfRecord[I])
+    if (!RecNoOfRecord[I])
       throw Exception("The row of message " + std::to_string(FMsgs[I].ID) + " is missing");
-    TStoredRow Row = StoredRow(DataOfRecord[I]);
+    TStoredRow Row = StoredRow(RecNoOfRecord[I]);
     return TMsgRowValues{Row.Message, Row.Group, Row.Color};
   });
 }

@@ -24,7 +24,7 @@ std::unordered_map<int32_t, TRowValues> Snapshot(TForm1& Form) {
   for (int I = 0; I < Form.mtMsg.RowCount(); ++I) {
     Form.mtMsg.GetRecordValue(I + 1, "Message", Message);
     Form.mtMsg.GetRecordValue(I + 1, "Color", Color);
-    Rows.emplace(Form.mtMsg.Rows(I)->RecordId(), TRowValues{VarToStr(Message), Color});
+    Rows.emplace(Form.mtMsg.GetRecordId(I + 1), TRowValues{VarToStr(Message), Color});
   }
   return Rows;
 }

@@ -2,7 +2,6 @@
 
 #include <QBrush>
 
-#include <cstring>
 #include <exception>
 
 #include "db/datasource.h"
@@ -15,17 +14,6 @@
 namespace vellum {
 
 namespace {
-
-// The text of a stored row's field through the field's own text handler, which reads the
-// field and not a value handed to it. The row's data area goes into the table's spare buffer,
-// which the fields read in the filter state; the state is switched back at once and no control
-// hears of it. The cursor does not move.
-std::string StoredRowHandlerText(TMemTable& Table, TField& Field, int RecNo, bool DisplayText) {
-  std::memcpy(Table.TempBuffer(), Table.RowData(RecNo - 1),
-              static_cast<size_t>(Table.DataAreaSize()));
-  TTempStateGuard Filtering(Table, dsFilter);
-  return DisplayText ? Field.DisplayText() : Field.Text();
-}
 
 // A code-page text as Qt shows it.
 QString FromAnsi(const std::string& Text) {
@@ -181,7 +169,7 @@ std::string TqzDBGridEhModel::CellText(int Row, int Column, bool DisplayText) co
   if (!Field) return std::string();
   const int RecNo = RecNoOf(Row);
   if (RecNo == 0) return DisplayText ? Field->DisplayText() : Field->Text();
-  if (Field->OnGetText) return StoredRowHandlerText(T, *Field, RecNo, DisplayText);
+  if (Field->OnGetText) return T.GetRecordText(RecNo, Field, DisplayText);
   Variant Value;
   T.GetRecordValue(RecNo, Field->FieldName(), Value);
   return VarIsClear(Value) ? std::string() : VarToStr(Value);
