@@ -31,10 +31,10 @@ TDemoFixture& Demo(int Records) {
   static std::map<int, TDemoFixture> Made;
   TDemoFixture& F = Made[Records];
   if (F.FileName.empty()) {
-    F.FileName = (std::filesystem::temp_directory_path() /
-                  ("vellum-bench-" + std::to_string(::getpid()) + "-" + std::to_string(Records) +
-                   ".dat"))
-                     .string();
+    F.FileName =
+        (std::filesystem::temp_directory_path() /
+         ("vellum-bench-" + std::to_string(::getpid()) + "-" + std::to_string(Records) + ".dat"))
+            .string();
     F.Msgs = MakeDemoMessages({Records, 1});
     TqzMemStream S;
     WriteMsgFile(S, F.Msgs);
@@ -47,7 +47,9 @@ TDemoFixture& Demo(int Records) {
   return F;
 }
 
-double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
+double Seconds(TClock::duration D) {
+  return std::chrono::duration<double>(D).count();
+}
 
 // The raw read of the file's bytes with one read call into a new buffer of its size, as any
 // reader of the whole file must do.

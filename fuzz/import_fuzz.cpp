@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (F.empty() || F.size() > 8) return false;
     uint32_t V = 0;
     for (char C : F) {
-      int D = std::isxdigit(static_cast<unsigned char>(C)) ? std::stoi(std::string(1, C), nullptr, 16) : -1;
+      int D = std::isxdigit(static_cast<unsigned char>(C))
+                  ? std::stoi(std::string(1, C), nullptr, 16)
+                  : -1;
       if (D < 0) return false;
       V = V << 4 | uint32_t(D);
     }

@@ -19,8 +19,7 @@ namespace {
 std::string TemporaryNameFor(const std::string& FileName) {
   static thread_local std::mt19937_64 Random{std::random_device{}()};
   char Suffix[32];
-  std::snprintf(Suffix, sizeof Suffix, ".%016llx.tmp",
-                static_cast<unsigned long long>(Random()));
+  std::snprintf(Suffix, sizeof Suffix, ".%016llx.tmp", static_cast<unsigned long long>(Random()));
   return FileName + Suffix;
 }
 
@@ -67,10 +66,11 @@ TFileStore& DefaultFileStore() {
   return Store;
 }
 
-std::string BackupFileName(const std::string& FileName) { return FileName + ".bak"; }
+std::string BackupFileName(const std::string& FileName) {
+  return FileName + ".bak";
+}
 
-void SaveWithBackup(const TMemoryStream& Content, const std::string& FileName,
-                    TFileStore& Store) {
+void SaveWithBackup(const TMemoryStream& Content, const std::string& FileName, TFileStore& Store) {
   std::string Temporary = TemporaryNameFor(FileName);
   try {
     Store.WriteNewFile(Temporary, Content);

@@ -91,7 +91,9 @@ void WriteCarried(TqzMemStream& S, const TMsg& Msg, const std::string& Text,
 
 }  // namespace
 
-std::string ReadCompactString(TqzMemStream& S) { return ReadCompact(S).Text; }
+std::string ReadCompactString(TqzMemStream& S) {
+  return ReadCompact(S).Text;
+}
 
 void WriteCompactString(TqzMemStream& S, std::string_view Text) {
   if (Text.empty()) {

@@ -1,8 +1,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/mainform.h"
 #include "app/batchports.h"
+#include "app/mainform.h"
 #include "cli/clicommands.h"
 #include "support/custdlg.h"
 

@@ -315,10 +315,9 @@ void FnPow(TStack& S, TPos) {
   else
     // In extended precision, as the integral powers: exact roots (POW(9, 0.5), POW(8, 1.0/3))
     // then come out exact, and square roots agree with SQRT.
-    Result = CheckFloat(
-        static_cast<double>(std::exp(static_cast<long double>(Exponent) *
-                                     std::log(static_cast<long double>(Base)))),
-        Base, Exponent);
+    Result = CheckFloat(static_cast<double>(std::exp(static_cast<long double>(Exponent) *
+                                                     std::log(static_cast<long double>(Base)))),
+                        Base, Exponent);
   S.PushFloat(Result);
 }
 

@@ -49,8 +49,8 @@ struct TRecordBytes {
 
   std::string Encode() const {
     return Int32Bytes(ID) + Int32Bytes(AuxInt) + Message + Int32Bytes(Group) + Color +
-           std::string(1, static_cast<char>(AuxByte)) + AuxText1 + AuxText2 + AuxBlock +
-           AuxText3 + AuxText4;
+           std::string(1, static_cast<char>(AuxByte)) + AuxText1 + AuxText2 + AuxBlock + AuxText3 +
+           AuxText4;
   }
 };
 
@@ -79,8 +79,8 @@ struct TEncodingCase {
 
 TEST(CompactStringTest, EncodingsUseTheShortestPrefix) {
   const TEncodingCase Cases[] = {
-      {3, Bytes({0x04})},          {62, Bytes({0x3F})},          {63, Bytes({0x40, 0x01})},
-      {100, Bytes({0x65, 0x01})},  {1024, Bytes({0x41, 0x10})},  {16382, Bytes({0x7F, 0xFF})},
+      {3, Bytes({0x04})},         {62, Bytes({0x3F})},         {63, Bytes({0x40, 0x01})},
+      {100, Bytes({0x65, 0x01})}, {1024, Bytes({0x41, 0x10})}, {16382, Bytes({0x7F, 0xFF})},
   };
   for (const TEncodingCase& Case : Cases) {
     std::string Text(Case.Length, 'a');
@@ -121,14 +121,14 @@ TEST(CompactStringTest, WideStringsReadAsCodePageText) {
 
 TEST(CompactStringTest, MalformedStringsAreReadErrors) {
   const std::string Cases[] = {
-      Bytes({0x80}),                 // wide, length 0
-      Bytes({0x40, 0x00}),           // two-byte length that works out to 0
-      Bytes({0xC0, 0x00}),           // the same, wide
-      Bytes({0x41}),                 // second length byte missing
-      Bytes({0x05, 'a', 'b'}),       // characters missing
-      Bytes({0x83, 'a', 0, 'b'}),    // wide characters cut in half
-      Bytes({0x7F, 0xFF, 'a', 'b'}), // a huge length and little data
-      std::string(),                 // nothing at all
+      Bytes({0x80}),                  // wide, length 0
+      Bytes({0x40, 0x00}),            // two-byte length that works out to 0
+      Bytes({0xC0, 0x00}),            // the same, wide
+      Bytes({0x41}),                  // second length byte missing
+      Bytes({0x05, 'a', 'b'}),        // characters missing
+      Bytes({0x83, 'a', 0, 'b'}),     // wide characters cut in half
+      Bytes({0x7F, 0xFF, 'a', 'b'}),  // a huge length and little data
+      std::string(),                  // nothing at all
   };
   for (const std::string& Case : Cases) {
     EXPECT_THROW(DecodeCompact(Case), EReadError) << testing::PrintToString(Case);
@@ -220,10 +220,10 @@ TEST_F(MsgFileTest, TrailingBytesAndAMissingTrailerAreIgnored) {
 
 TEST_F(MsgFileTest, EncodingChangesOnWriteAreTheDocumentedOnes) {
   TRecordBytes R;
-  R.Message = Bytes({0x01, 0});                          // empty with a terminator
-  R.AuxText1 = Bytes({0x81, 0, 0});                      // wide empty
-  R.AuxText2 = Bytes({0x83, 'o', 0, 'k', 0, 0, 0});      // wide, convertible
-  R.AuxText3 = Bytes({0x44, 0x00}) + "abc" + Bytes({0}); // n = 4 in the long form
+  R.Message = Bytes({0x01, 0});                           // empty with a terminator
+  R.AuxText1 = Bytes({0x81, 0, 0});                       // wide empty
+  R.AuxText2 = Bytes({0x83, 'o', 0, 'k', 0, 0, 0});       // wide, convertible
+  R.AuxText3 = Bytes({0x44, 0x00}) + "abc" + Bytes({0});  // n = 4 in the long form
   TRecordBytes Expected = R;
   Expected.Message = Bytes({0});
   Expected.AuxText1 = Bytes({0});
