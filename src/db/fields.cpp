@@ -9,6 +9,7 @@
 #include "db/dataset.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
+#include "rtl/intrange.h"
 #include "rtl/localecompare.h"
 #include "rtl/stream.h"
 
@@ -558,7 +559,7 @@ double TLargeintField::GetAsFloat() const {
 
 void TLargeintField::SetAsFloatValue(double Value) {
   const double R = std::nearbyint(Value);
-  if (!(R >= -9223372036854775808.0 && R < 9223372036854775808.0)) RangeError(FloatToStr(Value));
+  if (!FitsInInt64(R)) RangeError(FloatToStr(Value));
   SetAsLargeIntValue(static_cast<int64_t>(R));
 }
 
@@ -592,7 +593,7 @@ void TFloatField::SetAsIntegerValue(int32_t Value) {
 
 int64_t TFloatField::GetAsLargeInt() const {
   const double R = std::nearbyint(GetAsFloat());
-  if (!(R >= -9223372036854775808.0 && R < 9223372036854775808.0)) RangeError(FloatToStr(R));
+  if (!FitsInInt64(R)) RangeError(FloatToStr(R));
   return static_cast<int64_t>(R);
 }
 

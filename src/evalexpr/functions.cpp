@@ -10,6 +10,7 @@
 #include "evalexpr/program.h"
 #include "rtl/convert.h"
 #include "rtl/datetime.h"
+#include "rtl/intrange.h"
 #include "rtl/localecompare.h"
 #include "rtl/variant.h"
 
@@ -22,8 +23,7 @@ using TPos = const uint8_t*&;
 
 // Integer results of the rounding functions: vkInteger within +-2147483647, else vkInt64.
 void PushWhole(TStack& S, long double Whole) {
-  if (!(Whole >= -9223372036854775808.0L && Whole < 9223372036854775808.0L))
-    throw EInvalidOp(SInvalidOp);
+  if (!FitsInInt64(Whole)) throw EInvalidOp(SInvalidOp);
   int64_t R = static_cast<int64_t>(Whole);
   if (R >= -2147483647 && R <= 2147483647)
     S.PushInteger(static_cast<int32_t>(R));
@@ -224,8 +224,7 @@ int64_t DecimalScale(int32_t Digits) {
 }
 
 void PushScaled(TStack& S, long double Whole, int64_t Scale) {
-  if (!(Whole >= -9223372036854775808.0L && Whole < 9223372036854775808.0L))
-    throw EInvalidOp(SInvalidOp);
+  if (!FitsInInt64(Whole)) throw EInvalidOp(SInvalidOp);
   S.PushFloat(static_cast<double>(static_cast<long double>(static_cast<int64_t>(Whole)) /
                                   static_cast<long double>(Scale)));
 }
