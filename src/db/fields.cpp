@@ -381,10 +381,6 @@ void TStringField::GetVariantInto(Variant& Value) const {
     Value = Variant::Null();
 }
 
-void TStringField::GetText(std::string& Text, bool) const {
-  Text = GetAsString();
-}
-
 // ------------------------------------------------------------------------------ TWideStringField
 
 TWideStringField::TWideStringField(int Size) : TStringField(Size, ftWideString) {}
@@ -425,15 +421,7 @@ Variant TWideStringField::GetAsVariant() const {
   return Variant(AsWideString());
 }
 
-void TWideStringField::GetText(std::string& Text, bool) const {
-  Text = GetAsString();
-}
-
 // ------------------------------------------------------------------------------ numbers
-
-void TNumericField::GetText(std::string& Text, bool) const {
-  Text = GetAsString();
-}
 
 TIntegerField::TIntegerField(TFieldType DataType) : TNumericField(DataType, 0) {
   switch (DataType) {
