@@ -115,7 +115,7 @@ bool TField::GetData(void* Buffer) const {
     if (Buffer) std::memcpy(Buffer, FValidateBuffer, static_cast<size_t>(DataSize()));
     return true;
   }
-  if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
 }
 
@@ -125,7 +125,7 @@ TTextPeek TField::PeekText(std::string_view& Text) const {
 }
 
 void TField::SetData(const void* Buffer) {
-  if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   FDataSet->SetFieldData(this, Buffer);
 }
 
@@ -863,7 +863,7 @@ int64_t TBlobField::BlobSize() const {
 }
 
 std::string TBlobField::GetAsString() const {
-  if (!DataSet()) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!DataSet()) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   std::unique_ptr<TStream> Stream =
       DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
   std::string Result;
@@ -875,7 +875,7 @@ std::string TBlobField::GetAsString() const {
 }
 
 void TBlobField::SetAsStringValue(const std::string& Value) {
-  if (!DataSet()) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!DataSet()) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   std::unique_ptr<TStream> Stream = DataSet()->CreateBlobStream(this, bmWrite);
   if (!Stream) DatabaseErrorFmt(SFieldReadOnly, DisplayName());
   Stream->SetSize(0);
