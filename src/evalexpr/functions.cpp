@@ -1,6 +1,7 @@
 // The 41 built-in functions and their table.
 #include "evalexpr/functions.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -338,9 +339,8 @@ void FnSqr(TStack& S, TPos) {
   S.PushVariant(Square);
 }
 
-}  // namespace
-
-const TFuncDef FuncDefs[FuncDefCount] = {
+// The rows in the order the lexer searches them, counted by the list itself.
+constexpr auto Rows = std::to_array<TFuncDef>({
     {"CURRENT_DATE", 0, FnCurrentDate},
     {"CURRENT_TIME", 0, FnCurrentTime},
     {"CURRENT_TIMESTAMP", 0, FnNow},
@@ -382,8 +382,13 @@ const TFuncDef FuncDefs[FuncDefCount] = {
     {"SQRT", 1, FnSqrt},
     {"MROUND_TO", 2, FnMRoundTo},
     {"SQR", 1, FnSqr},
-};
-static_assert(sizeof(FuncDefs) / sizeof(FuncDefs[0]) == 41);
+});
+
+}  // namespace
+
+// The header declares the size for the readers; the list must hold exactly that many rows.
+static_assert(Rows.size() == FuncDefCount, "FuncDefCount must be the number of rows listed");
+const std::array<TFuncDef, FuncDefCount> FuncDefs = Rows;
 
 const TFuncDef* FindFunction(std::string_view UpperName) {
   for (const TFuncDef& Def : FuncDefs)
