@@ -9,6 +9,7 @@
 #include "db/dataset.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
+#include "rtl/finally.h"
 #include "rtl/intrange.h"
 #include "rtl/localecompare.h"
 #include "rtl/stream.h"
@@ -131,15 +132,12 @@ void TField::SetData(const void* Buffer) {
 
 void TField::Validate(const void* Buffer) {
   if (!OnValidate) return;
-  struct TGuard {
-    const TField& F;
-    ~TGuard() {
-      F.FValidating = false;
-      F.FValidateBuffer = nullptr;
-    }
-  } Guard{*this};
   FValidateBuffer = Buffer;
   FValidating = true;
+  TFinally Done([this] {
+    FValidating = false;
+    FValidateBuffer = nullptr;
+  });
   OnValidate(*this);
 }
 
