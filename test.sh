@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test:
+# Installs what is missing, checks the format, then builds and runs every test:
+#   0. every source of src, tests, bench and fuzz as .clang-format lays it out;
 #   1. the Qt-free libraries, their tests and the fuzzers with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (clang), the tests run there;
 #   2. each fuzzer for a bounded time;
@@ -19,6 +20,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 step() { printf '\n=== %s\n' "$*"; }
+
+step "Format of the sources (.clang-format)"
+find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror ||
+  { echo "Format the files named above with clang-format -i" >&2; exit 1; }
 
 step "Sanitizer build (address, undefined) with the fuzzers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,5 +1,6 @@
-// Rows of the editor's shape (ID, Group, Message, Color) for the table benchmarks: invented
-// messages of 3 to 14 words, the same for the same seed; about one in eight holds "attack".
+// The invented rows of the table and evaluator benchmarks, of the editor's shape (ID, Group,
+// Message, Color): messages of 3 to 14 words, the same for the same seed; about one in five
+// holds "attack".
 #pragma once
 
 #include <iterator>
@@ -14,8 +15,8 @@ struct TRow {
   std::string Message;
 };
 
-// Count rows with ascending odd IDs, groups 0 to 39 and random colours.
-inline std::vector<TRow> MakeRows(int Count, unsigned Seed) {
+// Count rows with ascending odd IDs, groups 0 to Groups - 1 and random colours.
+inline std::vector<TRow> MakeRows(int Count, unsigned Seed, int Groups = 40) {
   static const char* Words[] = {
       "the",    "target", "cannot", "be",    "used",  "while",  "your",  "party",   "member",
       "is",     "away",   "item",   "quest", "has",   "been",   "added", "to",      "inventory",
@@ -26,7 +27,7 @@ inline std::vector<TRow> MakeRows(int Count, unsigned Seed) {
   for (int I = 0; I < Count; ++I) {
     TRow& R = Rows[static_cast<size_t>(I)];
     R.Id = I * 2 + 1;
-    R.Group = static_cast<int>(Rng() % 40);
+    R.Group = static_cast<int>(Rng() % static_cast<unsigned>(Groups));
     R.Color = static_cast<int>(Rng() & 0xFFFFFF);
     const int N = 3 + static_cast<int>(Rng() % 12);
     for (int W = 0; W < N; ++W) {

@@ -1,13 +1,13 @@
 // The evaluator beside SQLite: evaluations per second of a filter-shaped program over values a
 // small expression subclass supplies, against SQLite stepping a prepared SELECT of the same
-// expression with the values bound, in one run. The counter "ratio" is our rate over SQLite's
-// (target: at least 3); "allocs/eval" counts heap allocations per evaluation once warm
-// (target: 0). Also the backtracking worst case of LIKE.
+// expression with the values bound, in one run. "ratio" is our time over SQLite's for the same
+// evaluations (best runs; "ratio_first" the first ones), at most "target" = 1/3: at least three
+// times SQLite's rate (benchruns.h). "allocs/eval" counts heap allocations per evaluation once
+// warm (target: 0). Also the backtracking worst case of LIKE.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "benchrows.h"
+#include "benchruns.h"
 #include "evalexpr/evalexpr.h"
 #include "evalexpr/operators.h"
 
@@ -42,37 +44,13 @@ void operator delete(void* P, std::size_t) noexcept {
 namespace {
 
 using namespace vellum;
-using TClock = std::chrono::steady_clock;
+using vellum::bench::Now;
+using vellum::bench::TRow;
+using vellum::bench::TRuns;
 
-double Seconds(TClock::duration D) {
-  return std::chrono::duration<double>(D).count();
-}
-
-struct TRow {
-  int32_t Group;
-  std::string Message;
-};
-
-// Invented messages, one in eight about an attack, groups 0 to 9.
+// A thousand invented rows in groups 0 to 9.
 const std::vector<TRow>& Rows() {
-  static const std::vector<TRow> Made = [] {
-    const char* Words[] = {"the", "party", "leader", "has",   "left",   "your", "clan", "target",
-                           "is",  "out",   "of",     "range", "cannot", "use",  "skill"};
-    std::vector<TRow> R;
-    uint32_t Seed = 12345;
-    for (int I = 0; I < 1000; ++I) {
-      std::string M;
-      int Count = 4 + I % 9;
-      for (int W = 0; W < Count; ++W) {
-        Seed = Seed * 1103515245u + 12345u;
-        if (W) M += ' ';
-        M += Words[(Seed >> 16) % 15];
-      }
-      if (I % 8 == 3) M.insert(M.size() / 2, " attack ");
-      R.push_back({static_cast<int32_t>(I % 10), M});
-    }
-    return R;
-  }();
+  static const std::vector<TRow> Made = vellum::bench::MakeRows(1000, 12345, 10);
   return Made;
 }
 
@@ -95,7 +73,7 @@ class TRowExpression : public TEvaluableExpression {
 const char* const Expressions[] = {
     "Group = 5 AND Message LIKE '%attack%'",
     "Message LIKE '%attack%' AND Group = 3",
-    "Group IN (1, 3, 5) OR Message LIKE '%range%'",
+    "Group IN (1, 3, 5) OR Message LIKE '%castle%'",
 };
 
 struct TSqlite {
@@ -139,27 +117,27 @@ void BM_FilterBesideSqlite(benchmark::State& State) {
       return;
     }
   }
-  double OurTime = 0, PeerTime = 0;
+  TRuns OurTime, PeerTime;
   long OurAllocs = 0;
   int64_t Matches = 0;
   for (auto _ : State) {
     long Before = Allocations.load();
-    auto Start = TClock::now();
+    auto Start = Now();
     for (const TRow& Row : Data) {
       Ours.Row = &Row;
       Matches += Ours.EvaluateAsBoolean();
     }
-    OurTime += Seconds(TClock::now() - Start);
+    OurTime.Add(Now() - Start);
     OurAllocs += Allocations.load() - Before;
-    Start = TClock::now();
+    Start = Now();
     for (const TRow& Row : Data) Matches += Peer.Evaluate(Row);
-    PeerTime += Seconds(TClock::now() - Start);
+    PeerTime.Add(Now() - Start);
   }
   benchmark::DoNotOptimize(Matches);
   double Evaluations = double(Data.size()) * double(State.iterations());
-  State.counters["evals/s"] = Evaluations / OurTime;
-  State.counters["sqlite evals/s"] = Evaluations / PeerTime;
-  State.counters["ratio"] = PeerTime / OurTime;
+  vellum::bench::Report(State, OurTime, PeerTime, 1.0 / 3);
+  State.counters["evals/s"] = Evaluations / OurTime.Total;
+  State.counters["sqlite evals/s"] = Evaluations / PeerTime.Total;
   State.counters["allocs/eval"] = double(OurAllocs) / Evaluations;
   State.SetLabel(Text);
 }

@@ -1,6 +1,7 @@
 // The editor's operations on demo message files of 20,000 and 1,000,000 records, each beside its
 // reference measured in the same run. "ratio" = ours / the reference, the best of five runs of
-// each side; "ratio_first" the same for the first runs; "target" is the largest ratio we accept.
+// each side; "ratio_first" the same for the first runs; "target" is the largest ratio we accept
+// (benchruns.h).
 //   Load    LoadMessages (read, decode, fill the table and the group set)
 //           vs SQLite INSERTs of the same rows in one transaction, index on ID   target 1
 //   Update  the update (every record in file order with its row, saved)
@@ -12,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,19 +25,18 @@
 #include "app/demofile.h"
 #include "app/mainform.h"
 #include "app/msgexport.h"
+#include "benchruns.h"
 #include "msgpeers.h"
 #include "support/custdlg.h"
 
 namespace {
 
 using namespace vellum;
-using TClock = std::chrono::steady_clock;
+using vellum::bench::Now;
+using vellum::bench::Report;
 using vellum::bench::TRow;
+using vellum::bench::TRuns;
 using vellum::bench::TSqlite;
-
-double Seconds(TClock::duration D) {
-  return std::chrono::duration<double>(D).count();
-}
 
 struct TFixture {
   std::string Dir, MsgFile, ExportFile;
@@ -97,27 +95,9 @@ struct TEditor {
 
 // Inserts the rows of F into Sql, a fresh database; returns the time it took.
 double SqliteLoad(const TFixture& F, TSqlite& Sql) {
-  const auto Start = TClock::now();
+  const auto Start = Now();
   Sql.Load(F.Rows);
-  return Seconds(TClock::now() - Start);
-}
-
-// The runs of one side: the best, the one least disturbed by the other programs of a shared
-// machine, and the first, on memory the process has not used before.
-struct TRuns {
-  double Best = 1e300, First = 0;
-  void Add(double Run) {
-    if (First == 0) First = Run;
-    Best = std::min(Best, Run);
-  }
-};
-
-void Report(benchmark::State& State, const TRuns& Ours, const TRuns& Reference, double Target) {
-  State.counters["ours_ms"] = Ours.Best * 1000;
-  State.counters["ref_ms"] = Reference.Best * 1000;
-  State.counters["ratio"] = Ours.Best / Reference.Best;
-  State.counters["ratio_first"] = Ours.First / Reference.First;
-  State.counters["target"] = Target;
+  return Now() - Start;
 }
 
 void BM_Load(benchmark::State& State) {
@@ -125,9 +105,9 @@ void BM_Load(benchmark::State& State) {
   TRuns Ours, Reference;
   for (auto _ : State) {
     TEditor E(F);
-    auto Start = TClock::now();
+    auto Start = Now();
     E.Form->LoadFile(F.MsgFile);
-    Ours.Add(Seconds(TClock::now() - Start));
+    Ours.Add(Now() - Start);
     State.PauseTiming();
     E.Form.reset();
     TSqlite Sql;
@@ -143,15 +123,15 @@ void BM_Update(benchmark::State& State) {
   E.Form->LoadFile(F.MsgFile);
   TRuns Ours, Reference;
   for (auto _ : State) {
-    auto Start = TClock::now();
+    auto Start = Now();
     E.Form->btnUpdateClick();
-    Ours.Add(Seconds(TClock::now() - Start));
+    Ours.Add(Now() - Start);
     State.PauseTiming();
-    Start = TClock::now();
+    Start = Now();
     TqzMemStream S;
     WriteMsgFile(S, F.Msgs);
     benchmark::DoNotOptimize(S.Memory());
-    Reference.Add(Seconds(TClock::now() - Start));
+    Reference.Add(Now() - Start);
     E.Form->LoadFile(F.MsgFile);
     State.ResumeTiming();
   }
@@ -166,9 +146,9 @@ void BM_Import(benchmark::State& State) {
     TEditor E(F);
     E.Form->LoadFile(F.MsgFile);
     State.ResumeTiming();
-    auto Start = TClock::now();
+    auto Start = Now();
     E.Form->btnImportClick();
-    Ours.Add(Seconds(TClock::now() - Start));
+    Ours.Add(Now() - Start);
     State.PauseTiming();
     E.Form.reset();
     {
@@ -177,11 +157,11 @@ void BM_Import(benchmark::State& State) {
       Sql.Exec(
           "CREATE TABLE upd(id INTEGER, Message TEXT, Color INTEGER);"
           "INSERT INTO upd SELECT ID, Message, Color FROM msg;");
-      Start = TClock::now();
+      Start = Now();
       Sql.Exec(
           "UPDATE msg SET Message = upd.Message, Color = upd.Color FROM upd "
           "WHERE msg.ID = upd.id");
-      Reference.Add(Seconds(TClock::now() - Start));
+      Reference.Add(Now() - Start);
     }
     State.ResumeTiming();
   }
@@ -197,15 +177,15 @@ void BM_Search(benchmark::State& State) {
   for (const TMsg& M : F.Msgs) Texts.emplace_back(LoadedMessageText(M));
   TRuns Ours, Reference;
   for (auto _ : State) {
-    auto Start = TClock::now();
+    auto Start = Now();
     E.Form->SearchNext();
-    Ours.Add(Seconds(TClock::now() - Start));
+    Ours.Add(Now() - Start);
     State.PauseTiming();
-    Start = TClock::now();
+    Start = Now();
     size_t Found = 0;
     for (const std::string& T : Texts) Found += ::memmem(T.data(), T.size(), "zzqx", 4) != nullptr;
     benchmark::DoNotOptimize(Found);
-    Reference.Add(Seconds(TClock::now() - Start));
+    Reference.Add(Now() - Start);
     State.ResumeTiming();
   }
   Report(State, Ours, Reference, 3);

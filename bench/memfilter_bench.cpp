@@ -5,13 +5,12 @@
 // were inserted in ID order, so its plain scan meets them in our table's order):
 //   Match    Group = 5 AND Message LIKE '%attack%'   vs  WHERE Grp = 5 AND Message GLOB '*attack*'
 //   NoMatch  Message LIKE '%zzqx%'                    vs  WHERE Message GLOB '*zzqx*'
-// Both report the best of seven runs per side (the machine is shared), per row and in all, and
-// "ratio" = ours / SQLite beside "target" = 1. Times are processor time of the process.
+// Both report the best of seven runs per side (the machine is shared), per row and in all,
+// "ratio" = ours / SQLite (best runs) and "ratio_first" (first runs) beside "target" = 1
+// (benchruns.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -20,20 +19,17 @@
 #include <vector>
 
 #include "benchrows.h"
+#include "benchruns.h"
 #include "memtbl/memtbl.h"
 #include "msgpeers.h"
 
 namespace {
 
 using namespace vellum;
-
-// Processor time: the machine is shared, and wall time would count other programs' turns.
-double Now() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
-
+using vellum::bench::Now;
 using vellum::bench::TMsgTable;
 using vellum::bench::TRow;
+using vellum::bench::TRuns;
 using vellum::bench::TSqlite;
 
 // The rows of each size, made once.
@@ -72,7 +68,7 @@ void Compare(benchmark::State& State, const char* Filter, const char* Where) {
   const int N = static_cast<int>(State.range(0));
   TPeers& P = Peers(N);
   TMsgTable& M = *P.Ours;
-  double Ours = 1e300, Ref = 1e300;
+  TRuns Ours, Ref;
   TTally Mine, Theirs;
   for (auto _ : State) {
     Mine = {};
@@ -84,7 +80,7 @@ void Compare(benchmark::State& State, const char* Filter, const char* Where) {
       Mine.Sum += M.Id->AsInteger() + M.Group->AsInteger() + M.Color->AsInteger();
       Mine.Sum += static_cast<int64_t>(M.Message->AsString().size());
     }
-    Ours = std::min(Ours, Now() - Start);
+    Ours.Add(Now() - Start);
     M.T->SetFiltered(false);
 
     Theirs = {};
@@ -98,16 +94,11 @@ void Compare(benchmark::State& State, const char* Filter, const char* Where) {
       Theirs.Sum += sqlite3_column_bytes(S, 3);
     }
     sqlite3_finalize(S);
-    Ref = std::min(Ref, Now() - Start);
+    Ref.Add(Now() - Start);
     if (!(Mine == Theirs)) State.SkipWithError("the two sides found different rows");
   }
   State.counters["rows_found"] = static_cast<double>(Mine.Rows);
-  State.counters["ours_ns_per_row"] = Ours * 1e9 / N;
-  State.counters["ref_ns_per_row"] = Ref * 1e9 / N;
-  State.counters["ours_ms"] = Ours * 1e3;
-  State.counters["ref_ms"] = Ref * 1e3;
-  State.counters["ratio"] = Ours / Ref;
-  State.counters["target"] = 1;
+  vellum::bench::Report(State, Ours, Ref, 1, N);
 }
 
 void BM_FilterMatch(benchmark::State& State) {

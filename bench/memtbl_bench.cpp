@@ -1,9 +1,9 @@
 // TMemTable beside SQLite on rows of the editor's shape (ID, Group, Message string 1024, Color;
 // ordered by ID), 20,000 and 1,000,000 rows, in one run. SQLite is an in-memory database with an
-// index on ID, driven through prepared statements. Times are processor time of the process;
-// each side runs several times, alternately. Each benchmark reports both best times per row,
-// "ratio" = ours / the reference (best runs), "ratio_first" (first runs, on fresh memory), and
-// "target", the largest ratio we accept:
+// index on ID, driven through prepared statements. Each side runs several times, alternately;
+// each benchmark reports both best times per row, "ratio" = ours / the reference (best runs),
+// "ratio_first" (first runs, on fresh memory), and "target", the largest ratio we accept
+// (benchruns.h):
 //   Append       appending and posting every row (IDs 90% ascending)  vs SQLite INSERTs in one
 //                transaction                                                        target 0.7
 //   AppendRecord the same rows added with AppendRecord (values in one call), 100,000 rows
@@ -20,7 +20,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "benchrows.h"
+#include "benchruns.h"
 #include "memtbl/blockpool.h"
 #include "memtbl/memtbl.h"
 #include "msgpeers.h"
@@ -36,19 +36,12 @@
 namespace {
 
 using namespace vellum;
-// Processor time of this process: the machine is shared, and wall time would count the other
-// programs' turns against whichever side happened to be running.
-struct TClock {
-  static double now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-};
-
-double Seconds(double D) {
-  return D;
-}
-
 using vellum::bench::MakeRows;
+using vellum::bench::Now;
+using vellum::bench::Report;
 using vellum::bench::TMsgTable;
 using vellum::bench::TRow;
+using vellum::bench::TRuns;
 using vellum::bench::TSqlite;
 
 enum TArrival { Ascending, MostlyAscending, Random };
@@ -92,9 +85,9 @@ TFixture& Fixture(int Count) {
 
 double LoadSeconds(const std::vector<TRow>& Rows) {
   TMsgTable M;
-  const auto Start = TClock::now();
+  const auto Start = Now();
   M.Load(Rows);
-  const double S = Seconds(TClock::now() - Start);
+  const double S = Now() - Start;
   if (M.T->RowCount() != static_cast<int>(Rows.size())) throw std::runtime_error("rows lost");
   return S;
 }
@@ -103,9 +96,9 @@ double LoadSeconds(const std::vector<TRow>& Rows) {
 double AppendRecordSeconds(const std::vector<TRow>& Rows) {
   TMsgTable M;
   M.T->SetCapacity(static_cast<int>(Rows.size()));
-  const auto Start = TClock::now();
+  const auto Start = Now();
   for (const TRow& R : Rows) M.T->AppendRecord({R.Id, R.Group, R.Message, R.Color});
-  const double S = Seconds(TClock::now() - Start);
+  const double S = Now() - Start;
   if (M.T->RowCount() != static_cast<int>(Rows.size())) throw std::runtime_error("rows lost");
   return S;
 }
@@ -121,36 +114,19 @@ int Runs(int Rows) {
   return Rows <= 100000 ? 7 : 2;
 }
 
-struct TTimes {
-  double First = 0, Best = 1e300;
-  void Add(double Seconds) {
-    if (First == 0) First = Seconds;
-    Best = std::min(Best, Seconds);
-  }
-};
-
-void Report(benchmark::State& State, const TTimes& Ours, const TTimes& Reference, double Target,
-            int Rows) {
-  State.counters["ours_ns_per_row"] = Ours.Best * 1e9 / Rows;
-  State.counters["ref_ns_per_row"] = Reference.Best * 1e9 / Rows;
-  State.counters["ratio"] = Ours.Best / Reference.Best;
-  State.counters["ratio_first"] = Ours.First / Reference.First;
-  State.counters["target"] = Target;
-}
-
 // ---------------------------------------------------------------------------- benchmarks
 
 void BM_Append(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const TFixture& F = Fixture(N);
-  TTimes Ours, Ref;
+  TRuns Ours, Ref;
   for (auto _ : State) {
     for (int Run = 0; Run < Runs(N); ++Run) {
       Ours.Add(LoadSeconds(F.Arrival));
       TSqlite Sql;
-      const auto Start = TClock::now();
+      const auto Start = Now();
       Sql.Load(F.Arrival);
-      Ref.Add(Seconds(TClock::now() - Start));
+      Ref.Add(Now() - Start);
     }
   }
   Report(State, Ours, Ref, 0.7, N);
@@ -159,14 +135,14 @@ void BM_Append(benchmark::State& State) {
 void BM_AppendRecord(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const TFixture& F = Fixture(N);
-  TTimes Ours, Ref;
+  TRuns Ours, Ref;
   for (auto _ : State) {
     for (int Run = 0; Run < Runs(N); ++Run) {
       Ours.Add(AppendRecordSeconds(F.Arrival));
       TSqlite Sql;
-      const auto Start = TClock::now();
+      const auto Start = Now();
       Sql.Load(F.Arrival);
-      Ref.Add(Seconds(TClock::now() - Start));
+      Ref.Add(Now() - Start);
     }
   }
   Report(State, Ours, Ref, 1, N);
@@ -176,7 +152,7 @@ void BM_ArrivalOrder(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const TFixture& F = Fixture(N);
   const std::vector<TRow> Shuffled = Arrange(F.Sorted, Random);
-  TTimes RandomTime, AscendingTime;
+  TRuns RandomTime, AscendingTime;
   for (auto _ : State) {
     for (int Run = 0; Run < Runs(N); ++Run) {
       AscendingTime.Add(LoadSeconds(F.Sorted));
@@ -193,18 +169,18 @@ void BM_Walk(benchmark::State& State) {
   M.Load(F.Arrival);
   TSqlite Sql;
   Sql.Load(F.Arrival);
-  TTimes Ours, Ref;
+  TRuns Ours, Ref;
   for (auto _ : State)
     for (int Run = 0; Run < Runs(N); ++Run) {
       int64_t Sum = 0;
-      auto Start = TClock::now();
+      auto Start = Now();
       for (M.T->First(); !M.T->Eof(); M.T->Next()) {
         Sum += M.Id->AsInteger() + M.Group->AsInteger() + M.Color->AsInteger();
         Sum += static_cast<int64_t>(M.Message->AsString().size());
       }
-      Ours.Add(Seconds(TClock::now() - Start));
+      Ours.Add(Now() - Start);
       int64_t SqlSum = 0;
-      Start = TClock::now();
+      Start = Now();
       sqlite3_stmt* S = Sql.Prepare("SELECT ID, Grp, Message, Color FROM msg ORDER BY ID");
       while (sqlite3_step(S) == SQLITE_ROW) {
         SqlSum += sqlite3_column_int(S, 0) + sqlite3_column_int(S, 1) + sqlite3_column_int(S, 3);
@@ -213,7 +189,7 @@ void BM_Walk(benchmark::State& State) {
         benchmark::DoNotOptimize(Text);
       }
       sqlite3_finalize(S);
-      Ref.Add(Seconds(TClock::now() - Start));
+      Ref.Add(Now() - Start);
       if (Sum != SqlSum) State.SkipWithError("the walks read different values");
     }
   Report(State, Ours, Ref, 0.5, N);
@@ -226,10 +202,10 @@ void BM_LocateEdit(benchmark::State& State) {
   M.Load(F.Arrival);
   TSqlite Sql;
   Sql.Load(F.Arrival);
-  TTimes Ours, Ref;
+  TRuns Ours, Ref;
   for (auto _ : State)
     for (int Run = 0; Run < Runs(N); ++Run) {
-      auto Start = TClock::now();
+      auto Start = Now();
       for (const TRow& R : F.Arrival) {
         if (!M.T->Locate("ID", R.Id, 0)) throw std::runtime_error("row not found");
         M.T->Edit();
@@ -237,9 +213,9 @@ void BM_LocateEdit(benchmark::State& State) {
         M.Color->SetAsInteger(R.Color ^ 1);
         M.T->Post();
       }
-      Ours.Add(Seconds(TClock::now() - Start));
+      Ours.Add(Now() - Start);
       sqlite3_stmt* S = Sql.Prepare("UPDATE msg SET Message = ?, Color = ? WHERE ID = ?");
-      Start = TClock::now();
+      Start = Now();
       Sql.Exec("BEGIN");
       for (const TRow& R : F.Arrival) {
         const std::string Text = R.Message + "!";
@@ -250,7 +226,7 @@ void BM_LocateEdit(benchmark::State& State) {
         sqlite3_reset(S);
       }
       Sql.Exec("COMMIT");
-      Ref.Add(Seconds(TClock::now() - Start));
+      Ref.Add(Now() - Start);
       sqlite3_finalize(S);
     }
   Report(State, Ours, Ref, 1, N);
@@ -264,24 +240,24 @@ void BM_Search(benchmark::State& State) {
   TSqlite Sql;
   Sql.Load(F.Arrival);
   const std::string Needle = "castle clan";
-  TTimes Ours, Ref;
+  TRuns Ours, Ref;
   for (auto _ : State)
     for (int Run = 0; Run < Runs(N); ++Run) {
       int Found = 0;
-      auto Start = TClock::now();
+      auto Start = Now();
       Variant V;
       for (int RecNo = 1; RecNo <= M.T->RowCount(); ++RecNo) {
         M.T->GetRecordValue(RecNo, "Message", V);
         if (V.StrValue().find(Needle) != std::string::npos) ++Found;
       }
-      Ours.Add(Seconds(TClock::now() - Start));
+      Ours.Add(Now() - Start);
       int SqlFound = 0;
-      Start = TClock::now();
+      Start = Now();
       sqlite3_stmt* S = Sql.Prepare("SELECT ID FROM msg WHERE instr(Message, ?) > 0");
       sqlite3_bind_text(S, 1, Needle.data(), static_cast<int>(Needle.size()), SQLITE_STATIC);
       while (sqlite3_step(S) == SQLITE_ROW) ++SqlFound;
       sqlite3_finalize(S);
-      Ref.Add(Seconds(TClock::now() - Start));
+      Ref.Add(Now() - Start);
       if (Found != SqlFound) State.SkipWithError("the searches found different rows");
     }
   Report(State, Ours, Ref, 1, N);

@@ -14,8 +14,8 @@ bool SameRecord(const vellum::TMsg& A, const vellum::TMsg& B) {
   auto Same = [](const std::unique_ptr<vellum::TMsgOriginals>& X,
                  const std::unique_ptr<vellum::TMsgOriginals>& Y) {
     if (!X || !Y) return !X == !Y;
-    return X->Message == Y->Message && X->AuxText1 == Y->AuxText1 &&
-           X->AuxText2 == Y->AuxText2 && X->AuxText3 == Y->AuxText3 && X->AuxText4 == Y->AuxText4;
+    return X->Message == Y->Message && X->AuxText1 == Y->AuxText1 && X->AuxText2 == Y->AuxText2 &&
+           X->AuxText3 == Y->AuxText3 && X->AuxText4 == Y->AuxText4;
   };
   return A.ID == B.ID && A.AuxInt == B.AuxInt && A.Group == B.Group &&
          A.ColorBytes == B.ColorBytes && A.AuxByte == B.AuxByte && A.AuxText1 == B.AuxText1 &&

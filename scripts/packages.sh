@@ -9,11 +9,12 @@ VELLUM_PACKAGES=(
 )
 
 # What the tests need besides (test.sh): the test and benchmark libraries and the benchmarks'
-# peer, clang and its run-time for the sanitizers and fuzzers, the virtual display and the
-# tools that drive the real window, and the makers and checkers of the Debian packages.
+# peer, clang and its run-time for the sanitizers and fuzzers, clang-format for the format
+# check, the virtual display and the tools that drive the real window, and the makers and
+# checkers of the Debian packages.
 VELLUM_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libsqlite3-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-apps imagemagick
   help2man lintian desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev
 )

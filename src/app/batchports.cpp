@@ -29,6 +29,8 @@ void TBatchApplication::ShowMessage(const std::string& Text) {
   if (!QuietMessages) throw Exception(Text);
 }
 
-void TBatchApplication::Halt() { throw Exception("The message file cannot be loaded"); }
+void TBatchApplication::Halt() {
+  throw Exception("The message file cannot be loaded");
+}
 
 }  // namespace vellum

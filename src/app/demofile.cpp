@@ -30,28 +30,48 @@ class TDemoRandom {
 };
 
 constexpr std::array<std::string_view, 24> Subjects = {
-    "Your party", "The target", "$s1", "The clan hall", "Your pet", "The merchant",
-    "The alliance", "The gatekeeper", "Your weapon", "The castle siege", "The raid boss",
-    "The warehouse", "Your inventory", "The quest", "The auction", "The guard captain",
-    "Your mentor", "The fortress", "The ferry", "The arena", "Your summon", "The olympiad",
-    "The manor", "The academy"};
+    "Your party",     "The target",       "$s1",           "The clan hall",
+    "Your pet",       "The merchant",     "The alliance",  "The gatekeeper",
+    "Your weapon",    "The castle siege", "The raid boss", "The warehouse",
+    "Your inventory", "The quest",        "The auction",   "The guard captain",
+    "Your mentor",    "The fortress",     "The ferry",     "The arena",
+    "Your summon",    "The olympiad",     "The manor",     "The academy"};
 constexpr std::array<std::string_view, 24> Verbs = {
-    "cannot attack", "has joined", "has left", "received", "was defeated by", "is preparing",
-    "has declined", "will attack", "has accepted", "failed to enchant", "is too far from",
-    "has dismissed", "must wait for", "has summoned", "restored", "lost", "is protected from",
-    "has challenged", "will open", "has closed", "requested", "cannot carry", "has sold",
-    "is unable to reach"};
-constexpr std::array<std::string_view, 24> Objects = {
-    "the northern gate", "$s2 adena", "your request", "the selected item", "this area",
-    "the enemy clan", "$c1", "a sealed chest", "the next round", "the harbour", "$s1 points",
-    "the ancient crystal", "your pledge", "the trade window", "the dungeon entrance",
-    "the blessed scroll", "%d seconds", "the attack signal", "the western tower",
-    "a mysterious voice", "the spirit ore", "the bridge", "your party leader", "the treasury"};
+    "cannot attack",     "has joined",        "has left",        "received",
+    "was defeated by",   "is preparing",      "has declined",    "will attack",
+    "has accepted",      "failed to enchant", "is too far from", "has dismissed",
+    "must wait for",     "has summoned",      "restored",        "lost",
+    "is protected from", "has challenged",    "will open",       "has closed",
+    "requested",         "cannot carry",      "has sold",        "is unable to reach"};
+constexpr std::array<std::string_view, 24> Objects = {"the northern gate",
+                                                      "$s2 adena",
+                                                      "your request",
+                                                      "the selected item",
+                                                      "this area",
+                                                      "the enemy clan",
+                                                      "$c1",
+                                                      "a sealed chest",
+                                                      "the next round",
+                                                      "the harbour",
+                                                      "$s1 points",
+                                                      "the ancient crystal",
+                                                      "your pledge",
+                                                      "the trade window",
+                                                      "the dungeon entrance",
+                                                      "the blessed scroll",
+                                                      "%d seconds",
+                                                      "the attack signal",
+                                                      "the western tower",
+                                                      "a mysterious voice",
+                                                      "the spirit ore",
+                                                      "the bridge",
+                                                      "your party leader",
+                                                      "the treasury"};
 constexpr std::array<std::string_view, 8> Tails = {
-    "Please try again later", "This cannot be undone", "Check your inventory",
+    "Please try again later",     "This cannot be undone",         "Check your inventory",
     "Only the leader can decide", "The attack will begin shortly", "Wait for the next cycle",
-    "Contact the game master", "Your progress has been saved"};
-constexpr std::array<std::string_view, 6> Sounds = {"",       "snd_alert", "snd_notice",
+    "Contact the game master",    "Your progress has been saved"};
+constexpr std::array<std::string_view, 6> Sounds = {"",        "snd_alert", "snd_notice",
                                                     "snd_war", "snd_quest", "snd_system"};
 // Colour bytes as the file stores them (blue, green, red): white, and a few accents.
 constexpr std::array<uint32_t, 10> Colors = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x00FFFF, 0x0000FF,

@@ -4,24 +4,9 @@
 
 #include "db/datasource.h"
 #include "rtl/convert.h"
+#include "rtl/finally.h"
 
 namespace vellum {
-
-namespace {
-
-// Runs Finally after Body whether or not Body throws, like a try/finally block.
-template <typename TBody, typename TFinally>
-void TryFinally(TBody&& Body, TFinally&& Finally) {
-  try {
-    Body();
-  } catch (...) {
-    Finally();
-    throw;
-  }
-  Finally();
-}
-
-}  // namespace
 
 void DatabaseError(const std::string& Message) {
   throw EDatabaseError(Message);
@@ -275,16 +260,15 @@ void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  TryFinally(
-      [this] {
-        InternalFirst();
-        GetNextRecord();
-        GetNextRecords();
-      },
-      [this] {
-        FBOF = true;
-        DataEvent(deDataSetChange, 0);
-      });
+  {
+    TFinally Done([this] {
+      FBOF = true;
+      DataEvent(deDataSetChange, 0);
+    });
+    InternalFirst();
+    GetNextRecord();
+    GetNextRecords();
+  }
   DoAfterScroll();
 }
 
@@ -292,16 +276,15 @@ void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  TryFinally(
-      [this] {
-        InternalLast();
-        GetPriorRecord();
-        GetPriorRecords();
-      },
-      [this] {
-        FEOF = true;
-        DataEvent(deDataSetChange, 0);
-      });
+  {
+    TFinally Done([this] {
+      FEOF = true;
+      DataEvent(deDataSetChange, 0);
+    });
+    InternalLast();
+    GetPriorRecord();
+    GetPriorRecords();
+  }
   DoAfterScroll();
 }
 
@@ -312,34 +295,33 @@ int TDataSet::MoveBy(int Distance) {
   if ((Distance > 0 && !FEOF) || (Distance < 0 && !FBOF)) {
     FBOF = false;
     FEOF = false;
-    TryFinally(
-        [&] {
-          while (Distance > 0) {
-            if (FActiveRecord < FRecordCount - 1) {
-              ++FActiveRecord;
-            } else if (GetNextRecord()) {
-              FActiveRecord = FRecordCount - 1;
-            } else {
-              FEOF = true;
-              break;
-            }
-            --Distance;
-            ++Result;
-          }
-          while (Distance < 0) {
-            if (FActiveRecord > 0) {
-              --FActiveRecord;
-            } else if (GetPriorRecord()) {
-              FActiveRecord = 0;
-            } else {
-              FBOF = true;
-              break;
-            }
-            ++Distance;
-            --Result;
-          }
-        },
-        [&] { DataEvent(deDataSetScroll, Result); });
+    {
+      TFinally Done([&] { DataEvent(deDataSetScroll, Result); });
+      while (Distance > 0) {
+        if (FActiveRecord < FRecordCount - 1) {
+          ++FActiveRecord;
+        } else if (GetNextRecord()) {
+          FActiveRecord = FRecordCount - 1;
+        } else {
+          FEOF = true;
+          break;
+        }
+        --Distance;
+        ++Result;
+      }
+      while (Distance < 0) {
+        if (FActiveRecord > 0) {
+          --FActiveRecord;
+        } else if (GetPriorRecord()) {
+          FActiveRecord = 0;
+        } else {
+          FBOF = true;
+          break;
+        }
+        ++Distance;
+        --Result;
+      }
+    }
     DoAfterScroll();
   }
   return Result;
@@ -359,13 +341,10 @@ void TDataSet::Resync(TResyncModes Mode) {
   int Count = (Mode & rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
   MoveBuffer(FRecordCount, 0);
   ActivateBuffers();
-  TryFinally(
-      [&] {
-        while (Count > 0 && GetPriorRecord()) --Count;
-        GetNextRecords();
-        GetPriorRecords();
-      },
-      [this] { DataEvent(deDataSetChange, 0); });
+  TFinally Done([this] { DataEvent(deDataSetChange, 0); });
+  while (Count > 0 && GetPriorRecord()) --Count;
+  GetNextRecords();
+  GetPriorRecords();
 }
 
 // ------------------------------------------------------------------------------ editing
@@ -661,11 +640,11 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
   const TRecordBuffer SavedBuffer = FCalcBuffer;
   FCalcBuffer = Buffer;
   const TDataSetState Saved = SetTempState(dsCalcFields);
-  TryFinally([&] { CalculateFields(Buffer); },
-             [&] {
-               RestoreState(Saved);
-               FCalcBuffer = SavedBuffer;
-             });
+  TFinally Restore([&] {
+    RestoreState(Saved);
+    FCalcBuffer = SavedBuffer;
+  });
+  CalculateFields(Buffer);
 }
 
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {

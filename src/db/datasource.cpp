@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rtl/finally.h"
+
 namespace vellum {
 
 // ------------------------------------------------------------------------------ TDataSource
@@ -133,10 +135,7 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdating = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } Reset{FUpdating};
+  TFinally Done([this] { FUpdating = false; });
   UpdateData();
 }
 

@@ -121,6 +121,7 @@ inline constexpr const char* SFieldTypeMismatch = "Type mismatch for field '%s'"
 inline constexpr const char* SDuplicateFieldName = "Duplicate field name '%s'";
 inline constexpr const char* SFieldIndexError = "Field index out of range";
 inline constexpr const char* SFieldValueError = "Invalid value for field '%s'";
+inline constexpr const char* SFieldNoDataSet = "Field '%s' has no dataset";
 inline constexpr const char* SFieldRangeError = "%s is not a valid value for field";
 inline constexpr const char* SNotABoolean = "'%s' is not a valid boolean value";
 inline constexpr const char* SCircularDataLink = "Circular datalinks are not allowed";

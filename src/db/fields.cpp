@@ -9,6 +9,8 @@
 #include "db/dataset.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
+#include "rtl/finally.h"
+#include "rtl/intrange.h"
 #include "rtl/localecompare.h"
 #include "rtl/stream.h"
 
@@ -114,7 +116,7 @@ bool TField::GetData(void* Buffer) const {
     if (Buffer) std::memcpy(Buffer, FValidateBuffer, static_cast<size_t>(DataSize()));
     return true;
   }
-  if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer);
 }
 
@@ -124,21 +126,18 @@ TTextPeek TField::PeekText(std::string_view& Text) const {
 }
 
 void TField::SetData(const void* Buffer) {
-  if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   FDataSet->SetFieldData(this, Buffer);
 }
 
 void TField::Validate(const void* Buffer) {
   if (!OnValidate) return;
-  struct TGuard {
-    const TField& F;
-    ~TGuard() {
-      F.FValidating = false;
-      F.FValidateBuffer = nullptr;
-    }
-  } Guard{*this};
   FValidateBuffer = Buffer;
   FValidating = true;
+  TFinally Done([this] {
+    FValidating = false;
+    FValidateBuffer = nullptr;
+  });
   OnValidate(*this);
 }
 
@@ -380,10 +379,6 @@ void TStringField::GetVariantInto(Variant& Value) const {
     Value = Variant::Null();
 }
 
-void TStringField::GetText(std::string& Text, bool) const {
-  Text = GetAsString();
-}
-
 // ------------------------------------------------------------------------------ TWideStringField
 
 TWideStringField::TWideStringField(int Size) : TStringField(Size, ftWideString) {}
@@ -424,15 +419,7 @@ Variant TWideStringField::GetAsVariant() const {
   return Variant(AsWideString());
 }
 
-void TWideStringField::GetText(std::string& Text, bool) const {
-  Text = GetAsString();
-}
-
 // ------------------------------------------------------------------------------ numbers
-
-void TNumericField::GetText(std::string& Text, bool) const {
-  Text = GetAsString();
-}
 
 TIntegerField::TIntegerField(TFieldType DataType) : TNumericField(DataType, 0) {
   switch (DataType) {
@@ -558,7 +545,7 @@ double TLargeintField::GetAsFloat() const {
 
 void TLargeintField::SetAsFloatValue(double Value) {
   const double R = std::nearbyint(Value);
-  if (!(R >= -9223372036854775808.0 && R < 9223372036854775808.0)) RangeError(FloatToStr(Value));
+  if (!FitsInInt64(R)) RangeError(FloatToStr(Value));
   SetAsLargeIntValue(static_cast<int64_t>(R));
 }
 
@@ -592,7 +579,7 @@ void TFloatField::SetAsIntegerValue(int32_t Value) {
 
 int64_t TFloatField::GetAsLargeInt() const {
   const double R = std::nearbyint(GetAsFloat());
-  if (!(R >= -9223372036854775808.0 && R < 9223372036854775808.0)) RangeError(FloatToStr(R));
+  if (!FitsInInt64(R)) RangeError(FloatToStr(R));
   return static_cast<int64_t>(R);
 }
 
@@ -874,7 +861,7 @@ int64_t TBlobField::BlobSize() const {
 }
 
 std::string TBlobField::GetAsString() const {
-  if (!DataSet()) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!DataSet()) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   std::unique_ptr<TStream> Stream =
       DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
   std::string Result;
@@ -886,7 +873,7 @@ std::string TBlobField::GetAsString() const {
 }
 
 void TBlobField::SetAsStringValue(const std::string& Value) {
-  if (!DataSet()) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  if (!DataSet()) DatabaseErrorFmt(SFieldNoDataSet, DisplayName());
   std::unique_ptr<TStream> Stream = DataSet()->CreateBlobStream(this, bmWrite);
   if (!Stream) DatabaseErrorFmt(SFieldReadOnly, DisplayName());
   Stream->SetSize(0);

@@ -226,7 +226,6 @@ class TStringField : public TField {
   void SetAsDateTimeValue(TDateTime Value) override;
   Variant GetAsVariant() const override;
   void GetVariantInto(Variant& Value) const override;
-  void GetText(std::string& Text, bool DisplayText) const override;
 
  private:
   // ReadView for a reader done with the text at once: a text in the dataset's own buffer is
@@ -255,7 +254,6 @@ class TWideStringField : public TStringField {
   void SetAsStringValue(const std::string& Value) override;
   Variant GetAsVariant() const override;
   void GetVariantInto(Variant& Value) const override { Value = GetAsVariant(); }
-  void GetText(std::string& Text, bool DisplayText) const override;
 
  private:
   mutable std::string FText;  // the code page text of the last read
@@ -264,9 +262,6 @@ class TWideStringField : public TStringField {
 class TNumericField : public TField {
  public:
   using TField::TField;
-
- protected:
-  void GetText(std::string& Text, bool DisplayText) const override;
 };
 
 // ftInteger, and the base of the other 32-bit-or-narrower integer kinds.

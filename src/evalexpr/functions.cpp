@@ -1,6 +1,7 @@
 // The 41 built-in functions and their table.
 #include "evalexpr/functions.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "evalexpr/program.h"
 #include "rtl/convert.h"
 #include "rtl/datetime.h"
+#include "rtl/intrange.h"
 #include "rtl/localecompare.h"
 #include "rtl/variant.h"
 
@@ -22,8 +24,7 @@ using TPos = const uint8_t*&;
 
 // Integer results of the rounding functions: vkInteger within +-2147483647, else vkInt64.
 void PushWhole(TStack& S, long double Whole) {
-  if (!(Whole >= -9223372036854775808.0L && Whole < 9223372036854775808.0L))
-    throw EInvalidOp(SInvalidOp);
+  if (!FitsInInt64(Whole)) throw EInvalidOp(SInvalidOp);
   int64_t R = static_cast<int64_t>(Whole);
   if (R >= -2147483647 && R <= 2147483647)
     S.PushInteger(static_cast<int32_t>(R));
@@ -224,8 +225,7 @@ int64_t DecimalScale(int32_t Digits) {
 }
 
 void PushScaled(TStack& S, long double Whole, int64_t Scale) {
-  if (!(Whole >= -9223372036854775808.0L && Whole < 9223372036854775808.0L))
-    throw EInvalidOp(SInvalidOp);
+  if (!FitsInInt64(Whole)) throw EInvalidOp(SInvalidOp);
   S.PushFloat(static_cast<double>(static_cast<long double>(static_cast<int64_t>(Whole)) /
                                   static_cast<long double>(Scale)));
 }
@@ -315,10 +315,9 @@ void FnPow(TStack& S, TPos) {
   else
     // In extended precision, as the integral powers: exact roots (POW(9, 0.5), POW(8, 1.0/3))
     // then come out exact, and square roots agree with SQRT.
-    Result = CheckFloat(
-        static_cast<double>(std::exp(static_cast<long double>(Exponent) *
-                                     std::log(static_cast<long double>(Base)))),
-        Base, Exponent);
+    Result = CheckFloat(static_cast<double>(std::exp(static_cast<long double>(Exponent) *
+                                                     std::log(static_cast<long double>(Base)))),
+                        Base, Exponent);
   S.PushFloat(Result);
 }
 
@@ -340,9 +339,8 @@ void FnSqr(TStack& S, TPos) {
   S.PushVariant(Square);
 }
 
-}  // namespace
-
-const TFuncDef FuncDefs[FuncDefCount] = {
+// The rows in the order the lexer searches them, counted by the list itself.
+constexpr auto Rows = std::to_array<TFuncDef>({
     {"CURRENT_DATE", 0, FnCurrentDate},
     {"CURRENT_TIME", 0, FnCurrentTime},
     {"CURRENT_TIMESTAMP", 0, FnNow},
@@ -384,8 +382,13 @@ const TFuncDef FuncDefs[FuncDefCount] = {
     {"SQRT", 1, FnSqrt},
     {"MROUND_TO", 2, FnMRoundTo},
     {"SQR", 1, FnSqr},
-};
-static_assert(sizeof(FuncDefs) / sizeof(FuncDefs[0]) == 41);
+});
+
+}  // namespace
+
+// The header declares the size for the readers; the list must hold exactly that many rows.
+static_assert(Rows.size() == FuncDefCount, "FuncDefCount must be the number of rows listed");
+const std::array<TFuncDef, FuncDefCount> FuncDefs = Rows;
 
 const TFuncDef* FindFunction(std::string_view UpperName) {
   for (const TFuncDef& Def : FuncDefs)

@@ -3,6 +3,8 @@
 // ArgCount arguments, the last one first, and pushes one result.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,8 +18,8 @@ struct TFuncDef {
   THandler Handler;
 };
 
-inline constexpr int FuncDefCount = 41;
-extern const TFuncDef FuncDefs[FuncDefCount];
+inline constexpr size_t FuncDefCount = 41;
+extern const std::array<TFuncDef, FuncDefCount> FuncDefs;
 
 // The row named UpperName (already upper-cased), or null.
 const TFuncDef* FindFunction(std::string_view UpperName);

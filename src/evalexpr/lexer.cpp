@@ -1,6 +1,7 @@
 #include "evalexpr/lexer.h"
 
 #include "evalexpr/evalerrors.h"
+#include "rtl/finally.h"
 
 namespace vellum {
 
@@ -51,11 +52,8 @@ void TExpressionLexer::NextToken() {
 }
 
 bool TExpressionLexer::Peek(TTokenKind Kind) {
-  struct TDepthGuard {
-    int& Depth;
-    explicit TDepthGuard(int& D) : Depth(D) { ++Depth; }
-    ~TDepthGuard() { --Depth; }
-  } Guard(FPeekDepth);
+  ++FPeekDepth;
+  TFinally Leave([this] { --FPeekDepth; });
   if (FPeekDepth > MaxPeekDepth)
     throw EParseError("expression nested too deeply: more than 256 names or keywords in a row");
   const char* Start = FPos;

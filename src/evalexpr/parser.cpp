@@ -5,6 +5,7 @@
 #include "evalexpr/evalerrors.h"
 #include "evalexpr/evalexpr.h"
 #include "rtl/convert.h"
+#include "rtl/finally.h"
 
 namespace vellum {
 
@@ -12,20 +13,13 @@ namespace {
 
 constexpr int32_t InitialCodeCapacity = 64;
 
-// Counts one level of nesting for the lifetime of a parse routine.
-class TNestingGuard {
- public:
-  explicit TNestingGuard(int& Nesting) : FNesting(Nesting) {
-    if (++FNesting > TExpressionParser::MaxNesting)
-      throw EParseError("expression nested too deeply: more than 256 levels");
-  }
-  ~TNestingGuard() { --FNesting; }
-  TNestingGuard(const TNestingGuard&) = delete;
-  TNestingGuard& operator=(const TNestingGuard&) = delete;
-
- private:
-  int& FNesting;
-};
+// Counts one level of nesting until the returned clean-up runs (the end of a parse routine).
+auto EnterNesting(int& Nesting) {
+  if (Nesting >= TExpressionParser::MaxNesting)
+    throw EParseError("expression nested too deeply: more than 256 levels");
+  ++Nesting;
+  return TFinally([&Nesting] { --Nesting; });
+}
 
 }  // namespace
 
@@ -132,7 +126,7 @@ void TExpressionParser::PatchPending(size_t LevelStart) {
 // Grammar.
 
 void TExpressionParser::ParseExpression() {
-  TNestingGuard Guard(FNesting);
+  auto Nested = EnterNesting(FNesting);
   size_t Start = FPending.size();
   ParseAndChain();
   while (TokenKind() == tkOr) {
@@ -163,7 +157,7 @@ void TExpressionParser::ParseNotTerm() {
     ParseComparison();
     return;
   }
-  TNestingGuard Guard(FNesting);
+  auto Nested = EnterNesting(FNesting);
   while (TokenKind() == tkNot) {
     NextToken();
     ParseNotTerm();

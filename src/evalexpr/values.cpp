@@ -6,6 +6,7 @@
 
 #include "evalexpr/evalerrors.h"
 #include "rtl/convert.h"
+#include "rtl/intrange.h"
 #include "rtl/localecompare.h"
 
 namespace vellum {
@@ -58,9 +59,7 @@ int CompareTextNoCase(const char* A, const char* B) {
 }
 
 int64_t TruncToInt64(double Value) {
-  // The range test is written so that a NaN fails it too.
-  if (!(Value >= -9223372036854775808.0 && Value < 9223372036854775808.0))
-    throw EInvalidOp(SInvalidOp);
+  if (!FitsInInt64(Value)) throw EInvalidOp(SInvalidOp);
   return static_cast<int64_t>(Value);
 }
 

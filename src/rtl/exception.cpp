@@ -2,7 +2,9 @@
 
 namespace vellum {
 
-void Abort() { throw EAbort("Operation aborted"); }
+void Abort() {
+  throw EAbort("Operation aborted");
+}
 
 const char* ExceptionClassName(const std::exception& E) noexcept {
   if (auto* Own = dynamic_cast<const Exception*>(&E)) return Own->ClassName();

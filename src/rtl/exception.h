@@ -22,11 +22,11 @@ class Exception : public std::exception {
 };
 
 // Declares an exception class that takes its base's constructors and reports its own name.
-#define VELLUM_EXCEPTION_CLASS(Name, Base)                                   \
-  class Name : public Base {                                                 \
-   public:                                                                   \
-    using Base::Base;                                                        \
-    const char* ClassName() const noexcept override { return #Name; }       \
+#define VELLUM_EXCEPTION_CLASS(Name, Base)                            \
+  class Name : public Base {                                          \
+   public:                                                            \
+    using Base::Base;                                                 \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 
 VELLUM_EXCEPTION_CLASS(EAbort, Exception);

@@ -1,5 +1,6 @@
-// TFinally: runs a clean-up when its scope ends, however it ends. For the "always, in this
-// order" steps of an operation that must run after success and failure alike.
+// TFinally: runs a clean-up when its scope ends, however it ends: the try/finally of the
+// run-time layer, for the "always, in this order" steps of an operation that must run after
+// success and failure alike, and for the counters and flags a scope sets and must put back.
 #pragma once
 
 #include <exception>
@@ -12,10 +13,17 @@ namespace vellum {
 template <typename F>
 class TFinally {
  public:
-  explicit TFinally(F Action) : FAction(std::move(Action)) {}
-  // A clean-up that fails cannot throw out of a destructor (the operation may already be
-  // failing); its error goes to the application's error display instead.
-  ~TFinally() {
+  explicit TFinally(F Action)
+      : FAction(std::move(Action)), FPendingAtStart(std::uncaught_exceptions()) {}
+  // A clean-up that fails after the scope ended normally fails the operation, as a finally
+  // block's error would. When the scope is left by an exception, that exception goes on (a
+  // destructor cannot throw a second one) and the clean-up's error goes to the application's
+  // error display instead.
+  ~TFinally() noexcept(false) {
+    if (std::uncaught_exceptions() == FPendingAtStart) {
+      FAction();
+      return;
+    }
     try {
       FAction();
     } catch (const std::exception& E) {
@@ -27,6 +35,7 @@ class TFinally {
 
  private:
   F FAction;
+  int FPendingAtStart;  // exceptions already in flight when the scope began
 };
 
 }  // namespace vellum

@@ -25,8 +25,8 @@ void TStringList::SetText(std::string_view Text) {
 void TStringList::LoadFromFile(const std::string& FileName) {
   TMemoryStream S;
   S.LoadFromFile(FileName);
-  SetText(std::string_view(reinterpret_cast<const char*>(S.Memory()),
-                           static_cast<size_t>(S.Size())));
+  SetText(
+      std::string_view(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size())));
 }
 
 }  // namespace vellum

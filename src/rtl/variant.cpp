@@ -6,6 +6,7 @@
 
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
+#include "rtl/intrange.h"
 
 namespace vellum {
 
@@ -81,8 +82,9 @@ int Sign(T A, T B) {
   return A < B ? -1 : (B < A ? 1 : 0);
 }
 
-int64_t RoundToInt64(const Variant& V, double Value, TVarType To, double Low, double High) {
-  if (!(Value >= Low && Value < High)) CannotConvert(V, To);
+// Value rounded to a whole number when it is InRange for the type To, else the conversion error.
+int64_t RoundToInt64(const Variant& V, double Value, TVarType To, bool InRange) {
+  if (!InRange) CannotConvert(V, To);
   return static_cast<int64_t>(std::nearbyint(Value));  // the default mode rounds half to even
 }
 
@@ -168,8 +170,10 @@ int64_t VarToInt64(const Variant& V) {
     case TVarClass::Integer:
     case TVarClass::Boolean:
       return V.IntValue();
-    case TVarClass::Float:
-      return RoundToInt64(V, FloatOf(V), varInt64, -9223372036854775808.0, 9223372036854775808.0);
+    case TVarClass::Float: {
+      const double Value = FloatOf(V);
+      return RoundToInt64(V, Value, varInt64, FitsInInt64(Value));
+    }
     case TVarClass::Text: {
       std::string Scratch;
       return StrToInt64(TextOf(V, Scratch));
@@ -182,9 +186,11 @@ int64_t VarToInt64(const Variant& V) {
 int32_t VarToInt(const Variant& V) {
   int64_t Value;
   switch (ClassOf(V)) {
-    case TVarClass::Float:
+    case TVarClass::Float: {
+      const double Real = FloatOf(V);
       return static_cast<int32_t>(
-          RoundToInt64(V, FloatOf(V), varInteger, -2147483648.5, 2147483647.5));
+          RoundToInt64(V, Real, varInteger, Real >= -2147483648.5 && Real < 2147483647.5));
+    }
     case TVarClass::Text: {
       std::string Scratch;
       return StrToInt(TextOf(V, Scratch));

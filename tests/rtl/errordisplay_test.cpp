@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,33 @@ TEST(ErrorDisplayTest, ScopeRestoresThePreviousHook) {
   EXPECT_EQ(Outer, 1);
 }
 
-TEST(ErrorDisplayTest, AHookThatThrowsIsContained) {
-  TErrorDisplayScope Scope([](const std::exception&) { throw Exception("display failed"); });
-  EXPECT_NO_THROW(ShowException(Exception("x")));
+TEST(ErrorDisplayTest, TheDefaultDisplayWritesOneLineOnStderr) {
+  TErrorDisplayScope Default{TErrorDisplay()};  // whatever hook is installed, the default now
+  ::testing::internal::CaptureStderr();
+  ShowException(EReadError(SReadError));
+  ShowException(EAbort("silent"));
+  ShowException(std::runtime_error("plain"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "EReadError: Stream read error\nException: plain\n");
+}
+
+TEST(ErrorDisplayTest, AHookThatThrowsIsContainedAndStaysInstalled) {
+  int Calls = 0;
+  TErrorDisplayScope Scope([&](const std::exception&) {
+    ++Calls;
+    throw Exception("display failed");
+  });
+  // An exception leaving ShowException, which is noexcept, would end the process at once: the
+  // child must reach its own exit status.
+  EXPECT_EXIT(
+      {
+        ShowException(Exception("x"));
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
+  ShowException(Exception("y"));
+  ShowException(Exception("z"));
+  EXPECT_EQ(Calls, 2);
 }
 
 TEST(ErrorDisplayTest, AbortThrowsTheSilentException) {
