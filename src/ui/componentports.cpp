@@ -5,6 +5,7 @@
 
 #include "rtl/codepage.h"
 #include "ui/application.h"
+#include "ui/qtconvert.h"
 
 namespace vellum {
 
@@ -14,7 +15,7 @@ void TWidgetVisibility::SetVisible(bool Value) {
 
 std::string TLineEditText::Text() {
   // A search for "?" in place of a character the code page lacks would find the wrong rows.
-  return Utf8ToAnsiStrict(FEdit.text().toStdString());
+  return QStringToAnsi(FEdit.text());
 }
 
 bool TColorDialogPort::Execute(int32_t& Color) {

@@ -48,6 +48,14 @@ std::string ToUtf8(const QString& Text) {
   return Text.toStdString();
 }
 
+QString AnsiToQString(std::string_view Text) {
+  return QString::fromStdString(AnsiToUtf8(Text));
+}
+
+std::string QStringToAnsi(const QString& Text) {
+  return Utf8ToAnsiStrict(Text.toStdString());
+}
+
 QColor ToQColor(TColor Color) {
   if (Color == clNone) return QColor();
   if (IsSystemColor(Color)) return QApplication::palette().color(RoleOfSystemColor(Color & 0xFF));

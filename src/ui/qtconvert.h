@@ -18,6 +18,11 @@ namespace vellum {
 // exception message may carry bytes of a message text, and those must not turn into garbage.
 QString ToQString(std::string_view Text);
 std::string ToUtf8(const QString& Text);
+// A text in the message texts' code page, and back. The way back refuses a text with
+// characters the code page lacks (EConvertError naming them): nothing the user typed turns
+// into "?".
+QString AnsiToQString(std::string_view Text);
+std::string QStringToAnsi(const QString& Text);
 
 // A platform colour as a Qt colour. System colours take the colour of the matching role of
 // the application's palette; clNone gives an invalid QColor.

@@ -6,7 +6,6 @@
 
 #include "db/datasource.h"
 #include "memtbl/memtbl.h"
-#include "rtl/codepage.h"
 #include "rtl/errordisplay.h"
 #include "rtl/exception.h"
 #include "ui/qtconvert.h"
@@ -14,11 +13,6 @@
 namespace vellum {
 
 namespace {
-
-// A code-page text as Qt shows it.
-QString FromAnsi(const std::string& Text) {
-  return QString::fromStdString(AnsiToUtf8(Text));
-}
 
 // A text as a cell of one line shows it: each line break (CR LF, LF or CR) as "\u21B5". No
 // code page the editor runs under holds that sign, so it never stands for itself in a cell.
@@ -219,13 +213,13 @@ QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
     if (!RowReadable(Row)) return QVariant();
     switch (Role) {
       case Qt::DisplayRole:
-        return OnOneLine(FromAnsi(CellText(Row, Column, true)));
+        return OnOneLine(AnsiToQString(CellText(Row, Column, true)));
       case Qt::EditRole:
         // The real text, line breaks included: the cell editor gives back what it was given.
-        return FromAnsi(CellText(Row, Column, false));
+        return AnsiToQString(CellText(Row, Column, false));
       case Qt::ToolTipRole: {
         // The whole text; the grid shows it only where the cell cannot.
-        const QString Text = FromAnsi(CellText(Row, Column, true));
+        const QString Text = AnsiToQString(CellText(Row, Column, true));
         return Text.isEmpty() ? QVariant() : QVariant(Text);
       }
       case Qt::FontRole:
@@ -252,7 +246,7 @@ bool TqzDBGridEhModel::setData(const QModelIndex& Index, const QVariant& Value, 
     if (Index.row() != CurrentRow() || !BeginEdit(Index.column())) return false;
     std::string Text;
     try {
-      Text = Utf8ToAnsiStrict(Value.toString().toStdString());
+      Text = QStringToAnsi(Value.toString());
     } catch (const EConvertError&) {
       FRefused = TRefused{Index, Value.toString()};
       throw;
@@ -282,8 +276,8 @@ QVariant TqzDBGridEhModel::headerData(int Section, Qt::Orientation Orientation, 
     if (Section < 0 || Section >= static_cast<int>(FColumns.size())) return QVariant();
     if (Role != Qt::DisplayRole) return QVariant();
     const TField* Field = ColumnField(Section);
-    return FromAnsi(Field ? Field->DisplayName()
-                          : FColumns[static_cast<size_t>(Section)].FieldName);
+    return AnsiToQString(Field ? Field->DisplayName()
+                               : FColumns[static_cast<size_t>(Section)].FieldName);
   }
   if (Section < 0 || Section >= FRowCount) return QVariant();
   if (Role == Qt::DisplayRole) return Table() ? IndicatorMark(Section) : QString();

@@ -11,6 +11,9 @@
 #include <ostream>
 #include <string>
 
+#include "rtl/exception.h"
+#include "testutil.h"
+
 namespace vellum {
 namespace {
 
@@ -49,6 +52,21 @@ TEST(QtConvertTest, TextIsUtf8AndOtherBytesAreTheCodePage) {
   EXPECT_EQ(ToQString("caf\xE9"), QString::fromUtf8("café"));
   EXPECT_EQ(ToQString("\x80 5"), QString::fromUtf8("€ 5"));
   EXPECT_EQ(ToUtf8(QString::fromUtf8("Нет")), "Нет");
+}
+
+// Message texts cross in the code page in use, whatever bytes they hold, and what the user typed
+// comes back only when the code page holds it.
+TEST(QtConvertTest, MessageTextsCrossInTheCodePage) {
+  {
+    test::TCodePageScope Pinned("windows-1252");
+    // Valid UTF-8 bytes are still code-page text here: "\xC3\xA9" is two letters.
+    EXPECT_EQ(AnsiToQString("\xC3\xA9"), QString::fromUtf8("Ã©"));
+    EXPECT_EQ(QStringToAnsi(QString::fromUtf8("Ã©")), "\xC3\xA9");
+    EXPECT_THROW(QStringToAnsi(QString::fromUtf8("Ж")), EConvertError);
+  }
+  test::TCodePageScope Pinned("windows-1251");
+  EXPECT_EQ(AnsiToQString("\xC6"), QString::fromUtf8("Ж"));
+  EXPECT_EQ(QStringToAnsi(QString::fromUtf8("Ж")), "\xC6");
 }
 
 TEST(QtConvertTest, ArialIsASansFontWithCyrillicAtItsPointSize) {
