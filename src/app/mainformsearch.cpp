@@ -12,10 +12,10 @@ namespace vellum {
 namespace {
 
 // Whether Text holds Needle. Messages are short, and memmem's preparation of the needle costs
-// more than the search itself on texts this short: a scan for the needle's first byte with a
-// comparison at each hit takes a third of the time when that byte is rare in the text, and no
-// longer than memmem when it is common. That scan can compare a long needle at every byte of
-// the text, so long needles still go to memmem, whose time is linear.
+// more than the search itself on texts this short. string_view::find scans for the needle's
+// first byte and compares the needle at each hit: a third of memmem's time when that byte is
+// rare in the text, and no longer when it is common. It may compare a long needle at every
+// byte of the text, so long needles go to memmem, whose time is linear.
 bool Contains(std::string_view Text, std::string_view Needle) {
   constexpr size_t ShortNeedle = 64;
   if (Needle.size() <= ShortNeedle) return Text.find(Needle) != std::string_view::npos;
