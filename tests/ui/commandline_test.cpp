@@ -31,7 +31,9 @@ TEST_P(CommandLineTest, ReadsTheFileOrEndsWithItsStatus) {
   const TCommandLine Line =
       ParseCommandLine(static_cast<int>(Argv.size()), Argv.data(), "9.8.7", Out, Err);
   EXPECT_EQ(Line.ExitCode, C.ExitCode);
-  if (!C.ExitCode) EXPECT_EQ(Line.FileName, C.FileName);
+  if (!C.ExitCode) {
+    EXPECT_EQ(Line.FileName, C.FileName);
+  }
   for (auto [Text, Has] : {std::pair{Out.str(), C.OutHas}, std::pair{Err.str(), C.ErrHas}}) {
     if (*Has)
       EXPECT_NE(Text.find(Has), std::string::npos) << Text;
