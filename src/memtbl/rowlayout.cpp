@@ -21,31 +21,6 @@ namespace {
 // zeros, without reading them), into a field's own buffer without.
 constexpr int BoundedTextSlot = 64;
 
-// Copies N bytes without a call into the C library when they are few: the slots of numbers,
-// dates and flags, and the stretches between long texts, are 1 to 16 bytes, and a walk copies
-// several of them for every row it visits.
-inline void CopyFew(void* Dst, const void* Src, size_t N) noexcept {
-  auto* D = static_cast<uint8_t*>(Dst);
-  const auto* S = static_cast<const uint8_t*>(Src);
-  if (N > 16) {
-    std::memcpy(D, S, N);
-  } else if (N >= 8) {  // two eight-byte moves, overlapping when N < 16
-    uint64_t Head, Tail;
-    std::memcpy(&Head, S, 8);
-    std::memcpy(&Tail, S + N - 8, 8);
-    std::memcpy(D, &Head, 8);
-    std::memcpy(D + N - 8, &Tail, 8);
-  } else if (N >= 4) {
-    uint32_t Head, Tail;
-    std::memcpy(&Head, S, 4);
-    std::memcpy(&Tail, S + N - 4, 4);
-    std::memcpy(D, &Head, 4);
-    std::memcpy(D + N - 4, &Tail, 4);
-  } else {
-    for (size_t I = 0; I < N; ++I) D[I] = S[I];
-  }
-}
-
 // Copies a text slot of Size bytes: the text up to its first zero (within the slot), then
 // zeros.
 inline void CopyTextSlot(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
@@ -106,16 +81,6 @@ int64_t TRowLayout::SlotBytes(TFieldType T, int64_t Size) noexcept {
 }
 
 // ------------------------------------------------------------------------------ one value
-
-void TRowLayout::ReadValue(const uint8_t* Slot, const TFieldSlot& S, void* Buffer) noexcept {
-  const size_t Size = static_cast<size_t>(S.ReadSize);
-  // A text's value ends at its zero: a long slot is copied that far, the rest of the caller's
-  // buffer left as it is (a read of every row would clear a kilobyte each time).
-  if (S.LongText)
-    std::memcpy(Buffer, Slot + 1, std::min(TextLength(Slot + 1, Size) + 1, Size));
-  else
-    CopyFew(Buffer, Slot + 1, Size);
-}
 
 void TRowLayout::WriteValue(uint8_t* Slot, const TFieldSlot& S, const void* Buffer,
                             int DataSize) noexcept {
@@ -263,13 +228,6 @@ void TRowLayout::PlanCopies() {
   }
 }
 
-const TFieldSlot* TRowLayout::Slot(const TField* Field) const noexcept {
-  const size_t No = static_cast<size_t>(std::max(Field->FieldNo(), 0));
-  if (No < FSlots.size() && FSlots[No].Field == Field)
-    return FSlots[No].Offset >= 0 ? &FSlots[No] : nullptr;
-  return nullptr;
-}
-
 // ------------------------------------------------------------------------------ whole data areas
 
 void TRowLayout::CopyArea(uint8_t* Dst, const uint8_t* Src, bool DstClean) const noexcept {
@@ -279,7 +237,7 @@ void TRowLayout::CopyArea(uint8_t* Dst, const uint8_t* Src, bool DstClean) const
     else if (S.Text)
       CopyTextSlot(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
     else
-      CopyFew(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
+      TRowLayout::CopyFew(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
   }
 }
 

@@ -16,6 +16,7 @@
 // field objects (Bind); both are the table's, which owns the layout.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,10 +24,10 @@
 #include <vector>
 
 #include "db/dbtypes.h"
+#include "db/fields.h"
 
 namespace vellum {
 
-class TField;
 class TFieldDef;
 
 // One data field's place in the data area and how a read of it goes.
@@ -110,7 +111,40 @@ class TRowLayout {
   // Copies the value of the slot at Slot out into a field's buffer, as a read of the field
   // takes it: ReadSize bytes, a long text only up to and with its zero (the rest of the
   // caller's buffer left as it is).
-  static void ReadValue(const uint8_t* Slot, const TFieldSlot& S, void* Buffer) noexcept;
+  // Inline: a walk or a search reads a value of every row it passes.
+  static void ReadValue(const uint8_t* Slot, const TFieldSlot& S, void* Buffer) noexcept {
+    const size_t Size = static_cast<size_t>(S.ReadSize);
+    // A text's value ends at its zero: a long slot is copied that far, the rest of the
+    // caller's buffer left as it is (a read of every row would clear a kilobyte each time).
+    if (S.LongText)
+      std::memcpy(Buffer, Slot + 1, std::min(TextLength(Slot + 1, Size) + 1, Size));
+    else
+      CopyFew(Buffer, Slot + 1, Size);
+  }
+  // Copies N bytes without a call into the C library when they are few: the slots of numbers,
+  // dates and flags, and the stretches between long texts, are 1 to 16 bytes, and a walk
+  // copies several of them for every row it visits.
+  static void CopyFew(void* Dst, const void* Src, size_t N) noexcept {
+    auto* D = static_cast<uint8_t*>(Dst);
+    const auto* S = static_cast<const uint8_t*>(Src);
+    if (N > 16) {
+      std::memcpy(D, S, N);
+    } else if (N >= 8) {  // two eight-byte moves, overlapping when N < 16
+      uint64_t Head, Tail;
+      std::memcpy(&Head, S, 8);
+      std::memcpy(&Tail, S + N - 8, 8);
+      std::memcpy(D, &Head, 8);
+      std::memcpy(D + N - 8, &Tail, 8);
+    } else if (N >= 4) {
+      uint32_t Head, Tail;
+      std::memcpy(&Head, S, 4);
+      std::memcpy(&Tail, S + N - 4, 4);
+      std::memcpy(D, &Head, 4);
+      std::memcpy(D + N - 4, &Tail, 4);
+    } else {
+      for (size_t I = 0; I < N; ++I) D[I] = S[I];
+    }
+  }
   // Writes a field's value into the slot at Slot: flag 1 and the value from Buffer (DataSize:
   // the field's buffer size; the slot is filled with zeros past what it takes), or with no
   // Buffer flag 0 and a zeroed slot. A text slot keeps zeros past its text.
@@ -142,7 +176,15 @@ class TRowLayout {
   // One offset per entry of the flat definition list: where its flag byte lies.
   const std::vector<uint16_t>& FieldSlotOffsets() const noexcept { return FFieldSlotOffsets; }
   // Field's slot, nullptr when the field is not bound or not stored.
-  const TFieldSlot* Slot(const TField* Field) const noexcept;
+  // Inline: every field read asks.
+  const TFieldSlot* Slot(const TField* Field) const noexcept {
+    const int No = Field->FieldNo();
+    if (No > 0 && static_cast<size_t>(No) < FSlots.size() &&
+        FSlots[static_cast<size_t>(No)].Field == Field)
+      return FSlots[static_cast<size_t>(No)].Offset >= 0 ? &FSlots[static_cast<size_t>(No)]
+                                                         : nullptr;
+    return nullptr;
+  }
 
   // ------------------------------------------------------------------ whole data areas
   // Copies a data area; text slots only up to their terminator, zeros after it. DstClean: Dst
