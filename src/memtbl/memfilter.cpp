@@ -9,7 +9,6 @@
 #include "evalexpr/evalerrors.h"
 #include "evalexpr/program.h"
 #include "memtbl/memtbl.h"
-#include "memtbl/rowlayout.h"
 #include "rtl/convert.h"
 #include "rtl/errordisplay.h"
 
@@ -69,31 +68,22 @@ bool TmtFilterExpression::EvaluateRow() {
       bool Known = true;
       int64_t Value = 0;
       switch (Slot.Read) {
-        case TSlotRead::Int32: {
-          int32_t V;
-          std::memcpy(&V, P + 1, sizeof V);
-          Value = V;
+        case TSlotRead::Int32:
+          Value = TRowLayout::SlotInteger(P + 1, ftInteger);
           break;
-        }
-        case TSlotRead::Int16: {
-          int16_t V;
-          std::memcpy(&V, P + 1, sizeof V);
-          Value = V;
+        case TSlotRead::Int16:
+          Value = TRowLayout::SlotInteger(P + 1, ftSmallint);
           break;
-        }
-        case TSlotRead::UInt16: {
-          uint16_t V;
-          std::memcpy(&V, P + 1, sizeof V);
-          Value = V;
+        case TSlotRead::UInt16:
+          Value = TRowLayout::SlotInteger(P + 1, ftWord);
           break;
-        }
         default:
           Known = false;
           break;
       }
       if (Known) {
         // A null equals nothing.
-        const bool Equal = P[0] != 0 && Value == FLeadingTest.Literal;
+        const bool Equal = TRowLayout::HoldsValue(P, false) && Value == FLeadingTest.Literal;
         if (FLeadingTest.Whole || !Equal) return Equal;
       }
     }
@@ -115,7 +105,7 @@ const TmtFilterExpression::TIdentSlot& TmtFilterExpression::LearnIdentSlot(int32
   if (Slot.Read != TSlotRead::Unknown) return Slot;
   Slot.Read = TSlotRead::Field;
   TField* Field = FTable->Fields()[Index];
-  const TMemTable::TSlotInfo* S =
+  const TFieldSlot* S =
       Field->FieldKind() == fkData && Field->FieldNo() > 0 ? FTable->SlotInfo(Field) : nullptr;
   if (!S) return Slot;
   // Only the framework's own field classes are known to read their slot unchanged, and only
@@ -147,7 +137,7 @@ const TmtFilterExpression::TIdentSlot& TmtFilterExpression::LearnIdentSlot(int32
       if (Class == typeid(TStringField) && (Stored == ftString || Stored == ftFixedChar)) {
         Read = TSlotRead::Text;
         // As the field reads it: no further than its slot, nor than its own size.
-        const int SlotSize = TMemTable::SlotSize(Stored, S->Size);
+        const int SlotSize = TRowLayout::SlotSize(Stored, S->Size);
         Slot.Limit = std::min(SlotSize, Field->Size());
         Slot.ByteAfterLimitInSlot = Slot.Limit < SlotSize;
       }
@@ -172,7 +162,7 @@ bool TmtFilterExpression::IsIdentNull(int32_t Index) {
     const TIdentSlot& Slot = IdentSlot(Index);
     if (Slot.Read != TSlotRead::Field) {
       const uint8_t* P = Row + Slot.Offset;
-      return !rowlayout::HoldsValue(P, Slot.Read == TSlotRead::Text);
+      return !TRowLayout::HoldsValue(P, Slot.Read == TSlotRead::Text);
     }
   }
   return TdsFilterExpression::IsIdentNull(Index);
@@ -184,24 +174,19 @@ void TmtFilterExpression::PushIdentValue(int32_t Index) {
   const TIdentSlot& Slot = IdentSlot(Index);
   const uint8_t* P = Row + Slot.Offset;
   TExecutionStack& Stack = RunStack();
-  if (Slot.Read != TSlotRead::Field && !rowlayout::HoldsValue(P, Slot.Read == TSlotRead::Text))
+  if (Slot.Read != TSlotRead::Field && !TRowLayout::HoldsValue(P, Slot.Read == TSlotRead::Text))
     return Stack.PushNull();
-  auto Load = [P]<typename T>(T) {
-    T Value;
-    std::memcpy(&Value, P + 1, sizeof Value);
-    return Value;
-  };
   switch (Slot.Read) {
     case TSlotRead::Int32:
-      return Stack.PushInteger(Load(int32_t()));
+      return Stack.PushInteger(static_cast<int32_t>(TRowLayout::SlotInteger(P + 1, ftInteger)));
     case TSlotRead::Int16:
-      return Stack.PushInteger(Load(int16_t()));
+      return Stack.PushInteger(static_cast<int32_t>(TRowLayout::SlotInteger(P + 1, ftSmallint)));
     case TSlotRead::UInt16:
-      return Stack.PushInteger(Load(uint16_t()));
+      return Stack.PushInteger(static_cast<int32_t>(TRowLayout::SlotInteger(P + 1, ftWord)));
     case TSlotRead::Int64:
-      return Stack.PushInt64(Load(int64_t()));
+      return Stack.PushInt64(TRowLayout::SlotInteger(P + 1, ftLargeint));
     case TSlotRead::Float:
-      return Stack.PushFloat(Load(double()));
+      return Stack.PushFloat(TRowLayout::Load<double>(P + 1));
     case TSlotRead::Text: {
       const char* Text = reinterpret_cast<const char*>(P + 1);
       // A zero at the limit ends the text there or earlier, as the field would cut it: the

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "db/datasource.h"
-#include "evalexpr/filtexpr.h"
+#include "memtbl/filtexpr.h"
 
 namespace vellum {
 

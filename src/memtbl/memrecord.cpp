@@ -1,10 +1,11 @@
-// TMemTable, first stage: rows and record IDs, the row layout, record buffers and field values.
+// TMemoryRecord and TMemTable's rows, record IDs, record buffers and field values: rows attach
+// to the table with data areas laid out by the table's TRowLayout, and field access reads and
+// writes the values of the buffer it works on through that layout.
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "memtbl/memtbl.h"
-#include "memtbl/rowlayout.h"
 #include "rtl/convert.h"
 
 namespace vellum {
@@ -13,56 +14,6 @@ namespace {
 
 // Calculated texts in slots larger than this are read only up to their terminating zero.
 constexpr int LongTextSlot = 8192;
-// Text slots at least this long are copied up to their terminator: between rows and buffers
-// with the rest of the slot zeroed (the same bytes as a whole copy of a slot whose text ends in
-// zeros, without reading them), into a field's own buffer without.
-constexpr int BoundedTextSlot = 64;
-
-// Copies N bytes without a call into the C library when they are few: the slots of numbers,
-// dates and flags, and the stretches between long texts, are 1 to 16 bytes, and a walk copies
-// several of them for every row it visits.
-inline void CopyFew(void* Dst, const void* Src, size_t N) noexcept {
-  auto* D = static_cast<uint8_t*>(Dst);
-  const auto* S = static_cast<const uint8_t*>(Src);
-  if (N > 16) {
-    std::memcpy(D, S, N);
-  } else if (N >= 8) {  // two eight-byte moves, overlapping when N < 16
-    uint64_t Head, Tail;
-    std::memcpy(&Head, S, 8);
-    std::memcpy(&Tail, S + N - 8, 8);
-    std::memcpy(D, &Head, 8);
-    std::memcpy(D + N - 8, &Tail, 8);
-  } else if (N >= 4) {
-    uint32_t Head, Tail;
-    std::memcpy(&Head, S, 4);
-    std::memcpy(&Tail, S + N - 4, 4);
-    std::memcpy(D, &Head, 4);
-    std::memcpy(D + N - 4, &Tail, 4);
-  } else {
-    for (size_t I = 0; I < N; ++I) D[I] = S[I];
-  }
-}
-
-using rowlayout::IsTextType;
-using rowlayout::TextLength;
-
-// Copies a text slot of Size bytes: the text up to its first zero (within the slot), then
-// zeros.
-inline void CopyTextSlot(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
-  const size_t N = TextLength(Src, Size);
-  std::memcpy(Dst, Src, N);
-  std::memset(Dst + N, 0, Size - N);
-}
-
-// The same into a slot known to hold zeros past its text, as every slot of a record buffer and
-// of a row does (every write leaves them so, and rows start all zero): only the bytes of the
-// old text past the new one need clearing. The old text is longer exactly when a byte is left
-// where the new one ends, so only that excess is measured.
-inline void CopyTextSlotToClean(uint8_t* Dst, const uint8_t* Src, size_t Size) noexcept {
-  const size_t N = TextLength(Src, Size);
-  std::memcpy(Dst, Src, N);
-  if (N < Size && Dst[N] != 0) std::memset(Dst + N, 0, TextLength(Dst + N, Size - N));
-}
 constexpr int BookmarkInfoSize = 5;  // record ID and flag
 
 }  // namespace
@@ -117,7 +68,7 @@ void TMemoryRecord::AttachTo(TMemTable* NewTable, bool Attach) {
 // ------------------------------------------------------------------------------ rows
 
 void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
-  SetRowLayout(Active() ? FDataAreaSize : ComputeDataAreaSize());
+  SetRowLayout(Active() ? DataAreaSize() : TRowLayout::ComputeDataAreaSize(FieldDefList()));
   // All zero: every value null, and no text slot holds anything past its text.
   Row->FData = FDataPool.Allocate();
   Row->FTable = this;
@@ -163,25 +114,13 @@ void TMemTable::SetRowLayout(int DataAreaSize) {
   FRowDataSize = DataAreaSize;
 }
 
-int TMemTable::ComputeDataAreaSize() {
-  // In 64 bits: a size near the int range must be refused, not wrap into a small area.
-  int64_t Size = 0;
-  for (const TFieldDef* Def : FieldDefList()) {
-    if (Def->Size() < 0) DatabaseErrorFmt(SMemFieldSizeNegative, Def->FullName());
-    if (!IsStoredType(Def->DataType())) continue;
-    Size += SlotBytes(Def->DataType(), Def->Size()) + 1;
-    if (Size > UINT16_MAX) DatabaseErrorFmt(SMemDataAreaTooLarge, Def->FullName());
-  }
-  return static_cast<int>(Size);
-}
-
 void TMemTable::CheckFieldSizes() {
   int64_t CalcArea = 0;
   for (TField* F : FieldList()) {
     if (F->Size() < 0) DatabaseErrorFmt(SMemFieldSizeNegative, F->DisplayName());
     if (F->FieldKind() != fkCalculated && F->FieldKind() != fkLookup) continue;
     // What the framework reserves for it: a flag byte and its value, as a slot holds it.
-    CalcArea += SlotBytes(F->DataType(), F->Size()) + 1;
+    CalcArea += TRowLayout::SlotBytes(F->DataType(), F->Size()) + 1;
     if (CalcArea > MaxCalcArea) DatabaseErrorFmt(SMemCalcAreaTooLarge, F->DisplayName());
   }
 }
@@ -229,152 +168,10 @@ TMemoryRecord* TMemTable::FindRowById(int32_t Id) const noexcept {
   return FRows.FindById(Id);
 }
 
-// ------------------------------------------------------------------------------ layout
-
-bool TMemTable::IsStoredType(TFieldType T) noexcept {
-  return (T >= ftString && T <= ftAutoInc) || (T >= ftFixedChar && T <= ftADT);
-}
-
-int TMemTable::SlotSize(TFieldType T, int Size) noexcept {
-  return static_cast<int>(SlotBytes(T, Size));
-}
-
-int64_t TMemTable::SlotBytes(TFieldType T, int64_t Size) noexcept {
-  switch (T) {
-    case ftString:
-    case ftFixedChar:
-      return Size + 1;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean:
-      return 2;
-    case ftInteger:
-    case ftDate:
-    case ftTime:
-    case ftAutoInc:
-      return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime:
-    case ftLargeint:
-      return 8;
-    case ftBCD:
-      return 34;
-    case ftBytes:
-      return Size;
-    case ftVarBytes:
-      return Size + 2;
-    case ftWideString:
-      return (Size + 1) * 2;
-    default:
-      return 0;
-  }
-}
-
-void TMemTable::BuildSlotInfo() {
-  FSlots.clear();
-  const std::vector<TFieldDef*>& Defs = FieldDefList();
-  for (TField* F : FieldList()) {
-    if (F->FieldNo() <= 0) continue;
-    const size_t No = static_cast<size_t>(F->FieldNo());
-    if (FSlots.size() <= No) FSlots.resize(No + 1);
-    TSlotInfo& S = FSlots[No];
-    S = TSlotInfo{F, -1, ftUnknown, 0};
-    const std::string Name = F->FullName();
-    for (size_t I = 0; I < Defs.size(); ++I) {
-      if (!SameFieldName(Defs[I]->FullName(), Name)) continue;
-      if (IsStoredType(Defs[I]->DataType()) && I < FFieldSlotOffsets.size()) {
-        S.Offset = FFieldSlotOffsets[I];
-        S.DataType = Defs[I]->DataType();
-        S.Size = Defs[I]->Size();
-        S.ReadSize = std::min(SlotSize(S.DataType, S.Size), F->DataSize());
-        S.Text = IsTextType(S.DataType);
-        S.Wide = S.DataType == ftWideString;
-        S.LongText =
-            (S.DataType == ftString || S.DataType == ftFixedChar) && S.ReadSize >= BoundedTextSlot;
-      }
-      break;
-    }
-  }
-}
-
-void TMemTable::BuildCopyPlan() {
-  FCopyPlan.clear();
-  std::vector<std::pair<int, int>> Texts;  // value offset, slot size
-  for (const TSlotInfo& S : FSlots)
-    if (S.Field && S.Offset >= 0 && (S.DataType == ftString || S.DataType == ftFixedChar) &&
-        SlotSize(S.DataType, S.Size) >= BoundedTextSlot)
-      Texts.emplace_back(S.Offset + 1, SlotSize(S.DataType, S.Size));
-  std::sort(Texts.begin(), Texts.end());
-  int At = 0;
-  for (const auto& [Offset, Size] : Texts) {
-    if (Offset < At || Offset + Size > FDataAreaSize) continue;
-    if (Offset > At) FCopyPlan.push_back({At, Offset - At, false});
-    FCopyPlan.push_back({Offset, Size, true});
-    At = Offset + Size;
-  }
-  if (At < FDataAreaSize) FCopyPlan.push_back({At, FDataAreaSize - At, false});
-  FPrefetchOffsets.clear();
-  auto AddLine = [this](int Offset) {
-    if (Offset < FDataAreaSize &&
-        (FPrefetchOffsets.empty() || Offset / 64 != FPrefetchOffsets.back() / 64))
-      FPrefetchOffsets.push_back(Offset);
-  };
-  for (const TCopySegment& S : FCopyPlan) {
-    AddLine(S.Offset);
-    // The text of a long slot usually fits its first two lines; a plain stretch is read whole.
-    const int End = S.Text ? std::min(S.Offset + 128, S.Offset + S.Length) : S.Offset + S.Length;
-    for (int Line = (S.Offset / 64 + 1) * 64; Line < End; Line += 64) AddLine(Line);
-  }
-}
+// ------------------------------------------------------------------------------ slots
 
 void TMemTable::PrefetchRow(int Index, const TSlotInfo* Slot) const noexcept {
-  if (Index < 0 || Index >= FRows.Count()) return;
-  const uint8_t* Data = FRows.At(Index)->FData;
-  if (!Data) return;
-  if (Slot) {
-    __builtin_prefetch(Data + Slot->Offset);
-    if (Slot->Offset + 64 < FDataAreaSize) __builtin_prefetch(Data + Slot->Offset + 64);
-    return;
-  }
-  for (int Offset : FPrefetchOffsets) __builtin_prefetch(Data + Offset);
-}
-
-void TMemTable::PrefetchRecord(int RecNo, std::initializer_list<const TField*> Fields) {
-  if (RecNo < 1 || RecNo > FRows.Count()) return;
-  const TMemoryRecord* Row = FRows.At(RecNo - 1);
-  if (Fields.size() == 0) {
-    __builtin_prefetch(Row);
-    return;
-  }
-  for (const TField* Field : Fields)
-    if (const TSlotInfo* S = Field ? SlotInfo(Field) : nullptr) PrefetchRow(RecNo - 1, S);
-}
-
-void TMemTable::CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool DstClean) const noexcept {
-  for (const TCopySegment& S : FCopyPlan) {
-    if (S.Text && DstClean)
-      CopyTextSlotToClean(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
-    else if (S.Text)
-      CopyTextSlot(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
-    else
-      CopyFew(Dst + S.Offset, Src + S.Offset, static_cast<size_t>(S.Length));
-  }
-}
-
-void TMemTable::ClearPastTexts(uint8_t* Data) const noexcept {
-  for (const TCopySegment& S : FCopyPlan) {
-    if (!S.Text) continue;
-    const size_t N = TextLength(Data + S.Offset, static_cast<size_t>(S.Length));
-    std::memset(Data + S.Offset + N, 0, static_cast<size_t>(S.Length) - N);
-  }
-}
-
-const TMemTable::TSlotInfo* TMemTable::SlotInfo(const TField* Field) const noexcept {
-  const size_t No = static_cast<size_t>(std::max(Field->FieldNo(), 0));
-  if (No < FSlots.size() && FSlots[No].Field == Field)
-    return FSlots[No].Offset >= 0 ? &FSlots[No] : nullptr;
-  return nullptr;
+  if (Index >= 0 && Index < FRows.Count()) FLayout.Prefetch(FRows.At(Index)->FData, Slot);
 }
 
 uint8_t* TMemTable::FieldSlot(uint8_t* Buffer, const TField* Field) {
@@ -406,12 +203,9 @@ void TMemTable::FreeRecordBuffer(TRecordBuffer& Buffer) {
 
 void TMemTable::InternalInitRecord(TRecordBuffer Buffer) {
   // The data area zeroed; a buffer's text slots are zero past their text already.
-  for (const TCopySegment& S : FCopyPlan)
-    std::memset(Buffer + S.Offset, 0,
-                S.Text ? TextLength(Buffer + S.Offset, static_cast<size_t>(S.Length))
-                       : static_cast<size_t>(S.Length));
-  std::memset(Buffer + FDataAreaSize, 0,
-              static_cast<size_t>(FBookmarkInfoOffset + BookmarkInfoSize - FDataAreaSize));
+  FLayout.ClearArea(Buffer);
+  std::memset(Buffer + DataAreaSize(), 0,
+              static_cast<size_t>(FBookmarkInfoOffset + BookmarkInfoSize - DataAreaSize()));
   for (int I = 0; I < BlobFieldCount(); ++I) BlobSlot(Buffer, I).clear();
   FillAutoIncFields(Buffer);
 }
@@ -424,11 +218,11 @@ void TMemTable::InitRecord(TRecordBuffer Buffer) {
 }
 
 void TMemTable::ClearCalcFields(TRecordBuffer Buffer) {
-  std::memset(Buffer + FDataAreaSize, 0, static_cast<size_t>(CalcFieldsSize()));
+  std::memset(Buffer + DataAreaSize(), 0, static_cast<size_t>(CalcFieldsSize()));
 }
 
 uint16_t TMemTable::GetRecordSize() {
-  return static_cast<uint16_t>(FDataAreaSize);
+  return static_cast<uint16_t>(DataAreaSize());
 }
 
 void TMemTable::FillAutoIncFields(TRecordBuffer Buffer) {
@@ -437,8 +231,7 @@ void TMemTable::FillAutoIncFields(TRecordBuffer Buffer) {
     if (F->FieldKind() != fkData || F->DataType() != ftAutoInc) continue;
     uint8_t* Slot = FieldSlot(Buffer, F);
     if (!Slot) continue;
-    Slot[0] = 1;
-    std::memcpy(Slot + 1, &FNextAutoInc, sizeof FNextAutoInc);
+    TRowLayout::WriteInt32(Slot, FNextAutoInc);
     Filled = true;
   }
   if (Filled) ++FNextAutoInc;
@@ -461,7 +254,7 @@ void TMemTable::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
 }
 
 void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  CopyDataArea(Buffer, Row->FData, true);
+  FLayout.CopyArea(Buffer, Row->FData, true);
   const int32_t Id = Row->RecordId();
   SetBookmarkData(Buffer, &Id);
   SetBookmarkFlag(Buffer, bfCurrent);
@@ -475,7 +268,7 @@ void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
 }
 
 void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  CopyDataArea(Row->FData, Buffer, true);
+  FLayout.CopyArea(Row->FData, Buffer, true);
   if (BlobFieldCount() > 0) {
     std::vector<std::string>& Blobs = Row->BlobValues();
     Blobs.resize(static_cast<size_t>(BlobFieldCount()));
@@ -530,7 +323,7 @@ const uint8_t* TMemTable::DataFieldValue(TField* Field, const TSlotInfo*& S) {
   S = SlotInfo(Field);
   if (!S) return nullptr;
   const uint8_t* Slot = Record + S->Offset;
-  return rowlayout::HoldsValue(Slot, S->Text, S->Wide) ? Slot : nullptr;
+  return TRowLayout::HoldsValue(Slot, *S) ? Slot : nullptr;
 }
 
 bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
@@ -538,19 +331,7 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
     const TSlotInfo* S = nullptr;
     const uint8_t* Slot = DataFieldValue(Field, S);
     if (!Slot) return false;
-    if (Buffer) {
-      const size_t Size = static_cast<size_t>(S->ReadSize);
-      // A text's value ends at its zero: a long slot is copied that far, the rest of the
-      // caller's buffer left as it is (a read of every row would clear a kilobyte each time).
-      if (S->LongText) {
-        const void* Zero = std::memchr(Slot + 1, 0, Size);
-        std::memcpy(
-            Buffer, Slot + 1,
-            Zero ? static_cast<size_t>(static_cast<const uint8_t*>(Zero) - (Slot + 1)) + 1 : Size);
-      } else {
-        CopyFew(Buffer, Slot + 1, Size);
-      }
-    }
+    if (Buffer) TRowLayout::ReadValue(Slot, *S, Buffer);
     return true;
   }
   uint8_t* Record;
@@ -561,7 +342,7 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
   if (St != dsBrowse && St != dsEdit && St != dsInsert && St != dsCalcFields) return false;
   if (Field->Offset() < 0 || Field->Offset() + Field->DataSize() + 1 > CalcFieldsSize())
     return false;
-  const uint8_t* Slot = Record + FDataAreaSize + Field->Offset();
+  const uint8_t* Slot = Record + DataAreaSize() + Field->Offset();
   if (Slot[0] == 0) return false;
   if (Buffer) {
     const int Size = Field->DataSize();
@@ -584,9 +365,7 @@ TTextPeek TMemTable::PeekFieldText(TField* Field, std::string_view& Text) {
   if (!Slot) return tpNull;
   if (S->DataType != ftString && S->DataType != ftFixedChar) return tpCopy;
   // What GetFieldData would copy, cut where the field cuts what it reads.
-  const int Size = std::min(S->ReadSize, Field->Size());
-  Text = std::string_view(reinterpret_cast<const char*>(Slot + 1),
-                          TextLength(Slot + 1, static_cast<size_t>(std::max(Size, 0))));
+  Text = TRowLayout::SlotText(Slot, std::min(S->ReadSize, Field->Size()));
   return tpText;
 }
 
@@ -601,7 +380,7 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
   if (Field->FieldNo() <= 0) {
     if (FDirectRecNo != 0) return;
     if (Field->Offset() < 0 || Field->Offset() + Field->DataSize() + 1 > CalcFieldsSize()) return;
-    uint8_t* Slot = Record + FDataAreaSize + Field->Offset();
+    uint8_t* Slot = Record + DataAreaSize() + Field->Offset();
     Slot[0] = Buffer ? 1 : 0;
     if (Buffer) std::memcpy(Slot + 1, Buffer, static_cast<size_t>(Field->DataSize()));
   } else {
@@ -610,25 +389,8 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
       DatabaseErrorFmt(SMemFieldReadOnly, Field->DisplayName());
     Field->Validate(Buffer);
     if (Field->FieldKind() != fkInternalCalc) {
-      if (const TSlotInfo* S = SlotInfo(Field)) {
-        uint8_t* Slot = Record + S->Offset;
-        const int Size = SlotSize(S->DataType, S->Size);
-        Slot[0] = Buffer ? 1 : 0;
-        if (Buffer) {
-          const int N = std::min(Size, Field->DataSize());
-          if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot &&
-              N == Size)
-            CopyTextSlotToClean(Slot + 1, static_cast<const uint8_t*>(Buffer),
-                                static_cast<size_t>(N));
-          else if ((S->DataType == ftString || S->DataType == ftFixedChar) && N >= BoundedTextSlot)
-            CopyTextSlot(Slot + 1, static_cast<const uint8_t*>(Buffer), static_cast<size_t>(N));
-          else
-            std::memcpy(Slot + 1, Buffer, static_cast<size_t>(N));
-          if (N < Size) std::memset(Slot + 1 + N, 0, static_cast<size_t>(Size - N));
-        } else {
-          std::memset(Slot + 1, 0, static_cast<size_t>(Size));
-        }
-      }
+      if (const TSlotInfo* S = SlotInfo(Field))
+        TRowLayout::WriteValue(Record + S->Offset, *S, Buffer, Field->DataSize());
     }
   }
   // A write straight into a stored row is no change of the record being edited: no field

@@ -1,15 +1,12 @@
-// TMemTable's stored rows (the "Records" binary property and its loading at open) and the
-// optional lock around the reads by record number.
+// TMemTable's stored rows: the "Records" binary property a table writes with its owner, and
+// the loading of those rows when it next opens.
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "memtbl/memtbl.h"
 #include "rtl/filer.h"
 
 namespace vellum {
-
-// ------------------------------------------------------------------------------ stored rows
 
 void TMemTable::DefineProperties(TFiler& Filer) {
   TDataSet::DefineProperties(Filer);
@@ -22,7 +19,7 @@ void TMemTable::WriteRecords(TMemoryStream& Stream) {
   const int32_t Count = Active() ? RowCount() : 0;
   Stream.WriteBuffer(&FNextAutoInc, sizeof FNextAutoInc);
   Stream.WriteBuffer(&Count, sizeof Count);
-  for (int I = 0; I < Count; ++I) Stream.WriteBuffer(FRows.At(I)->FData, FDataAreaSize);
+  for (int I = 0; I < Count; ++I) Stream.WriteBuffer(FRows.At(I)->FData, DataAreaSize());
 }
 
 void TMemTable::ReadRecords(TMemoryStream& Stream) {
@@ -48,30 +45,13 @@ void TMemTable::LoadPendingRecords() {
       // The payload is trusted for nothing but its length: a short one ends in the stream's
       // read error, and every byte lands inside the row's data area. What a text slot holds
       // past its text is dropped, as every row's slots end in zeros.
-      Stream->ReadBuffer(Row->FData, FDataAreaSize);
-      ClearPastTexts(Row->FData);
+      Stream->ReadBuffer(Row->FData, DataAreaSize());
+      FLayout.ClearPastTexts(Row->FData);
     } catch (...) {
       delete Row;
       throw;
     }
   }
-}
-
-// ------------------------------------------------------------------------------ access lock
-
-void TMemTable::SetMultithreaded(bool Value) {
-  if (Value && !FAccessLock)
-    FAccessLock = std::make_unique<std::recursive_mutex>();
-  else if (!Value && FAccessLock)
-    FAccessLock.reset();
-}
-
-void TMemTable::LockAccess() {
-  if (FAccessLock) FAccessLock->lock();
-}
-
-void TMemTable::UnlockAccess() {
-  if (FAccessLock) FAccessLock->unlock();
 }
 
 }  // namespace vellum

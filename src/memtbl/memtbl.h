@@ -5,12 +5,11 @@
 // (ClearAllRows, OpenEmpty), closed or destroyed. With IndexFieldNames set the rows follow the
 // order of those fields as they are posted; otherwise they stay where they were inserted.
 //
-// Row layout. A row's data area holds, for each entry of the flat field definition list whose
-// type is stored there (ftString..ftAutoInc and ftFixedChar..ftADT, blobs excluded), one flag
-// byte (1 = a value, 0 = null) followed by a value slot of SlotSize bytes holding the value in
-// the field's native form (see db/fields.h). A record buffer holds the data area, the
-// calculated area, the bookmark info (record ID int32 and a TBookmarkFlag byte) and one blob
-// slot (a byte string) per blob field, in that order. The data area stays below 65536 bytes.
+// Row layout. A row's data area holds a flag byte and a value slot per stored field definition
+// (rowlayout.h, whose TRowLayout alone reads and writes them); a record buffer holds the data
+// area, the calculated area, the bookmark info and one blob slot per blob field, in that order
+// (memtbl_internal.h). Code outside this library reads rows through the reads by record number
+// below, never their bytes.
 //
 // Record IDs are the bookmarks: each row entering the table gets LastRecordId + 1, starting at
 // -2147483647 after a reset (dropping all rows, or deleting the last one).
@@ -26,6 +25,13 @@
 //
 // Reads by record number (GetRecordValue and the column operations) never move the cursor:
 // while they run DirectRecNo points the field objects straight at one stored row.
+//
+// The sources, by job: memtbl.cpp (open, close, navigation and posting), memrecord.cpp (rows,
+// record buffers and field values) over rowlayout.cpp (the row layout), memtblorder.cpp (order,
+// keys, record numbers and bookmarks), memtbllocate.cpp (Locate and Lookup), memtblinplace.cpp
+// (work by record number in place, and the access lock), memtblcolumns.cpp (whole-column
+// operations), memstored.cpp (stored rows), memfilter.cpp (filtering and the master link),
+// memblobstream.cpp (blob streams).
 //
 // Extension points for later parts: IsFiltering/AcceptsCurrentRow and the rebuild hooks
 // (filtering and the master link), LoadPendingRecords (stored records), LockAccess/UnlockAccess
@@ -49,6 +55,7 @@
 #include "db/dataset.h"
 #include "memtbl/blockpool.h"
 #include "memtbl/memfilter.h"
+#include "memtbl/rowlayout.h"
 #include "memtbl/rowlist.h"
 #include "rtl/filer.h"
 
@@ -211,12 +218,9 @@ class TMemTable : public TDataSet {
   // The row at Index of RowList (EListError outside).
   TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
   // The data area of the row at Index, to read (Rows(Index)->Data() hands it out to write).
+  // Going: readers outside this library take the reads by record number below instead.
   const uint8_t* RowData(int Index) const { return FRows.At(Index)->FData; }
-  int DataAreaSize() const noexcept { return FDataAreaSize; }
-  int BookmarkInfoOffset() const noexcept { return FBookmarkInfoOffset; }
-  int BlobSlotsOffset() const noexcept { return FBlobSlotsOffset; }
-  int BufferSize() const noexcept { return FBufferSize; }
-  const std::vector<uint16_t>& FieldSlotOffsets() const noexcept { return FFieldSlotOffsets; }
+  int DataAreaSize() const noexcept { return FLayout.DataAreaSize(); }
   int32_t LastRecordId() const noexcept { return FLastRecordId; }
   int32_t NextAutoInc() const noexcept { return FNextAutoInc; }
   int DirectRecNo() const noexcept { return FDirectRecNo; }
@@ -225,13 +229,8 @@ class TMemTable : public TDataSet {
   bool IndexDescending() const noexcept { return FIndexDescending; }
   bool IndexCaseInsensitive() const noexcept { return FIndexCaseInsensitive; }
 
-  // Slot bytes of a stored type (0 for types the data area does not hold, ftADT included), for
-  // a size the table accepts (0 to 65535).
-  static int SlotSize(TFieldType DataType, int Size) noexcept;
-  // Whether a type has a flag byte (and slot) in the data area.
-  static bool IsStoredType(TFieldType DataType) noexcept;
   // The flag byte of Field's slot in a data area, nullptr when Buffer is null, the field's name
-  // is not a definition, or its type is not stored.
+  // is not a definition, or its type is not stored. Going, as RowData.
   uint8_t* FieldSlot(uint8_t* Buffer, const TField* Field);
   const uint8_t* FieldSlot(const uint8_t* Buffer, const TField* Field) {
     return FieldSlot(const_cast<uint8_t*>(Buffer), Field);  // finds the slot, writes nothing
@@ -285,9 +284,6 @@ class TMemTable : public TDataSet {
   virtual void FillAutoIncFields(TRecordBuffer Buffer);
   // Negative, 0 or positive as Row1 sorts before, with or after Row2 by the index fields.
   virtual int CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2);
-  // Two slot values of one type; texts by the locale comparison (bounded by their slots).
-  static int CompareSlotValues(const uint8_t* V1, const uint8_t* V2, TFieldType DataType, int Size,
-                               bool CaseInsensitive);
   // The first position whose row is not below Row (binary search over RowList).
   int SearchRowPosition(const TMemoryRecord* Row);
   // Sorts RowList[L..R] by CompareRows, stably (rows comparing equal keep their order), in the
@@ -486,53 +482,25 @@ class TMemTable : public TDataSet {
  private:
   friend class TMemoryRecord;
   friend class TmtFilterExpression;  // reads rows in place while they are tested
+  friend class TMemTableLayout;      // the layout's view for the table's tests (memtbl_internal.h)
 
-  // One data field's place in the data area, by FieldNo.
-  struct TSlotInfo {
-    const TField* Field = nullptr;
-    int Offset = -1;  // of the flag byte; -1 when not stored
-    TFieldType DataType = ftUnknown;
-    int Size = 0;
-    // What a read of the field takes from the slot, fixed while the table is open: the bytes
-    // (never more than the field's own buffer holds), whether an empty text reads as null, and
-    // whether the value is a long text copied only as far as its zero.
-    int ReadSize = 0;
-    bool Text = false, Wide = false, LongText = false;
-  };
-  class TDirectRecNoScope;
-  // A stretch of the data area: copied as it is, or (a long text slot) up to its terminator
-  // with the rest of the slot zeroed.
-  struct TCopySegment {
-    int Offset, Length;
-    bool Text;
-  };
+  using TSlotInfo = TFieldSlot;
+  class TDirectRecNoScope;  // memtbl_internal.h
 
   // Row attachment (TMemoryRecord).
   void AttachRow(TMemoryRecord* Row, bool Attach);
   void DetachRow(TMemoryRecord* Row) noexcept;
-  // The data area the field definitions need. A definition with a negative size, or one that
-  // takes the area past 65535 bytes, raises EDatabaseError naming it.
-  int ComputeDataAreaSize();
   // Refuses fields the record buffer cannot hold: a negative size, or calculated fields past
   // the calculated area's bound.
   void CheckFieldSizes();
   static constexpr int64_t MaxCalcArea = int64_t{1} << 30;
-  // SlotSize for any size, without overflow.
-  static int64_t SlotBytes(TFieldType DataType, int64_t Size) noexcept;
   void SetRowLayout(int DataAreaSize);
 
-  const TSlotInfo* SlotInfo(const TField* Field) const noexcept;
+  const TSlotInfo* SlotInfo(const TField* Field) const noexcept { return FLayout.Slot(Field); }
   // The slot (its flag byte) of a data field's value in the active record buffer, with the
   // field's slot info in S; nullptr when there is no buffer or slot, or the value is null (a
   // null flag, or an empty text).
   const uint8_t* DataFieldValue(TField* Field, const TSlotInfo*& S);
-  void BuildSlotInfo();
-  void BuildCopyPlan();
-  // Copies a data area; text slots only up to their terminator, zeros after it. DstClean: Dst
-  // is a record buffer or a row, whose text slots are known to hold zeros past their text.
-  void CopyDataArea(uint8_t* Dst, const uint8_t* Src, bool DstClean) const noexcept;
-  // Zeros what a row's text slots hold past their texts (rows read from outside).
-  void ClearPastTexts(uint8_t* Data) const noexcept;
   // Asks the processor to start loading the row at Index (a few rows ahead of a walk), all of
   // its copied stretches or just one field's slot.
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
@@ -597,15 +565,11 @@ class TMemTable : public TDataSet {
   int FindMatch(const std::vector<TField*>& Fields, const Variant& KeyValues,
                 TLocateOptions Options);
 
-  // Layout.
-  int FDataAreaSize = 0;
+  // Layout: the data area's (rows and the head of record buffers), then the rest of a buffer.
+  TRowLayout FLayout;
   int FBookmarkInfoOffset = 0;
   int FBlobSlotsOffset = 0;
   int FBufferSize = 0;
-  std::vector<uint16_t> FFieldSlotOffsets;
-  std::vector<TSlotInfo> FSlots;  // by FieldNo
-  std::vector<TCopySegment> FCopyPlan;
-  std::vector<int> FPrefetchOffsets;  // one offset per cache line a row copy starts reading
 
   // Rows and cursor.
   int FCursorIndex = -1;

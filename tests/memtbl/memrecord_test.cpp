@@ -24,8 +24,8 @@ TEST_F(MemRecordTest, DataAreaHoldsAFlagAndASlotPerStoredDefinition) {
       {ftWideString, 5, 12}, {ftADT, 0, 0},       {ftBlob, 0, 0},     {ftMemo, 0, 0},
   };
   for (const TCase& C : Cases) {
-    EXPECT_EQ(TMemTable::SlotSize(C.Type, C.Size), C.Slot) << FieldTypeName(C.Type);
-    EXPECT_EQ(TMemTable::IsStoredType(C.Type), !IsBlobType(C.Type)) << FieldTypeName(C.Type);
+    EXPECT_EQ(TRowLayout::SlotSize(C.Type, C.Size), C.Slot) << FieldTypeName(C.Type);
+    EXPECT_EQ(TRowLayout::IsStoredType(C.Type), !IsBlobType(C.Type)) << FieldTypeName(C.Type);
   }
   // The editor's table: three integers and a 1024-byte text.
   auto T = MakeMsgTable();

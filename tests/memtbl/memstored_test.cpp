@@ -1,4 +1,4 @@
-// The "Records" property of TMemTable, its loading at open, and the Multithreaded lock.
+// The "Records" property of TMemTable and its loading at open.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -199,29 +199,6 @@ TEST_F(MemStoredTest, LoadedLargeIntegersPastThe64BitRangeSumAsAFloat) {
   Variant Sum;
   T.GetColumnSum("Big", Sum);
   EXPECT_DOUBLE_EQ(VarToDouble(Sum), static_cast<double>(INT64_MIN));
-}
-
-TEST_F(MemStoredTest, MultithreadedCreatesOneLockAndDropsIt) {
-  auto T = MakeTable();
-  EXPECT_FALSE(T->Multithreaded());
-  T->SetMultithreaded(false);  // nothing to drop
-  EXPECT_EQ(T->AccessLock(), nullptr);
-  T->SetMultithreaded(true);
-  std::recursive_mutex* Lock = T->AccessLock();
-  ASSERT_NE(Lock, nullptr);
-  T->SetMultithreaded(true);
-  EXPECT_EQ(T->AccessLock(), Lock);
-  T->Open();
-  AddRow(*T, 1, 2, "one");
-  Variant V;
-  // The lock is recursive: a reader that holds it may read by record number.
-  Lock->lock();
-  T->GetRecordValue(1, "Color", V);
-  Lock->unlock();
-  EXPECT_EQ(VarToInt(V), 2);
-  T->SetMultithreaded(false);
-  EXPECT_FALSE(T->Multithreaded());
-  T->SetMultithreaded(true);  // switched on again for the destructor to switch off
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Finding rows by key and editing them in place: the same rows Locate finds, and edits that keep
-// the table's order, rights and buffers right without moving the cursor.
+// Work on stored rows by record number: reads that move nothing (GetRecordValue and the in-place
+// readers), finding rows by key (the same rows Locate finds), edits in place that keep the
+// table's order, rights and buffers right without moving the cursor, and the access lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "db/datasource.h"
@@ -300,6 +302,87 @@ TEST_F(MemInPlaceTest, PrefetchingAnyRowIsHarmless) {
 }
 
 // ------------------------------------------------------------------------------ readers
+TEST_F(MemInPlaceTest, GetRecordValueReadsOneRowWithoutTouchingTheCursor) {
+  auto T = MakeMsgTable("ID");
+  Post(*T, 1, "one");
+  Post(*T, 2, "two");
+  T->SetRecNo(1);
+  T->Edit();
+  T->FieldByName("Message")->SetAsString("pending");
+  Variant V;
+  T->GetRecordValue(0, "Message", V);  // the active buffer
+  EXPECT_EQ(VarToStr(V), "pending");
+  T->GetRecordValue(1, "Message", V);  // the stored row
+  EXPECT_EQ(VarToStr(V), "one");
+  T->GetRecordValue(2, "ID", V);
+  EXPECT_EQ(VarToInt(V), 2);
+  EXPECT_EQ(T->State(), dsEdit);
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), "pending");
+  T->Cancel();
+
+  for (int Bad : {3, -1}) {
+    EXPECT_THROW(T->GetRecordValue(Bad, "ID", V), EListError) << Bad;
+    EXPECT_EQ(T->DirectRecNo(), 0);
+  }
+  EXPECT_THROW(T->GetRecordValue(1, "Nope", V), EDatabaseError);
+  EXPECT_EQ(T->DirectRecNo(), 0);
+}
+
+TEST_F(MemInPlaceTest, OneVariantReadRowAfterRowTakesEachValueWhole) {
+  // A search reads every row into the same variant; the text of one row must not survive
+  // into the next, whatever the variant held before.
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.CreateField<TStringField>("Text", fkData, 40);
+  T.CreateField<TWideStringField>("Wide", fkData, 8);
+  T.Open();
+  const std::vector<std::string> Texts = {"a long text that needs the heap", "", "short", ""};
+  for (size_t I = 0; I < Texts.size(); ++I) {
+    T.Append();
+    T.FieldByName("ID")->SetAsInteger(static_cast<int>(I));
+    if (!Texts[I].empty()) T.FieldByName("Text")->SetAsString(Texts[I]);
+    T.FieldByName("Wide")->SetAsString("w" + std::to_string(I));
+    T.Post();
+  }
+  Variant V = VarArrayOf({Variant(1), Variant(std::u16string(u"x"))});
+  for (int RecNo = 1; RecNo <= T.RowCount(); ++RecNo) {
+    SCOPED_TRACE(RecNo);
+    const std::string& Expected = Texts[static_cast<size_t>(RecNo - 1)];
+    T.GetRecordValue(RecNo, "Text", V);
+    if (Expected.empty()) {
+      EXPECT_TRUE(VarIsNull(V));
+    } else {
+      EXPECT_EQ(VarType(V), varString);
+      EXPECT_EQ(V.StrValue(), Expected);
+      EXPECT_TRUE(V.WideValue().empty());
+      EXPECT_TRUE(V.Elements().empty());
+    }
+    Variant Fresh;
+    T.GetRecordValue(RecNo, "Text", Fresh);
+    EXPECT_EQ(VarType(V), VarType(Fresh));
+    EXPECT_TRUE(VarEquals(V, Fresh));
+    T.GetRecordValue(RecNo, "Wide", V);
+    EXPECT_EQ(VarToStr(V), "w" + std::to_string(RecNo - 1));
+  }
+}
+
+TEST_F(MemInPlaceTest, GetRecordValueRefusesCalculatedFieldsWithAGeneralError) {
+  auto T = std::make_unique<TTestMemTable>();
+  T->CreateField<TIntegerField>("ID");
+  T->CreateField<TIntegerField>("Calc", fkCalculated);
+  T->Open();
+  T->AppendRecord({1});
+  Variant V;
+  try {
+    T->GetRecordValue(1, "Calc", V);
+    FAIL();
+  } catch (const EDatabaseError&) {
+    FAIL() << "a database error";
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "Невозможно получить значение калькулируемого или lookup-поля");
+  }
+  EXPECT_EQ(T->DirectRecNo(), 0);
+}
 
 // Every row of a table with nulls, empty texts, texts filling their field and every integer
 // width: the in-place readers answer what GetRecordValue answers, by the same null rule.
@@ -463,6 +546,34 @@ TEST_F(MemInPlaceTest, RecordIdsByRecordNumberAreTheBookmarks) {
     EXPECT_EQ(T->GetRecordId(RecNo), Id) << RecNo;
   }
   EXPECT_EQ(T->GetRecordId(1), INT32_MIN + 2) << "ID 3 was the second row posted";
+}
+
+// ------------------------------------------------------------------------------ access lock
+
+TEST_F(MemInPlaceTest, MultithreadedCreatesOneLockAndDropsIt) {
+  auto T = MakeMsgTable("ID", false);
+  EXPECT_FALSE(T->Multithreaded());
+  T->SetMultithreaded(false);  // nothing to drop
+  EXPECT_EQ(T->AccessLock(), nullptr);
+  T->SetMultithreaded(true);
+  std::recursive_mutex* Lock = T->AccessLock();
+  ASSERT_NE(Lock, nullptr);
+  T->SetMultithreaded(true);
+  EXPECT_EQ(T->AccessLock(), Lock);
+  T->Open();
+  T->Append();
+  T->FieldByName("ID")->SetAsInteger(1);
+  T->FieldByName("Color")->SetAsInteger(2);
+  T->Post();
+  Variant V;
+  // The lock is recursive: a reader that holds it may read by record number.
+  Lock->lock();
+  T->GetRecordValue(1, "Color", V);
+  Lock->unlock();
+  EXPECT_EQ(VarToInt(V), 2);
+  T->SetMultithreaded(false);
+  EXPECT_FALSE(T->Multithreaded());
+  T->SetMultithreaded(true);  // switched on again for the destructor to switch off
 }
 
 }  // namespace

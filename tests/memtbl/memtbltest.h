@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "db/datasource.h"
 #include "memtbl/memtbl.h"
+#include "memtbl/memtbl_internal.h"
 #include "rtl/errordisplay.h"
 
 namespace vellum::test {
@@ -21,6 +23,14 @@ class TTestMemTable : public TMemTable {
   using TMemTable::GetRecordSize;
   using TMemTable::InternalHandleException;
   using TMemTable::RowList;
+
+  // The layout of rows and record buffers, which only the table's sources and tests see.
+  int BookmarkInfoOffset() const { return TMemTableLayout(*this).BookmarkInfoOffset(); }
+  int BlobSlotsOffset() const { return TMemTableLayout(*this).BlobSlotsOffset(); }
+  int BufferSize() const { return TMemTableLayout(*this).BufferSize(); }
+  const std::vector<uint16_t>& FieldSlotOffsets() const {
+    return TMemTableLayout(*this).FieldSlotOffsets();
+  }
 };
 
 // A table whose rows with an odd Group are hidden, through the row-test extension point.
@@ -45,6 +55,15 @@ struct TEventLog {
     DataSet.BeforeScroll = [this](TDataSet&) { ++BeforeScroll; };
     DataSet.AfterScroll = [this](TDataSet&) { ++AfterScroll; };
   }
+};
+
+// A data link that counts what a grid would hear.
+class TCountingLink : public TDataLink {
+ public:
+  int Changes = 0;
+
+ protected:
+  void RecordChanged(TField*) override { ++Changes; }
 };
 
 class MemTableTest : public ::testing::Test {
@@ -85,6 +104,12 @@ class MemTableTest : public ::testing::Test {
 
   static std::vector<std::string> Strings(std::initializer_list<const char*> Items) {
     return std::vector<std::string>(Items.begin(), Items.end());
+  }
+
+  // Posts IDs in the given order (null for std::nullopt), each with its arrival number as text.
+  static void PostAll(TMemTable& T, const std::vector<std::optional<int>>& Ids) {
+    int Arrival = 0;
+    for (const auto& Id : Ids) Post(T, Id, "#" + std::to_string(Arrival++));
   }
 
   // The ID of the active row.

@@ -1,5 +1,5 @@
-// TMemTable, second stage: opening and closing, stepping over the rows, posting, deleting and
-// the operation rights.
+// TMemTable: creation and destruction, opening and closing, stepping over the rows, posting,
+// deleting and the operation rights.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -39,14 +39,7 @@ void TMemTable::OpenCursor(bool InfoQuery) {
     }
     // Refuses sizes no row or buffer can hold, and a layout the 16-bit offsets cannot address.
     CheckFieldSizes();
-    ComputeDataAreaSize();
-    FFieldSlotOffsets.clear();
-    uint16_t Offset = 0;
-    for (const TFieldDef* Def : FieldDefList()) {
-      FFieldSlotOffsets.push_back(Offset);
-      if (IsStoredType(Def->DataType()))
-        Offset = static_cast<uint16_t>(Offset + SlotSize(Def->DataType(), Def->Size()) + 1);
-    }
+    FLayout.LayOut(FieldDefList());
   }
   FCursorIsOpen = true;
   TDataSet::OpenCursor(InfoQuery);
@@ -57,14 +50,13 @@ void TMemTable::InternalOpen() {
   SetBookmarkSize(4);
   if (DefaultFields()) CreateFields();
   BindFields(true);
-  FDataAreaSize = ComputeDataAreaSize();
-  FBookmarkInfoOffset = FDataAreaSize + CalcFieldsSize();
+  FLayout.LayOut(FieldDefList());
+  FBookmarkInfoOffset = DataAreaSize() + CalcFieldsSize();
   const int Align = static_cast<int>(alignof(std::string));
   FBlobSlotsOffset = (FBookmarkInfoOffset + 5 + Align - 1) / Align * Align;
   FBufferSize = FBlobSlotsOffset + BlobFieldCount() * static_cast<int>(sizeof(std::string));
-  BuildSlotInfo();
-  BuildCopyPlan();
-  SetRowLayout(FDataAreaSize);
+  FLayout.Bind(FieldList(), FieldDefList());
+  SetRowLayout(DataAreaSize());
   LoadPendingRecords();
   RebuildMasterCondition();
   RebuildFilterExpression();
@@ -82,7 +74,7 @@ void TMemTable::InternalClose() {
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   DropIndexFields();
-  FSlots.clear();
+  FLayout.Unbind();
   FLastValueField = nullptr;
   FCursorIsOpen = false;
 }
@@ -179,7 +171,7 @@ bool TMemTable::GetCurrentRecord(TRecordBuffer Buffer) {
   if (RowCount() == 0 || IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
   UpdateCursorPos();
   if (FCursorIndex < 0 || FCursorIndex >= RowCount()) return false;
-  CopyDataArea(Buffer, FRows.At(FCursorIndex)->FData, false);
+  FLayout.CopyArea(Buffer, FRows.At(FCursorIndex)->FData, false);
   return true;
 }
 

@@ -1,5 +1,6 @@
 // TdsFilterExpression: an expression whose identifiers are the fields of a dataset, read from
-// the dataset's current record. It knows no named parameters.
+// the dataset's current record. It knows no named parameters. It lives with the table's own
+// filter expression, so that the evaluator knows nothing of datasets.
 #pragma once
 
 #include <cstdint>

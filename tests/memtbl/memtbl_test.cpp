@@ -12,15 +12,6 @@ namespace {
 
 class MemCursorTest : public MemTableTest {};
 
-// A data link that counts what a grid would hear.
-class TCountingLink : public TDataLink {
- public:
-  int Changes = 0;
-
- protected:
-  void RecordChanged(TField*) override { ++Changes; }
-};
-
 TEST_F(MemCursorTest, OpensEmptyOnTheFirstRowPositionAndClosesDroppingEverything) {
   auto T = MakeMsgTable("");
   EXPECT_TRUE(T->Active());

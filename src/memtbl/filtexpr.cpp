@@ -1,4 +1,4 @@
-#include "evalexpr/filtexpr.h"
+#include "memtbl/filtexpr.h"
 
 #include "db/dataset.h"
 #include "db/fields.h"

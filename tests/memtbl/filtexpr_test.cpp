@@ -1,11 +1,11 @@
 // The dataset filter expression: fields as identifiers, read by data type from the current
 // record, with the dataset's own errors for unknown names.
-#include "evalexpr/filtexpr.h"
+#include "memtbl/filtexpr.h"
 
 #include <gtest/gtest.h>
 
 #include "db/arraydataset.h"
-#include "evaltest.h"
+#include "evalexpr/evaltest.h"
 
 namespace vellum {
 namespace {

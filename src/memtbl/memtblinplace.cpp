@@ -1,0 +1,195 @@
+// TMemTable: work on stored rows by record number, in place: the reads (GetRecordValue, a
+// field's text, a text's bytes, an integer), the prefetch ahead of them, finding a row by an
+// integer key and editing or appending a row where it is stored; and the access lock that
+// serialises the reads of several threads.
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "memtbl/memtbl.h"
+#include "memtbl/memtbl_internal.h"
+
+namespace vellum {
+
+// ------------------------------------------------------------------------------ reads by record
+// number
+
+void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& Value) {
+  TDirectRecNoScope Scope(*this);
+  if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
+  Scope.Set(RecNo);
+  TField* Field = FLastValueField;
+  if (!Field || FieldName != FLastValueFieldName) {
+    Field = FieldByName(FieldName);
+    FLastValueFieldName = FieldName;
+    FLastValueField = Field;
+  }
+  if (Field->FieldKind() != fkData) throw Exception(SMemCalcFieldValue);
+  // A search reads every row in turn: start loading a few rows ahead.
+  if (RecNo > 0) {
+    if (const TSlotInfo* S = SlotInfo(Field)) PrefetchRow(RecNo - 1 + 4, S);
+    if (RecNo + 7 < RowCount()) __builtin_prefetch(FRows.At(RecNo + 7));
+  }
+  Field->AsVariantInto(Value);
+}
+
+std::string TMemTable::GetRecordText(int RecNo, TField* Field, bool DisplayText) {
+  if (!Field || Field->DataSet() != this)
+    DatabaseErrorFmt(SMemForeignField, Field ? Field->DisplayName() : std::string());
+  TDirectRecNoScope Scope(*this);
+  if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
+  Scope.Set(RecNo);
+  return DisplayText ? Field->DisplayText() : Field->Text();
+}
+
+const TMemTable::TSlotInfo& TMemTable::ReadableSlot(const TField* Field, bool (*Accept)(TFieldType),
+                                                    const char* Message) const {
+  const TSlotInfo* S =
+      Field && Field->DataSet() == this && Field->FieldKind() == fkData ? SlotInfo(Field) : nullptr;
+  if (!S || !Accept(S->DataType))
+    DatabaseErrorFmt(Message, Field ? Field->DisplayName() : std::string());
+  return *S;
+}
+
+std::string_view TMemTable::RecordText(int RecNo, const TField* Field) const {
+  const TSlotInfo& S = ReadableSlot(Field, TRowLayout::IsNarrowTextType, SMemNotTextField);
+  const uint8_t* Slot = FRows.At(RecNo - 1)->FData + S.Offset;
+  if (!TRowLayout::HoldsValue(Slot, S)) return {};
+  // What a read of the field would copy, cut where the field cuts it.
+  return TRowLayout::SlotText(Slot, std::min(S.ReadSize, Field->Size()));
+}
+
+std::optional<int64_t> TMemTable::RecordInteger(int RecNo, const TField* Field) const {
+  const TSlotInfo& S = ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
+  const uint8_t* Slot = FRows.At(RecNo - 1)->FData + S.Offset;
+  if (!TRowLayout::HoldsValue(Slot, S)) return std::nullopt;
+  return TRowLayout::SlotInteger(Slot + 1, S.DataType);
+}
+
+void TMemTable::PrefetchRecord(int RecNo, std::initializer_list<const TField*> Fields) {
+  if (RecNo < 1 || RecNo > FRows.Count()) return;
+  const TMemoryRecord* Row = FRows.At(RecNo - 1);
+  if (Fields.size() == 0) {
+    __builtin_prefetch(Row);
+    return;
+  }
+  for (const TField* Field : Fields)
+    if (const TSlotInfo* S = Field ? SlotInfo(Field) : nullptr) PrefetchRow(RecNo - 1, S);
+}
+
+// ------------------------------------------------------------------------------ edits in place
+
+int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint) {
+  CheckActive();
+  const TSlotInfo* S = &ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
+  const int Count = RowCount();
+  if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
+  if (FHasIndexFields && RowsKnownSorted() && FIndexFields[0] == Field) {
+    if (Hint < 1 || Hint > Count) Hint = Current + 1;
+    const int Low = IntegerKeyLowerBound(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
+    return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;
+  }
+  for (int Index = 0; Index < Count; ++Index) {
+    PrefetchRow(Index + 8, S);
+    if (RowHoldsInteger(Index, *S, Key)) return Index + 1;
+  }
+  return 0;
+}
+
+void TMemTable::BeginEditInPlace(int RecNo) {
+  CheckActive();
+  // A pending edit is posted or cancelled first, as by a move; it would hide the change.
+  CheckBrowseMode();
+  if (!FAllowedOperations.Contains(TAllowedOperation::opEdit)) Abort();
+  if (FDirectRecNo != 0) DatabaseError(SMemNestedEditInPlace);
+  FRows.At(RecNo - 1);  // the list's range error, before anything changes
+  LockAccess();
+  FDirectRecNo = RecNo;
+  FEditingInPlace = true;
+}
+
+void TMemTable::BeginAppendInPlace() {
+  CheckActive();
+  CheckBrowseMode();
+  if (!FAllowedOperations.Contains(TAllowedOperation::opInsert)) Abort();
+  if (FDirectRecNo != 0) DatabaseError(SMemNestedEditInPlace);
+  // Listed at the end with a new record ID, all null; EndEditInPlace puts it in order, so the
+  // order stays known.
+  const bool Sorted = FRowsSorted;
+  TMemoryRecord* Row = AppendRow();
+  FRowsSorted = Sorted;
+  FillAutoIncFields(Row->FData);
+  FRows.RefreshKey(RowCount() - 1);
+  LockAccess();
+  FDirectRecNo = RowCount();
+  FEditingInPlace = true;
+}
+
+void TMemTable::DropAppendedRow() noexcept {
+  TMemoryRecord* Row = FRows.At(FDirectRecNo - 1);
+  FDirectRecNo = 0;
+  FEditingInPlace = false;
+  UnlockAccess();
+  // The row was the last to get an ID: the ID goes back, as a cancelled insert never took one.
+  const int32_t Id = Row->RecordId();
+  delete Row;
+  FLastRecordId = RowCount() == 0 ? INT32_MIN : Id - 1;
+}
+
+void TMemTable::EndEditInPlace(bool Appended) {
+  const int Index = FDirectRecNo - 1;
+  FDirectRecNo = 0;
+  FEditingInPlace = false;
+  UnlockAccess();
+  TMemoryRecord* Row = FRows.At(Index);
+  FRows.RefreshKey(Index);
+  bool Reread = IsFiltering();
+  // A new row goes where a post puts it, before the rows with an equal key; an edited one
+  // moves only when it breaks the order, as an edit's post moves it.
+  if (FHasIndexFields && (Appended ? Index > 0 && CompareRows(FRows.At(Index - 1), Row) >= 0
+                                   : RowIsOutOfOrder(Index))) {
+    // The row goes to its place in index order; the cursor stays on its own row (the one the
+    // active buffer shows: reading the window may have left the cursor elsewhere).
+    if (WindowRecordCount() > 0) UpdateCursorPos();
+    TMemoryRecord* CursorRow =
+        FCursorIndex >= 0 && FCursorIndex < RowCount() ? FRows.At(FCursorIndex) : nullptr;
+    FRows.Remove(Index);
+    const int Place = SearchRowPosition(Row);
+    PlaceRow(Row, Place == RowCount() ? -1 : Place, false);
+    if (CursorRow) FCursorIndex = FRows.IndexOf(CursorRow);
+    CursorPosChanged();
+    Reread = true;
+  }
+  // Buffers that show the row are re-read; under a filter the row may have come or gone. A
+  // window that shows no row gets the cursor on this one.
+  if (WindowRecordCount() == 0) {
+    FCursorIndex = FRows.IndexOf(Row);
+    Reread = true;
+  }
+  for (int I = 0; !Reread && I < WindowRecordCount(); ++I) {
+    int32_t Id;
+    GetBookmarkData(BufferAt(I), &Id);
+    Reread = Id == Row->RecordId();
+  }
+  // Resync announces the dataset change itself.
+  if (Reread && State() == dsBrowse) Resync(0);
+}
+
+// ------------------------------------------------------------------------------ access lock
+
+void TMemTable::SetMultithreaded(bool Value) {
+  if (Value && !FAccessLock)
+    FAccessLock = std::make_unique<std::recursive_mutex>();
+  else if (!Value && FAccessLock)
+    FAccessLock.reset();
+}
+
+void TMemTable::LockAccess() {
+  if (FAccessLock) FAccessLock->lock();
+}
+
+void TMemTable::UnlockAccess() {
+  if (FAccessLock) FAccessLock->unlock();
+}
+
+}  // namespace vellum
