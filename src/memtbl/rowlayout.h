@@ -41,6 +41,10 @@ struct TFieldSlot {
   // whether the value is a long text copied only as far as its zero.
   int ReadSize = 0;
   bool Text = false, Wide = false, LongText = false;
+  // In a compact row (see TRowLayout): where the flag byte lies, and for a text kept in the
+  // row's tail which of the tail's texts it is (-1: the value follows its flag in place).
+  int RowOffset = -1;
+  int TailText = -1;
 };
 
 class TRowLayout {
@@ -198,6 +202,46 @@ class TRowLayout {
   // of one slot.
   void Prefetch(const uint8_t* Data, const TFieldSlot* Slot = nullptr) const noexcept;
 
+  // ------------------------------------------------------------------ compact rows
+  // A compact row keeps a data area in about the bytes its values need. Its fixed part holds,
+  // in the data area's order, every byte of the area but the values of the long text slots
+  // (those the copies treat as texts): flag bytes and fixed-size values at fixed places
+  // (TFieldSlot::RowOffset). The tail follows it: each long text's bytes up to its end and one
+  // zero byte, in the area's order. A null or empty text takes one byte.
+  //
+  // The bytes a compact row of Area takes.
+  size_t CompactSize(const uint8_t* Area) const noexcept;
+  // Writes Area compacted into Row (CompactSize(Area) bytes).
+  void Compact(uint8_t* Row, const uint8_t* Area) const noexcept;
+  // Writes the data area a compact row keeps into Area: every byte as it was compacted, each
+  // long text slot zero past its text. AreaClean as for CopyArea.
+  void Expand(uint8_t* Area, const uint8_t* Row, bool AreaClean) const noexcept;
+  // The bytes a compact row takes, read from the row itself.
+  size_t RowSize(const uint8_t* Row) const noexcept;
+  // Reads of one value in a compact row: whether it holds one (the null rule), its integer,
+  // its 8-bit text (no longer than Limit).
+  bool RowHoldsValue(const uint8_t* Row, const TFieldSlot& S) const noexcept {
+    const uint8_t* Flag = Row + S.RowOffset;
+    if (S.TailText < 0) return HoldsValue(Flag, S);
+    return Flag[0] != 0 && TailText(Row, S.TailText)[0] != 0;
+  }
+  static int64_t RowInteger(const uint8_t* Row, const TFieldSlot& S) noexcept {
+    return SlotInteger(Row + S.RowOffset + 1, S.DataType);
+  }
+  std::string_view RowText(const uint8_t* Row, const TFieldSlot& S, int Limit) const noexcept {
+    const uint8_t* Text = S.TailText < 0 ? Row + S.RowOffset + 1 : TailText(Row, S.TailText);
+    return {reinterpret_cast<const char*>(Text),
+            TextLength(Text, static_cast<size_t>(Limit > 0 ? Limit : 0))};
+  }
+  // Where the tail's text Index begins in a compact row.
+  const uint8_t* TailText(const uint8_t* Row, int Index) const noexcept {
+    const uint8_t* At = Row + FFixedSize;
+    for (int I = 0; I < Index; ++I) At += std::strlen(reinterpret_cast<const char*>(At)) + 1;
+    return At;
+  }
+  // The fixed part's bytes: the least a compact row takes.
+  size_t FixedSize() const noexcept { return FFixedSize; }
+
  private:
   // A stretch of the data area: copied as it is, or (a long text slot) up to its terminator
   // with the rest of the slot zeroed.
@@ -212,6 +256,7 @@ class TRowLayout {
   std::vector<TFieldSlot> FSlots;  // by FieldNo
   std::vector<TCopySegment> FCopyPlan;
   std::vector<int> FPrefetchOffsets;  // one offset per cache line a copy starts reading
+  size_t FFixedSize = 0;              // of a compact row
 };
 
 }  // namespace vellum
