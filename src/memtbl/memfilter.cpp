@@ -277,9 +277,15 @@ void TMemTable::PrefetchForRowTest(bool InPlace) noexcept {
   if (Later >= 0 && Later < RowCount()) __builtin_prefetch(FRows.At(Later));
   if (Next < 0 || Next >= RowCount()) return;
   if (!InPlace) return PrefetchRow(Next);
+  // A compact row is short: its first lines hold what a test reads.
   const uint8_t* Data = FRows.At(Next)->FData;
-  if (FFilterExpression) FFilterExpression->PrefetchSlots(Data);
-  if (FMasterCondition) FMasterCondition->PrefetchSlots(Data);
+  if (TRowLayout::IsWide(Data)) {
+    if (FFilterExpression) FFilterExpression->PrefetchSlots(Data);
+    if (FMasterCondition) FMasterCondition->PrefetchSlots(Data);
+  } else {
+    __builtin_prefetch(Data);
+    __builtin_prefetch(Data + 64);
+  }
 }
 
 bool TMemTable::AcceptsCurrentRow() {
@@ -299,7 +305,7 @@ bool TMemTable::AcceptsCurrentRow() {
     TMemoryRecord* Row = FRows.At(FCursorIndex);
     // Field reads in the filtering state see the row itself when nothing needs a copy.
     if (InPlace)
-      FFilterRow = Row->FData;
+      FFilterRow = const_cast<uint8_t*>(RowArea(Row, FFilterView));
     else
       CopyRowToBuffer(Row, TempBuffer());
     if (FMasterCondition) {

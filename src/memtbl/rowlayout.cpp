@@ -198,6 +198,7 @@ void TRowLayout::Bind(const std::vector<TField*>& Fields, const std::vector<TFie
     }
   }
   PlanCopies();
+  FBound = true;
 }
 
 void TRowLayout::PlanCopies() {
@@ -229,6 +230,7 @@ void TRowLayout::PlanCopies() {
       FFixedSize += static_cast<size_t>(S.Length);
     }
   }
+  FTailTexts = static_cast<size_t>(TailTexts);
   for (TFieldSlot& F : FSlots) {
     if (!F.Field || F.Offset < 0) continue;
     // The flag byte always lies in a plain stretch.

@@ -126,31 +126,37 @@ TEST(RowLayoutTest, CompactRowsKeepEveryValueInWhatTheirValuesNeed) {
   }
   std::vector<uint8_t> Previous(static_cast<size_t>(T.DataAreaSize()), 0);
   for (int I = 0; I < T.RowCount(); ++I) {
-    const uint8_t* Area = T.RowData(I);
+    // The row's data area as a record buffer holds it.
+    std::vector<uint8_t> Whole(static_cast<size_t>(T.DataAreaSize()));
+    T.SetRecNo(I + 1);
+    ASSERT_TRUE(T.GetCurrentRecord(Whole.data()));
+    const uint8_t* Area = Whole.data();
     const TRow& R = Rows[static_cast<size_t>(I)];
     const size_t Size = L.CompactSize(Area);
     EXPECT_EQ(Size, L.FixedSize() + R.A.size() + 1 + R.C.size() + 1) << "row " << I;
-    std::vector<uint8_t> Row(Size + 1, 0x5a);
-    L.Compact(Row.data(), Area);
-    EXPECT_EQ(Row[Size], 0x5a) << "row " << I << ": written past its size";
-    EXPECT_EQ(L.RowSize(Row.data()), Size) << "row " << I;
+    // A stored row's block: its header (not wide), then the row.
+    std::vector<uint8_t> Block(TRowLayout::HeaderBytes + Size + 1, 0x5a);
+    Block[0] = Block[1] = 0;
+    uint8_t* Row = Block.data() + TRowLayout::HeaderBytes;
+    L.Compact(Row, Area);
+    EXPECT_EQ(Block.back(), 0x5a) << "row " << I << ": written past its size";
+    EXPECT_EQ(L.RowSize(Row), Size) << "row " << I;
     std::vector<uint8_t> Dirty(static_cast<size_t>(T.DataAreaSize()), 0xaa);
-    L.Expand(Dirty.data(), Row.data(), false);
+    L.Expand(Dirty.data(), Row, false);
     EXPECT_EQ(Dirty, std::vector<uint8_t>(Area, Area + T.DataAreaSize())) << "row " << I;
     // Into an area that holds another row, with zeros past its texts.
-    L.Expand(Previous.data(), Row.data(), true);
+    L.Expand(Previous.data(), Row, true);
     EXPECT_EQ(Previous, std::vector<uint8_t>(Area, Area + T.DataAreaSize())) << "row " << I;
     for (const char* Name : {"ID", "A", "B", "W", "C", "F"}) {
       const TFieldSlot& S = *L.Slot(T.FieldByName(Name));
       Variant V;
       T.GetRecordValue(I + 1, Name, V);
-      EXPECT_EQ(L.RowHoldsValue(Row.data(), S), !VarIsNull(V)) << Name << " of row " << I;
+      EXPECT_EQ(L.RowHoldsValue(Row, S), !VarIsNull(V)) << Name << " of row " << I;
       if (VarIsNull(V)) continue;
       if (S.DataType == ftInteger)
-        EXPECT_EQ(TRowLayout::RowInteger(Row.data(), S), VarToInt(V)) << Name << " of row " << I;
+        EXPECT_EQ(L.RowInteger(Row, S), VarToInt(V)) << Name << " of row " << I;
       if (TRowLayout::IsNarrowTextType(S.DataType))
-        EXPECT_EQ(std::string(L.RowText(Row.data(), S, S.Size)), VarToStr(V))
-            << Name << " of row " << I;
+        EXPECT_EQ(std::string(L.RowText(Row, S, S.Size)), VarToStr(V)) << Name << " of row " << I;
     }
   }
 }
