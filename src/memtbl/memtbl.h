@@ -140,10 +140,11 @@ class TMemoryRecord final {
 
   TMemTable* Table() const noexcept { return FTable; }
   int32_t RecordId() const noexcept { return FRecordId; }
-  // The data area, nullptr without a table. The writable form tells the table that its rows
-  // may change behind its back: from then until it is emptied, it neither trusts its order for
-  // a search nor its own copies of the rows' sort keys. Readers take the const form, which
-  // costs nothing.
+  // The row's bytes, nullptr without a table: compact (see TRowLayout), which only the table
+  // reads. The writable form makes the row keep its whole data area from then on, laid out as
+  // a record buffer's, and tells the table that its rows may change behind its back: from then
+  // until it is emptied, it neither trusts its order for a search nor its own copies of the
+  // rows' sort keys.
   const uint8_t* Data() const noexcept { return FData; }
   uint8_t* Data() noexcept;
   // The blob values by blob index (empty without a table or blob fields).
@@ -217,8 +218,8 @@ class TMemTable : public TDataSet {
   int RowCount() const noexcept { return FRows.Count(); }
   // The row at Index of RowList (EListError outside).
   TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
-  // The data area of the row at Index, to read (Rows(Index)->Data() hands it out to write).
-  // Going: readers outside this library take the reads by record number below instead.
+  // The bytes of the row at Index, as Data() const gives them. Going: readers outside this
+  // library take the reads by record number below instead.
   const uint8_t* RowData(int Index) const { return FRows.At(Index)->FData; }
   int DataAreaSize() const noexcept { return FLayout.DataAreaSize(); }
   int32_t LastRecordId() const noexcept { return FLastRecordId; }
