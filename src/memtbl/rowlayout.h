@@ -230,7 +230,7 @@ class TRowLayout {
   static bool IsWide(const uint8_t* Row) noexcept { return (Header(Row) & WideBit) != 0; }
   // The row bytes a block holds.
   static size_t Capacity(const uint8_t* Row) noexcept {
-    return size_t{Header(Row) & uint16_t(~WideBit)} * 16 - HeaderBytes;
+    return static_cast<size_t>(Header(Row) & static_cast<uint16_t>(~WideBit)) * 16 - HeaderBytes;
   }
   // The 16-byte units of the block a row of Bytes takes.
   static size_t BlockUnits(size_t Bytes) noexcept { return (Bytes + HeaderBytes + 15) / 16; }
