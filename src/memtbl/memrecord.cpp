@@ -372,7 +372,17 @@ bool TMemTable::GetActiveRecordBuffer(uint8_t*& Buffer) {
       break;
     case dsFilter:
       // A row test that reads the row in place (see AcceptsCurrentRow) copies nothing.
-      Buffer = FFilterRow ? FFilterRow : TempBuffer();
+      if (!FFilterRow) {
+        Buffer = TempBuffer();
+      } else if (TRowLayout::IsWide(FFilterRow)) {
+        Buffer = const_cast<uint8_t*>(FFilterRow);
+      } else {
+        // Expanded only when a read needs the whole area: a program that reads plain fields
+        // reads the row as it is stored (see TmtFilterExpression).
+        if (!FFilterViewReady) FLayout.Expand(FFilterView.data(), FFilterRow, true);
+        FFilterViewReady = true;
+        Buffer = FFilterView.data();
+      }
       break;
     case dsCalcFields:
       Buffer = CalcBuffer();

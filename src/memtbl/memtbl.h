@@ -623,9 +623,12 @@ class TMemTable : public TDataSet {
   std::unique_ptr<TmtDataLink> FMasterLink;
   std::string FMasterFields;
   TDataSource* FNotifySource = nullptr;  // the master source that tells the table it goes
-  uint8_t* FFilterRow = nullptr;         // the row under test, read in place (filtering state)
-  int FLastTestedRow = -1;               // the direction of a walk, for loading rows early
-  bool FRowsReadableInPlace = false;     // no field needs a row copied (see NoteFieldKinds)
+  // The row under test read in place (filtering state): its stored bytes, and whether
+  // FFilterView holds it expanded yet (for reads through a whole data area).
+  const uint8_t* FFilterRow = nullptr;
+  bool FFilterViewReady = false;
+  int FLastTestedRow = -1;            // the direction of a walk, for loading rows early
+  bool FRowsReadableInPlace = false;  // no field needs a row copied (see NoteFieldKinds)
   // The field GetRecordValue found last, by its name as given: a search asks for one field
   // over and over. Reset whenever the fields may change (open and close).
   std::string FLastValueFieldName;
