@@ -123,7 +123,7 @@ uint8_t* TMemTable::NewRowBlock(size_t Bytes, bool Wide) {
   const size_t Units = TRowLayout::BlockUnits(std::max<size_t>(Bytes, 1));
   if (FRowPools.size() <= Units) FRowPools.resize(Units + 1);
   std::unique_ptr<TBlockPool>& Pool = FRowPools[Units];
-  if (!Pool) Pool = std::make_unique<TBlockPool>(Units * 16);
+  if (!Pool) Pool = std::make_unique<TBlockPool>(Units * TRowLayout::BlockUnit);
   uint8_t* Block = Pool->Allocate();
   const uint16_t Header = static_cast<uint16_t>(Units | (Wide ? TRowLayout::WideBit : 0));
   std::memcpy(Block, &Header, sizeof Header);
@@ -145,7 +145,8 @@ void TMemTable::StoreArea(TMemoryRecord* Row, const uint8_t* Area) {
   // A row whose values need another block size moves: a grown text needs the room, and a
   // shrunk one gives it back.
   const size_t Size = FLayout.CompactSize(Area);
-  if (TRowLayout::BlockUnits(Size) * 16 - TRowLayout::HeaderBytes != TRowLayout::Capacity(Data)) {
+  if (TRowLayout::BlockUnits(Size) * TRowLayout::BlockUnit - TRowLayout::HeaderBytes !=
+      TRowLayout::Capacity(Data)) {
     uint8_t* Moved = NewRowBlock(Size, false);
     FreeRowBlock(Data);
     Row->FData = Data = Moved;

@@ -594,7 +594,7 @@ class TMemTable : public TDataSet {
   int32_t FNextAutoInc = 1;
   bool FCursorIsOpen = false;
   TRowList FRows;
-  std::vector<std::unique_ptr<TBlockPool>> FRowPools;  // by block size in 16-byte units
+  std::vector<std::unique_ptr<TBlockPool>> FRowPools;  // by block size in TRowLayout units
   std::vector<TMemoryRecord*> FUnlistedRows;           // attached, not in RowList
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
   bool FRowsSorted = true;  // RowList follows the index fields, as far as the table knows

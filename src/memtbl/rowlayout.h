@@ -221,7 +221,7 @@ class TRowLayout {
   void Expand(uint8_t* Area, const uint8_t* Row, bool AreaClean) const noexcept;
   // The bytes a compact row takes, read from the row itself.
   size_t RowSize(const uint8_t* Row) const noexcept;
-  // A stored row's block begins with a 16-bit header: the block's size in 16-byte units,
+  // A stored row's block begins with a 16-bit header: the block's size in BlockUnit bytes,
   // and WideBit when the row keeps the whole data area instead (a row handed out to write);
   // the row's bytes follow it. A row is read through the row reads below, whichever it keeps.
   static constexpr uint16_t WideBit = 0x8000;
@@ -230,10 +230,16 @@ class TRowLayout {
   static bool IsWide(const uint8_t* Row) noexcept { return (Header(Row) & WideBit) != 0; }
   // The row bytes a block holds.
   static size_t Capacity(const uint8_t* Row) noexcept {
-    return static_cast<size_t>(Header(Row) & static_cast<uint16_t>(~WideBit)) * 16 - HeaderBytes;
+    return static_cast<size_t>(Header(Row) & static_cast<uint16_t>(~WideBit)) * BlockUnit -
+           HeaderBytes;
   }
-  // The 16-byte units of the block a row of Bytes takes.
-  static size_t BlockUnits(size_t Bytes) noexcept { return (Bytes + HeaderBytes + 15) / 16; }
+  // Blocks come in sizes of whole units: a row takes at most a unit less one byte more than it
+  // needs.
+  static constexpr size_t BlockUnit = 8;
+  // The units of the block a row of Bytes takes.
+  static size_t BlockUnits(size_t Bytes) noexcept {
+    return (Bytes + HeaderBytes + BlockUnit - 1) / BlockUnit;
+  }
 
   // Reads of one value in a stored row (compact or wide): its flag byte, where its value
   // begins, whether it holds one (the null rule), its integer, its 8-bit text (no longer than
