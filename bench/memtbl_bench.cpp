@@ -14,7 +14,7 @@
 //                vs UPDATE ... WHERE ID = ?                                         target 1
 //   Search       GetRecordValue of Message for every record number, looking for a text
 //                vs a full scan with instr(Message, ?)                              target 1
-//   Memory       bytes per row above the row's data area (heap and slab arena)   target 64
+//   Memory       bytes a row takes (heap and slab arena) vs SQLite's (heap)          target 1
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -263,29 +263,38 @@ void BM_Search(benchmark::State& State) {
   Report(State, Ours, Ref, 1, N);
 }
 
-// Heap bytes the loaded rows take beyond their data areas (the table's own per-row cost).
+// Bytes a loaded row takes, ours (heap and the slabs tables hold) beside SQLite's (heap: its
+// pages, its index and its page cache), for the same rows.
 void BM_Memory(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const TFixture& F = Fixture(N);
-  double PerRow = 0;
+  double Ours = 0, Ref = 0;
   for (auto _ : State) {
-    malloc_trim(0);
     // Heap bytes in use, and the slabs tables hold from the slab arena, which lies outside
     // the heap.
     auto Held = [] {
+      malloc_trim(0);
       const struct mallinfo2 Heap = mallinfo2();
       return static_cast<double>(Heap.uordblks + Heap.hblkhd) +
              static_cast<double>(TBlockPool::LentBytes());
     };
-    const double Before = Held();
-    TMsgTable M;
-    M.Load(F.Arrival);
-    const double Bytes = Held() - Before;
-    PerRow = Bytes / N - M.T->DataAreaSize();
-    State.counters["data_area"] = M.T->DataAreaSize();
+    {
+      const double Before = Held();
+      TMsgTable M;
+      M.Load(F.Arrival);
+      Ours = (Held() - Before) / N;
+    }
+    {
+      const double Before = Held();
+      TSqlite Sql;
+      Sql.Load(F.Arrival);
+      Ref = (Held() - Before) / N;
+    }
   }
-  State.counters["overhead_bytes_per_row"] = PerRow;
-  State.counters["target"] = 64;
+  State.counters["bytes_per_row"] = Ours;
+  State.counters["ref_bytes_per_row"] = Ref;
+  State.counters["ratio"] = Ours / Ref;
+  State.counters["target"] = 1;
 }
 
 BENCHMARK(BM_Append)->Arg(20000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

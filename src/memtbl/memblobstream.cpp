@@ -153,9 +153,10 @@ const std::string* TMemTable::ReadBlobValue(const TField* Field, const uint8_t* 
     Row = FRows.At(FDirectRecNo - 1);
   else if (Buffer == FScanBuffer && FScanIsRowData)
     Row = FScanRow;
-  else if (Buffer == FFilterRow && FCursorIndex >= 0 && FCursorIndex < RowCount())
+  else if (FFilterRow && (Buffer == FFilterRow || Buffer == FFilterView.data()) &&
+           FCursorIndex >= 0 && FCursorIndex < RowCount())
     Row = FRows.At(FCursorIndex);
-  else if (Buffer == FFilterRow)
+  else if (FFilterRow && (Buffer == FFilterRow || Buffer == FFilterView.data()))
     return nullptr;
   else
     return &BlobSlot(const_cast<uint8_t*>(Buffer), Index);

@@ -64,7 +64,7 @@ bool TmtFilterExpression::EvaluateRow() {
       UnnamedParams().size() == static_cast<size_t>(UnnamedParamCount())) {
     if (const uint8_t* Row = RowInPlace()) {
       const TIdentSlot& Slot = IdentSlot(FLeadingTest.Ident);
-      const uint8_t* P = Row + Slot.Offset;
+      const uint8_t* P = Slot.Field ? Layout().RowFlag(Row, *Slot.Field) : nullptr;
       bool Known = true;
       int64_t Value = 0;
       switch (Slot.Read) {
@@ -89,6 +89,10 @@ bool TmtFilterExpression::EvaluateRow() {
     }
   }
   return EvaluateAsBoolean();
+}
+
+const TRowLayout& TmtFilterExpression::Layout() const noexcept {
+  return FTable->FLayout;
 }
 
 const uint8_t* TmtFilterExpression::RowInPlace() const noexcept {
@@ -146,7 +150,7 @@ const TmtFilterExpression::TIdentSlot& TmtFilterExpression::LearnIdentSlot(int32
       break;
   }
   Slot.Read = Read;
-  Slot.Offset = S->Offset;
+  Slot.Field = S;
   // Only the slot read first is loaded ahead: every run reads it, while a later read may be
   // skipped by AND or OR for most rows, and loading it anyway would take memory time from the
   // rows that need it. A text usually runs into its slot's second cache line.
@@ -161,8 +165,7 @@ bool TmtFilterExpression::IsIdentNull(int32_t Index) {
   if (const uint8_t* Row = RowInPlace()) {
     const TIdentSlot& Slot = IdentSlot(Index);
     if (Slot.Read != TSlotRead::Field) {
-      const uint8_t* P = Row + Slot.Offset;
-      return !TRowLayout::HoldsValue(P, Slot.Read == TSlotRead::Text);
+      return !Layout().RowHoldsValue(Row, *Slot.Field);
     }
   }
   return TdsFilterExpression::IsIdentNull(Index);
@@ -172,10 +175,10 @@ void TmtFilterExpression::PushIdentValue(int32_t Index) {
   const uint8_t* Row = RowInPlace();
   if (!Row) return TdsFilterExpression::PushIdentValue(Index);
   const TIdentSlot& Slot = IdentSlot(Index);
-  const uint8_t* P = Row + Slot.Offset;
+  if (Slot.Read == TSlotRead::Field) return TdsFilterExpression::PushIdentValue(Index);
   TExecutionStack& Stack = RunStack();
-  if (Slot.Read != TSlotRead::Field && !TRowLayout::HoldsValue(P, Slot.Read == TSlotRead::Text))
-    return Stack.PushNull();
+  if (!Layout().RowHoldsValue(Row, *Slot.Field)) return Stack.PushNull();
+  const uint8_t* P = Layout().RowFlag(Row, *Slot.Field);
   switch (Slot.Read) {
     case TSlotRead::Int32:
       return Stack.PushInteger(static_cast<int32_t>(TRowLayout::SlotInteger(P + 1, ftInteger)));
@@ -188,10 +191,13 @@ void TmtFilterExpression::PushIdentValue(int32_t Index) {
     case TSlotRead::Float:
       return Stack.PushFloat(TRowLayout::Load<double>(P + 1));
     case TSlotRead::Text: {
-      const char* Text = reinterpret_cast<const char*>(P + 1);
+      const char* Text = reinterpret_cast<const char*>(Layout().RowValue(Row, *Slot.Field));
       // A zero at the limit ends the text there or earlier, as the field would cut it: the
-      // text can be pushed without measuring it first.
-      if (Slot.ByteAfterLimitInSlot && Text[Slot.Limit] == '\0') return Stack.PushTextRef(Text);
+      // text can be pushed without measuring it first. A text a compact row keeps in its tail
+      // ends at its zero, and nothing of the slot lies past it.
+      if (Slot.ByteAfterLimitInSlot && (Slot.Field->TailText < 0 || TRowLayout::IsWide(Row)) &&
+          Text[Slot.Limit] == '\0')
+        return Stack.PushTextRef(Text);
       const size_t Length = ::strnlen(Text, static_cast<size_t>(Slot.Limit));
       // A text that ends within the limit is pushed where it lies: nothing changes the row
       // while it is tested. One cut at the limit needs a terminated copy.
@@ -277,9 +283,15 @@ void TMemTable::PrefetchForRowTest(bool InPlace) noexcept {
   if (Later >= 0 && Later < RowCount()) __builtin_prefetch(FRows.At(Later));
   if (Next < 0 || Next >= RowCount()) return;
   if (!InPlace) return PrefetchRow(Next);
+  // A compact row is short: its first lines hold what a test reads.
   const uint8_t* Data = FRows.At(Next)->FData;
-  if (FFilterExpression) FFilterExpression->PrefetchSlots(Data);
-  if (FMasterCondition) FMasterCondition->PrefetchSlots(Data);
+  if (TRowLayout::IsWide(Data)) {
+    if (FFilterExpression) FFilterExpression->PrefetchSlots(Data);
+    if (FMasterCondition) FMasterCondition->PrefetchSlots(Data);
+  } else {
+    __builtin_prefetch(Data);
+    __builtin_prefetch(Data + 64);
+  }
 }
 
 bool TMemTable::AcceptsCurrentRow() {
@@ -290,7 +302,7 @@ bool TMemTable::AcceptsCurrentRow() {
   const bool InPlace = FRowsReadableInPlace && !(Handler && Filtered());
   TTempStateGuard StateGuard(*this, dsFilter);
   struct TRowInPlace {
-    uint8_t*& Row;
+    const uint8_t*& Row;
     ~TRowInPlace() { Row = nullptr; }
   } RowGuard{FFilterRow};
   bool Accept = true;
@@ -298,10 +310,12 @@ bool TMemTable::AcceptsCurrentRow() {
     PrefetchForRowTest(InPlace);
     TMemoryRecord* Row = FRows.At(FCursorIndex);
     // Field reads in the filtering state see the row itself when nothing needs a copy.
-    if (InPlace)
+    if (InPlace) {
       FFilterRow = Row->FData;
-    else
+      FFilterViewReady = false;
+    } else {
       CopyRowToBuffer(Row, TempBuffer());
+    }
     if (FMasterCondition) {
       const TDataSet* Master = FMasterLink ? FMasterLink->DataSet() : nullptr;
       // A condition that failed to compile hides every row until it is rebuilt, rather than

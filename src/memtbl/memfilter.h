@@ -13,6 +13,7 @@
 
 #include "db/datasource.h"
 #include "memtbl/filtexpr.h"
+#include "memtbl/rowlayout.h"
 
 namespace vellum {
 
@@ -57,7 +58,7 @@ class TmtFilterExpression : public TdsFilterExpression {
   enum class TSlotRead : uint8_t { Unknown, Field, Int32, Int16, UInt16, Int64, Float, Text };
   struct TIdentSlot {
     TSlotRead Read = TSlotRead::Unknown;
-    int Offset = 0;                     // of the flag byte
+    const TFieldSlot* Field = nullptr;  // the field's place in the table's rows
     int Limit = 0;                      // texts: the most characters a value has
     bool ByteAfterLimitInSlot = false;  // texts: the byte at Limit still lies within the slot
   };
@@ -71,6 +72,7 @@ class TmtFilterExpression : public TdsFilterExpression {
   };
 
   void LearnLeadingTest();
+  const TRowLayout& Layout() const noexcept;
   TDataSet* MasterDataSet() const;
   TField* MasterField(int32_t Index) const;
   // The row the table is testing in place, nullptr when field reads go through a buffer.

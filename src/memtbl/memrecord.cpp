@@ -45,7 +45,11 @@ int TMemoryRecord::Position() const noexcept {
 }
 
 uint8_t* TMemoryRecord::Data() noexcept {
-  if (FTable) FTable->FKeysExact = false;
+  if (FTable) {
+    FTable->FKeysExact = false;
+    // Whoever writes the bytes writes the whole data area.
+    if (FData && !TRowLayout::IsWide(FData)) FTable->WidenRow(this);
+  }
   return FData;
 }
 
@@ -68,9 +72,13 @@ void TMemoryRecord::AttachTo(TMemTable* NewTable, bool Attach) {
 // ------------------------------------------------------------------------------ rows
 
 void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
-  SetRowLayout(Active() ? DataAreaSize() : TRowLayout::ComputeDataAreaSize(FieldDefList()));
-  // All zero: every value null, and no text slot holds anything past its text.
-  Row->FData = FDataPool.Allocate();
+  // All zero: every value null, and no text slot holds anything past its text. A row attached
+  // while the table is closed keeps a whole data area of the definitions, its content
+  // undefined: it gets a fresh row when the table opens.
+  Row->FData =
+      FLayout.Bound()
+          ? NewRowBlock(FLayout.NullRowSize(), false)
+          : NewRowBlock(static_cast<size_t>(TRowLayout::ComputeDataAreaSize(FieldDefList())), true);
   Row->FTable = this;
   Row->FListSlot = TMemoryRecord::NotListed;
   if (BlobFieldCount() > 0) FBlobValues[Row].assign(static_cast<size_t>(BlobFieldCount()), {});
@@ -96,22 +104,68 @@ void TMemTable::DetachRow(TMemoryRecord* Row) noexcept {
     if (It != FUnlistedRows.end()) FUnlistedRows.erase(It);
   }
   if (!FBlobValues.empty()) FBlobValues.erase(Row);
-  FDataPool.Release(Row->FData);
+  FreeRowBlock(Row->FData);
   Row->FData = nullptr;
   Row->FTable = nullptr;
 }
 
-void TMemTable::SetRowLayout(int DataAreaSize) {
-  if (DataAreaSize == FRowDataSize && FDataPool.BlockSize() >= static_cast<size_t>(DataAreaSize))
-    return;
-  // Only rows attached while the table was closed can hold areas of another size; their
-  // content is undefined anyway, so they get fresh areas of the new size.
+void TMemTable::RenewRowBlocks() {
   std::vector<TMemoryRecord*> Rows = FRows.ToVector();
   Rows.insert(Rows.end(), FUnlistedRows.begin(), FUnlistedRows.end());
-  for (TMemoryRecord* R : Rows) FDataPool.Release(R->FData);
-  if (FDataPool.Live() == 0) FDataPool.Reset(static_cast<size_t>(DataAreaSize));
-  for (TMemoryRecord* R : Rows) R->FData = FDataPool.Allocate();
-  FRowDataSize = DataAreaSize;
+  for (TMemoryRecord* R : Rows) {
+    FreeRowBlock(R->FData);
+    R->FData = nullptr;
+    R->FData = NewRowBlock(FLayout.NullRowSize(), false);
+  }
+}
+
+uint8_t* TMemTable::NewRowBlock(size_t Bytes, bool Wide) {
+  const size_t Units = TRowLayout::BlockUnits(std::max<size_t>(Bytes, 1));
+  if (FRowPools.size() <= Units) FRowPools.resize(Units + 1);
+  std::unique_ptr<TBlockPool>& Pool = FRowPools[Units];
+  if (!Pool) Pool = std::make_unique<TBlockPool>(Units * TRowLayout::BlockUnit);
+  uint8_t* Block = Pool->Allocate();
+  const uint16_t Header = static_cast<uint16_t>(Units | (Wide ? TRowLayout::WideBit : 0));
+  std::memcpy(Block, &Header, sizeof Header);
+  return Block + TRowLayout::HeaderBytes;
+}
+
+void TMemTable::FreeRowBlock(uint8_t* Row) noexcept {
+  if (!Row) return;
+  const size_t Units = TRowLayout::Header(Row) & static_cast<uint16_t>(~TRowLayout::WideBit);
+  FRowPools[Units]->Release(Row - TRowLayout::HeaderBytes);
+}
+
+void TMemTable::StoreArea(TMemoryRecord* Row, const uint8_t* Area) {
+  uint8_t* Data = Row->FData;
+  if (TRowLayout::IsWide(Data)) {
+    FLayout.CopyArea(Data, Area, true);
+    return;
+  }
+  // A row whose values need another block size moves: a grown text needs the room, and a
+  // shrunk one gives it back.
+  const size_t Size = FLayout.CompactSize(Area);
+  if (TRowLayout::BlockUnits(Size) * TRowLayout::BlockUnit - TRowLayout::HeaderBytes !=
+      TRowLayout::Capacity(Data)) {
+    uint8_t* Moved = NewRowBlock(Size, false);
+    FreeRowBlock(Data);
+    Row->FData = Data = Moved;
+  }
+  FLayout.Compact(Data, Area);
+}
+
+void TMemTable::WidenRow(TMemoryRecord* Row) {
+  uint8_t* Wide = NewRowBlock(static_cast<size_t>(DataAreaSize()), true);
+  FLayout.Expand(Wide, Row->FData, true);
+  FreeRowBlock(Row->FData);
+  Row->FData = Wide;
+}
+
+const uint8_t* TMemTable::RowArea(const TMemoryRecord* Row,
+                                  std::vector<uint8_t>& View) const noexcept {
+  if (TRowLayout::IsWide(Row->FData)) return Row->FData;
+  FLayout.Expand(View.data(), Row->FData, true);
+  return View.data();
 }
 
 void TMemTable::CheckFieldSizes() {
@@ -171,7 +225,13 @@ TMemoryRecord* TMemTable::FindRowById(int32_t Id) const noexcept {
 // ------------------------------------------------------------------------------ slots
 
 void TMemTable::PrefetchRow(int Index, const TSlotInfo* Slot) const noexcept {
-  if (Index >= 0 && Index < FRows.Count()) FLayout.Prefetch(FRows.At(Index)->FData, Slot);
+  if (Index < 0 || Index >= FRows.Count()) return;
+  const uint8_t* Data = FRows.At(Index)->FData;
+  if (!Data) return;
+  // A compact row is short: its first lines hold the fixed values and the start of its texts.
+  const uint8_t* At = Slot && TRowLayout::IsWide(Data) ? Data + Slot->Offset : Data;
+  __builtin_prefetch(At);
+  __builtin_prefetch(At + 64);
 }
 
 uint8_t* TMemTable::FieldSlot(uint8_t* Buffer, const TField* Field) {
@@ -254,7 +314,7 @@ void TMemTable::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
 }
 
 void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  FLayout.CopyArea(Buffer, Row->FData, true);
+  FLayout.RowToArea(Buffer, Row->FData, true);
   const int32_t Id = Row->RecordId();
   SetBookmarkData(Buffer, &Id);
   SetBookmarkFlag(Buffer, bfCurrent);
@@ -268,7 +328,7 @@ void TMemTable::CopyRowToBuffer(TMemoryRecord* Row, TRecordBuffer Buffer) {
 }
 
 void TMemTable::CopyBufferToRow(TMemoryRecord* Row, TRecordBuffer Buffer) {
-  FLayout.CopyArea(Row->FData, Buffer, true);
+  StoreArea(Row, Buffer);
   if (BlobFieldCount() > 0) {
     std::vector<std::string>& Blobs = Row->BlobValues();
     Blobs.resize(static_cast<size_t>(BlobFieldCount()));
@@ -287,7 +347,14 @@ void TMemTable::StoreBuffer(TRecordBuffer Buffer, int Index) {
 bool TMemTable::GetActiveRecordBuffer(uint8_t*& Buffer) {
   Buffer = nullptr;
   if (FDirectRecNo != 0) {
-    Buffer = FRows.At(FDirectRecNo - 1)->FData;
+    // The row edited in place is its whole data area until the edit ends; another row is read
+    // as a whole data area (a wide row's own, else the row expanded).
+    if (FEditingInPlace && FDirectRecNo == FEditRecNo) {
+      Buffer = FEditArea.data();
+      return true;
+    }
+    const TMemoryRecord* Row = FRows.At(FDirectRecNo - 1);
+    if (Row->FData) Buffer = const_cast<uint8_t*>(RowArea(Row, FDirectView));
     return Buffer != nullptr;
   }
   switch (State()) {
@@ -306,7 +373,17 @@ bool TMemTable::GetActiveRecordBuffer(uint8_t*& Buffer) {
       break;
     case dsFilter:
       // A row test that reads the row in place (see AcceptsCurrentRow) copies nothing.
-      Buffer = FFilterRow ? FFilterRow : TempBuffer();
+      if (!FFilterRow) {
+        Buffer = TempBuffer();
+      } else if (TRowLayout::IsWide(FFilterRow)) {
+        Buffer = const_cast<uint8_t*>(FFilterRow);
+      } else {
+        // Expanded only when a read needs the whole area: a program that reads plain fields
+        // reads the row as it is stored (see TmtFilterExpression).
+        if (!FFilterViewReady) FLayout.Expand(FFilterView.data(), FFilterRow, true);
+        FFilterViewReady = true;
+        Buffer = FFilterView.data();
+      }
       break;
     case dsCalcFields:
       Buffer = CalcBuffer();
@@ -326,8 +403,20 @@ const uint8_t* TMemTable::DataFieldValue(TField* Field, const TSlotInfo*& S) {
   return TRowLayout::HoldsValue(Slot, *S) ? Slot : nullptr;
 }
 
+const uint8_t* TMemTable::DirectRow() const {
+  if (FDirectRecNo == 0 || (FEditingInPlace && FDirectRecNo == FEditRecNo)) return nullptr;
+  return FRows.At(FDirectRecNo - 1)->FData;
+}
+
 bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
   if (Field->FieldNo() > 0) {
+    // A read by record number takes the value where the row keeps it.
+    if (const uint8_t* Row = DirectRow()) {
+      const TSlotInfo* S = SlotInfo(Field);
+      if (!S || !FLayout.RowHoldsValue(Row, *S)) return false;
+      if (Buffer) FLayout.ReadRowValue(Row, *S, Buffer);
+      return true;
+    }
     const TSlotInfo* S = nullptr;
     const uint8_t* Slot = DataFieldValue(Field, S);
     if (!Slot) return false;
@@ -360,6 +449,13 @@ bool TMemTable::GetFieldData(TField* Field, void* Buffer) {
 
 TTextPeek TMemTable::PeekFieldText(TField* Field, std::string_view& Text) {
   if (Field->FieldNo() <= 0) return tpCopy;
+  if (const uint8_t* Row = DirectRow()) {
+    const TSlotInfo* S = SlotInfo(Field);
+    if (!S || !FLayout.RowHoldsValue(Row, *S)) return tpNull;
+    if (!TRowLayout::IsNarrowTextType(S->DataType)) return tpCopy;
+    Text = FLayout.RowText(Row, *S, std::min(S->ReadSize, Field->Size()));
+    return tpText;
+  }
   const TSlotInfo* S = nullptr;
   const uint8_t* Slot = DataFieldValue(Field, S);
   if (!Slot) return tpNull;
@@ -397,6 +493,12 @@ void TMemTable::SetFieldData(TField* Field, const void* Buffer) {
   // change is announced (an edit in place answers for its own events). Such an edit renews the
   // row's key once, when it ends.
   if (FDirectRecNo != 0) {
+    // Written into a whole data area standing for the row (see GetActiveRecordBuffer): a
+    // compact row takes it back now, the row edited in place when the edit ends.
+    if (!(FEditingInPlace && FDirectRecNo == FEditRecNo)) {
+      TMemoryRecord* Row = FRows.At(FDirectRecNo - 1);
+      if (Record == FDirectView.data()) StoreArea(Row, Record);
+    }
     if (!FEditingInPlace) FRows.RefreshKey(FDirectRecNo - 1);
   } else if (St != dsCalcFields && St != dsFilter && St != dsNewValue) {
     DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));

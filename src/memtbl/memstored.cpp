@@ -2,6 +2,7 @@
 // the loading of those rows when it next opens.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "memtbl/memtbl.h"
 #include "rtl/filer.h"
@@ -19,7 +20,12 @@ void TMemTable::WriteRecords(TMemoryStream& Stream) {
   const int32_t Count = Active() ? RowCount() : 0;
   Stream.WriteBuffer(&FNextAutoInc, sizeof FNextAutoInc);
   Stream.WriteBuffer(&Count, sizeof Count);
-  for (int I = 0; I < Count; ++I) Stream.WriteBuffer(FRows.At(I)->FData, DataAreaSize());
+  // Each row's whole data area, with zeros past its texts and in its null slots.
+  std::vector<uint8_t> Area(static_cast<size_t>(DataAreaSize()));
+  for (int I = 0; I < Count; ++I) {
+    FLayout.RowToArea(Area.data(), FRows.At(I)->FData, false);
+    Stream.WriteBuffer(Area.data(), DataAreaSize());
+  }
 }
 
 void TMemTable::ReadRecords(TMemoryStream& Stream) {
@@ -38,6 +44,7 @@ void TMemTable::LoadPendingRecords() {
   Stream->ReadBuffer(&NextAutoInc, sizeof NextAutoInc);
   FNextAutoInc = NextAutoInc;
   Stream->ReadBuffer(&Count, sizeof Count);
+  std::vector<uint8_t> Area(static_cast<size_t>(DataAreaSize()));
   for (int32_t I = 0; I < Count; ++I) {
     // Placed at the end with a new record ID: IDs follow the stored order.
     auto* Row = new TMemoryRecord(this);
@@ -45,8 +52,9 @@ void TMemTable::LoadPendingRecords() {
       // The payload is trusted for nothing but its length: a short one ends in the stream's
       // read error, and every byte lands inside the row's data area. What a text slot holds
       // past its text is dropped, as every row's slots end in zeros.
-      Stream->ReadBuffer(Row->FData, DataAreaSize());
-      FLayout.ClearPastTexts(Row->FData);
+      Stream->ReadBuffer(Area.data(), DataAreaSize());
+      FLayout.ClearPastTexts(Area.data());
+      StoreArea(Row, Area.data());
     } catch (...) {
       delete Row;
       throw;

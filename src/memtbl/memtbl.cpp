@@ -56,7 +56,9 @@ void TMemTable::InternalOpen() {
   FBlobSlotsOffset = (FBookmarkInfoOffset + 5 + Align - 1) / Align * Align;
   FBufferSize = FBlobSlotsOffset + BlobFieldCount() * static_cast<int>(sizeof(std::string));
   FLayout.Bind(FieldList(), FieldDefList());
-  SetRowLayout(DataAreaSize());
+  for (std::vector<uint8_t>* View : {&FFilterView, &FScanView, &FDirectView, &FEditArea})
+    View->assign(static_cast<size_t>(DataAreaSize()), 0);
+  RenewRowBlocks();
   LoadPendingRecords();
   RebuildMasterCondition();
   RebuildFilterExpression();
@@ -171,7 +173,7 @@ bool TMemTable::GetCurrentRecord(TRecordBuffer Buffer) {
   if (RowCount() == 0 || IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
   UpdateCursorPos();
   if (FCursorIndex < 0 || FCursorIndex >= RowCount()) return false;
-  FLayout.CopyArea(Buffer, FRows.At(FCursorIndex)->FData, false);
+  FLayout.RowToArea(Buffer, FRows.At(FCursorIndex)->FData, false);
   return true;
 }
 

@@ -140,10 +140,11 @@ class TMemoryRecord final {
 
   TMemTable* Table() const noexcept { return FTable; }
   int32_t RecordId() const noexcept { return FRecordId; }
-  // The data area, nullptr without a table. The writable form tells the table that its rows
-  // may change behind its back: from then until it is emptied, it neither trusts its order for
-  // a search nor its own copies of the rows' sort keys. Readers take the const form, which
-  // costs nothing.
+  // The row's bytes, nullptr without a table: compact (see TRowLayout), which only the table
+  // reads. The writable form makes the row keep its whole data area from then on, laid out as
+  // a record buffer's, and tells the table that its rows may change behind its back: from then
+  // until it is emptied, it neither trusts its order for a search nor its own copies of the
+  // rows' sort keys.
   const uint8_t* Data() const noexcept { return FData; }
   uint8_t* Data() noexcept;
   // The blob values by blob index (empty without a table or blob fields).
@@ -217,8 +218,8 @@ class TMemTable : public TDataSet {
   int RowCount() const noexcept { return FRows.Count(); }
   // The row at Index of RowList (EListError outside).
   TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
-  // The data area of the row at Index, to read (Rows(Index)->Data() hands it out to write).
-  // Going: readers outside this library take the reads by record number below instead.
+  // The bytes of the row at Index, as Data() const gives them. Going: readers outside this
+  // library take the reads by record number below instead.
   const uint8_t* RowData(int Index) const { return FRows.At(Index)->FData; }
   int DataAreaSize() const noexcept { return FLayout.DataAreaSize(); }
   int32_t LastRecordId() const noexcept { return FLastRecordId; }
@@ -494,13 +495,30 @@ class TMemTable : public TDataSet {
   // the calculated area's bound.
   void CheckFieldSizes();
   static constexpr int64_t MaxCalcArea = int64_t{1} << 30;
-  void SetRowLayout(int DataAreaSize);
+  // Gives every row a fresh block of the table's layout, all null (rows attached while the
+  // table was closed, whose content is undefined), at open.
+  void RenewRowBlocks();
+  // Stored rows' blocks (see TRowLayout::Header): a block for Bytes of row, all zero, compact
+  // or wide; and its release.
+  uint8_t* NewRowBlock(size_t Bytes, bool Wide);
+  void FreeRowBlock(uint8_t* Row) noexcept;
+  // Writes the data area Area into Row, compacted (a wide row keeps its form); a row whose
+  // values no longer fit its block moves to a new one.
+  void StoreArea(TMemoryRecord* Row, const uint8_t* Area);
+  // Makes Row keep its whole data area (its block handed out to write).
+  void WidenRow(TMemoryRecord* Row);
+  // The data area of a row to read in place: a wide row's own, else the row expanded into
+  // View (a clean area of the layout's size).
+  const uint8_t* RowArea(const TMemoryRecord* Row, std::vector<uint8_t>& View) const noexcept;
 
   const TSlotInfo* SlotInfo(const TField* Field) const noexcept { return FLayout.Slot(Field); }
   // The slot (its flag byte) of a data field's value in the active record buffer, with the
   // field's slot info in S; nullptr when there is no buffer or slot, or the value is null (a
   // null flag, or an empty text).
   const uint8_t* DataFieldValue(TField* Field, const TSlotInfo*& S);
+  // The stored row a read by record number reads in place: nullptr when none is read so, or
+  // when it is the row edited in place (its values are in FEditArea until the edit ends).
+  const uint8_t* DirectRow() const;
   // Asks the processor to start loading the row at Index (a few rows ahead of a walk), all of
   // its copied stretches or just one field's slot.
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
@@ -528,9 +546,8 @@ class TMemTable : public TDataSet {
     const TMemoryRecord* At = Index < FRows.Count() ? FRows.At(Index) : nullptr;
     if (Prior) __builtin_prefetch(Prior);
     if (At) __builtin_prefetch(At);
-    const int Offset = std::max(FKeySlotOffset, 0);
-    if (Prior && Prior->Data()) __builtin_prefetch(Prior->Data() + Offset);
-    if (At && At->Data()) __builtin_prefetch(At->Data() + Offset);
+    if (Prior && Prior->Data()) __builtin_prefetch(Prior->Data());
+    if (At && At->Data()) __builtin_prefetch(At->Data());
     return (!Prior || Before(Prior)) && (!At || !Before(At));
   }
   // Whether a search may rely on RowList's order: the table keeps it, and no row's data was
@@ -577,9 +594,8 @@ class TMemTable : public TDataSet {
   int32_t FNextAutoInc = 1;
   bool FCursorIsOpen = false;
   TRowList FRows;
-  TBlockPool FDataPool;
-  int FRowDataSize = 0;                       // the size of every attached row's data area
-  std::vector<TMemoryRecord*> FUnlistedRows;  // attached, not in RowList
+  std::vector<std::unique_ptr<TBlockPool>> FRowPools;  // by block size in TRowLayout units
+  std::vector<TMemoryRecord*> FUnlistedRows;           // attached, not in RowList
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
   bool FRowsSorted = true;  // RowList follows the index fields, as far as the table knows
   // RowList's keys are known to be the rows' own: every change the table makes renews them,
@@ -590,22 +606,29 @@ class TMemTable : public TDataSet {
   std::string FIndexFieldNames;
   std::vector<TField*> FIndexFields;
   bool FHasIndexFields = false;
-  int FKeySlotOffset = -1;  // the leading index field's slot while RowList is keyed
-  TFieldType FKeySlotType = ftUnknown;
+  const TFieldSlot* FKeySlot = nullptr;  // the leading index field's slot while RowList is keyed
   bool FIndexCaseInsensitive = false;
   bool FIndexDescending = false;
 
   int FDirectRecNo = 0;
   bool FEditingInPlace = false;  // DirectRecNo's row is being edited (EditInPlace)
+  int FEditRecNo = 0;            // the row edited in place, whose data area FEditArea holds
+  std::vector<uint8_t> FEditArea;
+  // Clean data areas that rows are expanded into to be read in place: by a row test, a
+  // Locate scan, and a field access by record number that needs a whole area.
+  std::vector<uint8_t> FFilterView, FScanView, FDirectView;
   // Filtering and the master link.
   std::unique_ptr<TmtFilterExpression> FFilterExpression;
   std::unique_ptr<TmtFilterExpression> FMasterCondition;
   std::unique_ptr<TmtDataLink> FMasterLink;
   std::string FMasterFields;
   TDataSource* FNotifySource = nullptr;  // the master source that tells the table it goes
-  uint8_t* FFilterRow = nullptr;         // the row under test, read in place (filtering state)
-  int FLastTestedRow = -1;               // the direction of a walk, for loading rows early
-  bool FRowsReadableInPlace = false;     // no field needs a row copied (see NoteFieldKinds)
+  // The row under test read in place (filtering state): its stored bytes, and whether
+  // FFilterView holds it expanded yet (for reads through a whole data area).
+  const uint8_t* FFilterRow = nullptr;
+  bool FFilterViewReady = false;
+  int FLastTestedRow = -1;            // the direction of a walk, for loading rows early
+  bool FRowsReadableInPlace = false;  // no field needs a row copied (see NoteFieldKinds)
   // The field GetRecordValue found last, by its name as given: a search asks for one field
   // over and over. Reset whenever the fields may change (open and close).
   std::string FLastValueFieldName;

@@ -53,17 +53,17 @@ const TMemTable::TSlotInfo& TMemTable::ReadableSlot(const TField* Field, bool (*
 
 std::string_view TMemTable::RecordText(int RecNo, const TField* Field) const {
   const TSlotInfo& S = ReadableSlot(Field, TRowLayout::IsNarrowTextType, SMemNotTextField);
-  const uint8_t* Slot = FRows.At(RecNo - 1)->FData + S.Offset;
-  if (!TRowLayout::HoldsValue(Slot, S)) return {};
+  const uint8_t* Row = FRows.At(RecNo - 1)->FData;
+  if (!FLayout.RowHoldsValue(Row, S)) return {};
   // What a read of the field would copy, cut where the field cuts it.
-  return TRowLayout::SlotText(Slot, std::min(S.ReadSize, Field->Size()));
+  return FLayout.RowText(Row, S, std::min(S.ReadSize, Field->Size()));
 }
 
 std::optional<int64_t> TMemTable::RecordInteger(int RecNo, const TField* Field) const {
   const TSlotInfo& S = ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
-  const uint8_t* Slot = FRows.At(RecNo - 1)->FData + S.Offset;
-  if (!TRowLayout::HoldsValue(Slot, S)) return std::nullopt;
-  return TRowLayout::SlotInteger(Slot + 1, S.DataType);
+  const uint8_t* Row = FRows.At(RecNo - 1)->FData;
+  if (!FLayout.RowHoldsValue(Row, S)) return std::nullopt;
+  return FLayout.RowInteger(Row, S);
 }
 
 void TMemTable::PrefetchRecord(int RecNo, std::initializer_list<const TField*> Fields) {
@@ -102,9 +102,12 @@ void TMemTable::BeginEditInPlace(int RecNo) {
   CheckBrowseMode();
   if (!FAllowedOperations.Contains(TAllowedOperation::opEdit)) Abort();
   if (FDirectRecNo != 0) DatabaseError(SMemNestedEditInPlace);
-  FRows.At(RecNo - 1);  // the list's range error, before anything changes
+  const TMemoryRecord* Row = FRows.At(RecNo - 1);  // the list's range error, before anything
   LockAccess();
-  FDirectRecNo = RecNo;
+  // The fields write the row's whole data area, which goes back into the row when the edit
+  // ends.
+  FLayout.RowToArea(FEditArea.data(), Row->FData, true);
+  FDirectRecNo = FEditRecNo = RecNo;
   FEditingInPlace = true;
 }
 
@@ -118,10 +121,15 @@ void TMemTable::BeginAppendInPlace() {
   const bool Sorted = FRowsSorted;
   TMemoryRecord* Row = AppendRow();
   FRowsSorted = Sorted;
-  FillAutoIncFields(Row->FData);
-  FRows.RefreshKey(RowCount() - 1);
+  FLayout.ClearArea(FEditArea.data());
+  const int32_t AutoInc = FNextAutoInc;
+  FillAutoIncFields(FEditArea.data());
+  if (FNextAutoInc != AutoInc) {
+    StoreArea(Row, FEditArea.data());
+    FRows.RefreshKey(RowCount() - 1);
+  }
   LockAccess();
-  FDirectRecNo = RowCount();
+  FDirectRecNo = FEditRecNo = RowCount();
   FEditingInPlace = true;
 }
 
@@ -142,6 +150,7 @@ void TMemTable::EndEditInPlace(bool Appended) {
   FEditingInPlace = false;
   UnlockAccess();
   TMemoryRecord* Row = FRows.At(Index);
+  StoreArea(Row, FEditArea.data());
   FRows.RefreshKey(Index);
   bool Reread = IsFiltering();
   // A new row goes where a post puts it, before the rows with an equal key; an edited one

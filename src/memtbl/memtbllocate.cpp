@@ -82,7 +82,7 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
     }
     TMemoryRecord* Row = FRows.At(I);
     if (DataOnly) {
-      FScanBuffer = Row->FData;
+      FScanBuffer = const_cast<uint8_t*>(RowArea(Row, FScanView));
       FScanIsRowData = true;
       FScanRow = Row;
     } else {

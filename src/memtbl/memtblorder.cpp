@@ -29,25 +29,23 @@ void TMemTable::DropIndexFields() noexcept {
   FIndexFields.clear();
   FHasIndexFields = false;
   FRowsSorted = false;
-  FKeySlotOffset = -1;
+  FKeySlot = nullptr;
   FRows.SetKeyOf(nullptr);
 }
 
 int32_t TMemTable::RowKey(const TMemoryRecord* Row) const noexcept {
-  const uint8_t* Slot = Row->Data() + FKeySlotOffset;
   // Nulls first, or last; they share their key with the extreme value, which the check of the
   // answer against the rows sorts out.
-  if (!TRowLayout::HoldsValue(Slot, FKeySlotType)) return NullKey();
-  return ValueKey(static_cast<int32_t>(TRowLayout::SlotInteger(Slot + 1, FKeySlotType)));
+  if (!FLayout.RowHoldsValue(Row->FData, *FKeySlot)) return NullKey();
+  return ValueKey(static_cast<int32_t>(FLayout.RowInteger(Row->FData, *FKeySlot)));
 }
 
 void TMemTable::UpdateRowKeys() {
-  FKeySlotOffset = -1;
+  FKeySlot = nullptr;
   const TSlotInfo* S =
       FHasIndexFields && !FIndexFields.empty() ? SlotInfo(FIndexFields[0]) : nullptr;
   if (S && S->DataType != ftLargeint && TRowLayout::IsIntegerType(S->DataType)) {
-    FKeySlotOffset = S->Offset;
-    FKeySlotType = S->DataType;
+    FKeySlot = S;
     FRows.SetKeyOf([this](const TMemoryRecord* Row) { return RowKey(Row); });
   } else {
     FRows.SetKeyOf(nullptr);
@@ -117,19 +115,22 @@ bool TMemTable::GetIsIndexField(TField* Field) {
 }
 
 int TMemTable::CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2) {
-  if (!FHasIndexFields || !Row1->Data() || !Row2->Data()) return 0;
+  const uint8_t* Data1 = Row1->FData;
+  const uint8_t* Data2 = Row2->FData;
+  if (!FHasIndexFields || !Data1 || !Data2) return 0;
   for (const TField* Field : FIndexFields) {
     const TSlotInfo* S = SlotInfo(Field);
     if (!S) continue;
-    const uint8_t* P1 = Row1->Data() + S->Offset;
-    const uint8_t* P2 = Row2->Data() + S->Offset;
+    const bool Has1 = FLayout.RowFlag(Data1, *S)[0] != 0;
+    const bool Has2 = FLayout.RowFlag(Data2, *S)[0] != 0;
     int R;
     // By the flags, not the null rule: an empty text that was set sorts after the nulls, where
     // it was posted.
-    if (P1[0] && P2[0])
-      R = TRowLayout::CompareValues(P1 + 1, P2 + 1, S->DataType, S->Size, FIndexCaseInsensitive);
+    if (Has1 && Has2)
+      R = TRowLayout::CompareValues(FLayout.RowValue(Data1, *S), FLayout.RowValue(Data2, *S),
+                                    S->DataType, S->Size, FIndexCaseInsensitive);
     else
-      R = P1[0] ? 1 : (P2[0] ? -1 : 0);
+      R = Has1 ? 1 : (Has2 ? -1 : 0);
     if (FIndexDescending) R = -R;
     if (R != 0) return R;
   }
@@ -191,13 +192,10 @@ void TMemTable::SortRows(int L, int R) {
 // ------------------------------------------------------------------------------ searches by key
 
 int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint) {
-  const int Offset = Slot.Offset;
-  const TFieldType Type = Slot.DataType;
   // Whether a row sorts before every row holding Key.
   auto Before = [&](const TMemoryRecord* Row) {
-    const uint8_t* Value = Row->Data() + Offset;
-    if (!TRowLayout::HoldsValue(Value, Type)) return !FIndexDescending;
-    const int64_t V = TRowLayout::SlotInteger(Value + 1, Type);
+    if (!FLayout.RowHoldsValue(Row->FData, Slot)) return !FIndexDescending;
+    const int64_t V = FLayout.RowInteger(Row->FData, Slot);
     return FIndexDescending ? V > Key : V < Key;
   };
   // The hint, and the place after it: a row between the last answer and this one is common
@@ -206,7 +204,7 @@ int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint
     if (IsLowerBound(Hint, Before)) return Hint;
     if (Hint < RowCount() && IsLowerBound(Hint + 1, Before)) return Hint + 1;
   }
-  if (FRows.Keyed() && FKeySlotOffset == Offset && Key >= INT32_MIN && Key <= INT32_MAX) {
+  if (FRows.Keyed() && FKeySlot == &Slot && Key >= INT32_MIN && Key <= INT32_MAX) {
     const int32_t Sought = ValueKey(static_cast<int32_t>(Key));
     const int Low = FRows.LowerBoundByKey(Sought);
     if (KeysDecide(Sought) || IsLowerBound(Low, Before)) return Low;
@@ -215,9 +213,8 @@ int TMemTable::IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint
 }
 
 bool TMemTable::RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const {
-  const uint8_t* Value = FRows.At(Index)->FData + Slot.Offset;
-  return TRowLayout::HoldsValue(Value, Slot.DataType) &&
-         TRowLayout::SlotInteger(Value + 1, Slot.DataType) == Key;
+  const uint8_t* Row = FRows.At(Index)->FData;
+  return FLayout.RowHoldsValue(Row, Slot) && FLayout.RowInteger(Row, Slot) == Key;
 }
 
 // ------------------------------------------------------------------------------ record numbers

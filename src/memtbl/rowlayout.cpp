@@ -3,6 +3,8 @@
 #include "memtbl/rowlayout.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -196,6 +198,7 @@ void TRowLayout::Bind(const std::vector<TField*>& Fields, const std::vector<TFie
     }
   }
   PlanCopies();
+  FBound = true;
 }
 
 void TRowLayout::PlanCopies() {
@@ -214,6 +217,30 @@ void TRowLayout::PlanCopies() {
     At = Offset + Size;
   }
   if (At < FDataAreaSize) FCopyPlan.push_back({At, FDataAreaSize - At, false});
+  // Compact rows: the plain stretches one after another, the texts behind them.
+  FFixedSize = 0;
+  std::vector<std::pair<int, int>> RowStarts;  // area offset of a plain stretch, its row offset
+  int TailTexts = 0;
+  std::vector<std::pair<int, int>> TextIndex;  // value offset of a text slot, its tail index
+  for (const TCopySegment& S : FCopyPlan) {
+    if (S.Text) {
+      TextIndex.emplace_back(S.Offset, TailTexts++);
+    } else {
+      RowStarts.emplace_back(S.Offset, static_cast<int>(FFixedSize));
+      FFixedSize += static_cast<size_t>(S.Length);
+    }
+  }
+  FTailTexts = static_cast<size_t>(TailTexts);
+  for (TFieldSlot& F : FSlots) {
+    if (!F.Field || F.Offset < 0) continue;
+    // The flag byte always lies in a plain stretch.
+    auto It =
+        std::upper_bound(RowStarts.begin(), RowStarts.end(), std::make_pair(F.Offset, INT32_MAX));
+    F.RowOffset = std::prev(It)->second + (F.Offset - std::prev(It)->first);
+    F.TailText = -1;
+    for (const auto& [Offset, Index] : TextIndex)
+      if (Offset == F.Offset + 1) F.TailText = Index;
+  }
   FPrefetchOffsets.clear();
   auto AddLine = [this](int Offset) {
     if (Offset < FDataAreaSize &&
@@ -254,6 +281,61 @@ void TRowLayout::ClearPastTexts(uint8_t* Data) const noexcept {
     const size_t N = TextLength(Data + S.Offset, static_cast<size_t>(S.Length));
     std::memset(Data + S.Offset + N, 0, static_cast<size_t>(S.Length) - N);
   }
+}
+
+// ------------------------------------------------------------------------------ compact rows
+
+size_t TRowLayout::CompactSize(const uint8_t* Area) const noexcept {
+  size_t Size = FFixedSize;
+  for (const TCopySegment& S : FCopyPlan)
+    if (S.Text) Size += TextLength(Area + S.Offset, static_cast<size_t>(S.Length)) + 1;
+  return Size;
+}
+
+void TRowLayout::Compact(uint8_t* Row, const uint8_t* Area) const noexcept {
+  uint8_t* Fixed = Row;
+  uint8_t* Tail = Row + FFixedSize;
+  for (const TCopySegment& S : FCopyPlan) {
+    if (S.Text) {
+      const size_t N = TextLength(Area + S.Offset, static_cast<size_t>(S.Length));
+      std::memcpy(Tail, Area + S.Offset, N);
+      Tail[N] = 0;
+      Tail += N + 1;
+    } else {
+      CopyFew(Fixed, Area + S.Offset, static_cast<size_t>(S.Length));
+      Fixed += S.Length;
+    }
+  }
+}
+
+void TRowLayout::Expand(uint8_t* Area, const uint8_t* Row, bool AreaClean) const noexcept {
+  const uint8_t* Fixed = Row;
+  const uint8_t* Tail = Row + FFixedSize;
+  for (const TCopySegment& S : FCopyPlan) {
+    if (S.Text) {
+      // The tail's text ends at its zero byte, which Compact wrote even after a text that
+      // filled its slot.
+      const size_t Length = static_cast<size_t>(S.Length);
+      const size_t N = TextLength(Tail, Length);
+      uint8_t* Dst = Area + S.Offset;
+      std::memcpy(Dst, Tail, N);
+      if (!AreaClean)
+        std::memset(Dst + N, 0, Length - N);
+      else if (N < Length && Dst[N] != 0)  // only the old text's excess needs clearing
+        std::memset(Dst + N, 0, TextLength(Dst + N, Length - N));
+      Tail += N + 1;
+    } else {
+      CopyFew(Area + S.Offset, Fixed, static_cast<size_t>(S.Length));
+      Fixed += S.Length;
+    }
+  }
+}
+
+size_t TRowLayout::RowSize(const uint8_t* Row) const noexcept {
+  const uint8_t* Tail = Row + FFixedSize;
+  for (const TCopySegment& S : FCopyPlan)
+    if (S.Text) Tail += TextLength(Tail, static_cast<size_t>(S.Length)) + 1;
+  return static_cast<size_t>(Tail - Row);
 }
 
 void TRowLayout::Prefetch(const uint8_t* Data, const TFieldSlot* Slot) const noexcept {

@@ -41,6 +41,10 @@ struct TFieldSlot {
   // whether the value is a long text copied only as far as its zero.
   int ReadSize = 0;
   bool Text = false, Wide = false, LongText = false;
+  // In a compact row (see TRowLayout): where the flag byte lies, and for a text kept in the
+  // row's tail which of the tail's texts it is (-1: the value follows its flag in place).
+  int RowOffset = -1;
+  int TailText = -1;
 };
 
 class TRowLayout {
@@ -170,7 +174,10 @@ class TRowLayout {
   // Finds each data field's slot by its FullName among the definitions, and plans copies.
   void Bind(const std::vector<TField*>& Fields, const std::vector<TFieldDef*>& Defs);
   // Forgets the fields (the table closed); the layout itself stays.
-  void Unbind() noexcept { FSlots.clear(); }
+  void Unbind() noexcept {
+    FSlots.clear();
+    FBound = false;
+  }
 
   int DataAreaSize() const noexcept { return FDataAreaSize; }
   // One offset per entry of the flat definition list: where its flag byte lies.
@@ -198,6 +205,94 @@ class TRowLayout {
   // of one slot.
   void Prefetch(const uint8_t* Data, const TFieldSlot* Slot = nullptr) const noexcept;
 
+  // ------------------------------------------------------------------ compact rows
+  // A compact row keeps a data area in about the bytes its values need. Its fixed part holds,
+  // in the data area's order, every byte of the area but the values of the long text slots
+  // (those the copies treat as texts): flag bytes and fixed-size values at fixed places
+  // (TFieldSlot::RowOffset). The tail follows it: each long text's bytes up to its end and one
+  // zero byte, in the area's order. A null or empty text takes one byte.
+  //
+  // The bytes a compact row of Area takes.
+  size_t CompactSize(const uint8_t* Area) const noexcept;
+  // Writes Area compacted into Row (CompactSize(Area) bytes).
+  void Compact(uint8_t* Row, const uint8_t* Area) const noexcept;
+  // Writes the data area a compact row keeps into Area: every byte as it was compacted, each
+  // long text slot zero past its text. AreaClean as for CopyArea.
+  void Expand(uint8_t* Area, const uint8_t* Row, bool AreaClean) const noexcept;
+  // The bytes a compact row takes, read from the row itself.
+  size_t RowSize(const uint8_t* Row) const noexcept;
+  // A stored row's block begins with a 16-bit header: the block's size in BlockUnit bytes,
+  // and WideBit when the row keeps the whole data area instead (a row handed out to write);
+  // the row's bytes follow it. A row is read through the row reads below, whichever it keeps.
+  static constexpr uint16_t WideBit = 0x8000;
+  static constexpr size_t HeaderBytes = 2;
+  static uint16_t Header(const uint8_t* Row) noexcept { return Load<uint16_t>(Row - HeaderBytes); }
+  static bool IsWide(const uint8_t* Row) noexcept { return (Header(Row) & WideBit) != 0; }
+  // The row bytes a block holds.
+  static size_t Capacity(const uint8_t* Row) noexcept {
+    return static_cast<size_t>(Header(Row) & static_cast<uint16_t>(~WideBit)) * BlockUnit -
+           HeaderBytes;
+  }
+  // Blocks come in sizes of whole units: a row takes at most a unit less one byte more than it
+  // needs.
+  static constexpr size_t BlockUnit = 8;
+  // The units of the block a row of Bytes takes.
+  static size_t BlockUnits(size_t Bytes) noexcept {
+    return (Bytes + HeaderBytes + BlockUnit - 1) / BlockUnit;
+  }
+
+  // Reads of one value in a stored row (compact or wide): its flag byte, where its value
+  // begins, whether it holds one (the null rule), its integer, its 8-bit text (no longer than
+  // Limit).
+  const uint8_t* RowFlag(const uint8_t* Row, const TFieldSlot& S) const noexcept {
+    return Row + (IsWide(Row) ? S.Offset : S.RowOffset);
+  }
+  const uint8_t* RowValue(const uint8_t* Row, const TFieldSlot& S) const noexcept {
+    if (IsWide(Row)) return Row + S.Offset + 1;
+    return S.TailText < 0 ? Row + S.RowOffset + 1 : TailText(Row, S.TailText);
+  }
+  bool RowHoldsValue(const uint8_t* Row, const TFieldSlot& S) const noexcept {
+    if (IsWide(Row) || S.TailText < 0) return HoldsValue(RowFlag(Row, S), S);
+    return Row[S.RowOffset] != 0 && TailText(Row, S.TailText)[0] != 0;
+  }
+  int64_t RowInteger(const uint8_t* Row, const TFieldSlot& S) const noexcept {
+    return SlotInteger(RowFlag(Row, S) + 1, S.DataType);
+  }
+  std::string_view RowText(const uint8_t* Row, const TFieldSlot& S, int Limit) const noexcept {
+    const uint8_t* Text = RowValue(Row, S);
+    return {reinterpret_cast<const char*>(Text),
+            TextLength(Text, static_cast<size_t>(Limit > 0 ? Limit : 0))};
+  }
+  // Copies a value of a stored row out into a field's buffer, as ReadValue does from a slot.
+  void ReadRowValue(const uint8_t* Row, const TFieldSlot& S, void* Buffer) const noexcept {
+    if (IsWide(Row) || S.TailText < 0) return ReadValue(RowFlag(Row, S), S, Buffer);
+    // A text of the tail ends at its zero: what lies past it is not the slot's.
+    const uint8_t* Text = TailText(Row, S.TailText);
+    const size_t Size = static_cast<size_t>(S.ReadSize);
+    const size_t N = std::min(TextLength(Text, Size) + 1, Size);
+    std::memcpy(Buffer, Text, N);
+    if (!S.LongText && N < Size) std::memset(static_cast<uint8_t*>(Buffer) + N, 0, Size - N);
+  }
+  // Writes a stored row's data area into Area (AreaClean as for CopyArea).
+  void RowToArea(uint8_t* Area, const uint8_t* Row, bool AreaClean) const noexcept {
+    if (IsWide(Row))
+      CopyArea(Area, Row, AreaClean);
+    else
+      Expand(Area, Row, AreaClean);
+  }
+  // Where the tail's text Index begins in a compact row.
+  const uint8_t* TailText(const uint8_t* Row, int Index) const noexcept {
+    const uint8_t* At = Row + FFixedSize;
+    for (int I = 0; I < Index; ++I) At += std::strlen(reinterpret_cast<const char*>(At)) + 1;
+    return At;
+  }
+  // The fixed part's bytes.
+  size_t FixedSize() const noexcept { return FFixedSize; }
+  // The bytes of a compact row whose values are all null: all zero.
+  size_t NullRowSize() const noexcept { return FFixedSize + FTailTexts; }
+  // Whether fields are bound (the table is open): rows can be compact.
+  bool Bound() const noexcept { return FBound; }
+
  private:
   // A stretch of the data area: copied as it is, or (a long text slot) up to its terminator
   // with the rest of the slot zeroed.
@@ -212,6 +307,9 @@ class TRowLayout {
   std::vector<TFieldSlot> FSlots;  // by FieldNo
   std::vector<TCopySegment> FCopyPlan;
   std::vector<int> FPrefetchOffsets;  // one offset per cache line a copy starts reading
+  size_t FFixedSize = 0;              // of a compact row
+  size_t FTailTexts = 0;
+  bool FBound = false;
 };
 
 }  // namespace vellum
