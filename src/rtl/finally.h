@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "rtl/errordisplay.h"
+#include "rtl/exception.h"
 
 namespace vellum {
 
@@ -28,6 +29,9 @@ class TFinally {
       FAction();
     } catch (const std::exception& E) {
       ShowException(E);
+    } catch (...) {
+      // Nothing may leave a destructor during unwinding: that would end the program.
+      ShowException(Exception("Unknown exception in a clean-up"));
     }
   }
   TFinally(const TFinally&) = delete;
