@@ -77,12 +77,17 @@ struct TRunResult {
   std::string Out, Err;
 };
 
-// Runs Args (the program, then its arguments) with no standard input; its standard error goes
-// through the scratch file ErrFile.
-inline TRunResult RunProgram(const std::vector<std::string>& Args, const std::string& ErrFile) {
-  std::string Command;
+// Runs Args (the program, then its arguments) with standard input read from Input and standard
+// output captured, or written to Output when one is given; its standard error goes through the
+// scratch file ErrFile. A program that waits for what never comes is stopped after a minute and
+// reported with status -1.
+inline TRunResult RunProgram(const std::vector<std::string>& Args, const std::string& ErrFile,
+                             const std::string& Input = "/dev/null",
+                             const std::string& Output = "") {
+  std::string Command = "timeout 60 ";
   for (const std::string& Arg : Args) Command += ShellQuote(Arg) + " ";
-  Command += "2>" + ShellQuote(ErrFile) + " </dev/null";
+  Command += "2>" + ShellQuote(ErrFile) + " <" + ShellQuote(Input);
+  if (!Output.empty()) Command += " >" + ShellQuote(Output);
   TRunResult Result;
   FILE* Pipe = ::popen(Command.c_str(), "r");
   if (!Pipe) return Result;
@@ -91,7 +96,8 @@ inline TRunResult RunProgram(const std::vector<std::string>& Args, const std::st
   while ((Got = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0)
     Result.Out.append(Buffer.data(), Got);
   const int Raw = ::pclose(Pipe);
-  Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+  constexpr int TimedOut = 124;  // timeout's status for a program it stopped
+  Result.Status = WIFEXITED(Raw) && WEXITSTATUS(Raw) != TimedOut ? WEXITSTATUS(Raw) : -1;
   Result.Err = ReadFileBytes(ErrFile);
   return Result;
 }

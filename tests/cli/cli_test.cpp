@@ -1,11 +1,8 @@
 // End-to-end tests of vellum-cli: the real program on files the tests make.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,22 +24,9 @@ class CliTest : public ::testing::Test {
   TRunResult Run(const std::vector<std::string>& Args, const std::string& Input = "/dev/null",
                  const std::string& Output = "") {
     // The code page is the locale's: the tests pin it.
-    std::string Command = "LC_ALL=C timeout 60 " + test::ShellQuote(VELLUM_CLI_PATH);
-    for (const std::string& Arg : Args) Command += " " + test::ShellQuote(Arg);
-    std::string ErrFile = Dir.File("stderr.txt");
-    Command += " 2>" + test::ShellQuote(ErrFile) + " <" + test::ShellQuote(Input);
-    if (!Output.empty()) Command += " >" + test::ShellQuote(Output);
-    TRunResult Result;
-    FILE* Pipe = ::popen(Command.c_str(), "r");
-    if (!Pipe) return Result;
-    std::array<char, 4096> Buffer;
-    size_t Got;
-    while ((Got = std::fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0)
-      Result.Out.append(Buffer.data(), Got);
-    int Raw = ::pclose(Pipe);
-    Result.Status = WIFEXITED(Raw) && WEXITSTATUS(Raw) != 124 ? WEXITSTATUS(Raw) : -1;
-    Result.Err = test::ReadFileBytes(ErrFile);
-    return Result;
+    std::vector<std::string> Command{"env", "LC_ALL=C", VELLUM_CLI_PATH};
+    Command.insert(Command.end(), Args.begin(), Args.end());
+    return test::RunProgram(Command, Dir.File("stderr.txt"), Input, Output);
   }
   struct TRecord {
     int32_t Id, Group;
