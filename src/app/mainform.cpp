@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <unordered_map>
@@ -81,13 +82,23 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   TqzMemStream S;
   S.LoadFromFile(FFileName);
   const int32_t Count = ReadMsgCount(S);
-  std::vector<TMsg> Msgs;
+  // What the rows do not hold is kept compactly; the rows' values are read from the file's bytes
+  // again when the table is filled, so that nothing holds a second copy of them meanwhile.
+  TKeptRecords Kept;
+  std::vector<int64_t> MessageAt;
   TISet Groups;
-  ReserveMsgRecords(Msgs, S, Count);
+  const size_t Fits =
+      static_cast<size_t>(std::min<int64_t>(Count, S.Remaining() / msgformat::MinRecordSize));
+  Kept.Reserve(Fits);
+  MessageAt.reserve(Fits);
   std::exception_ptr Fault;
   try {
-    for (int32_t I = 0; I < Count; ++I)
-      Msgs.push_back(ReadMsgRecord(S, [&Groups](int32_t Group) { Groups.Add(Group); }));
+    TMsg Msg;
+    for (int32_t I = 0; I < Count; ++I) {
+      const int64_t At = ReadMsgRecordInto(S, Msg, [&Groups](int32_t Group) { Groups.Add(Group); });
+      Kept.Add(Msg);
+      MessageAt.push_back(At);
+    }
   } catch (...) {
     if (!AtStart) throw;
     Fault = std::current_exception();
@@ -95,17 +106,18 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   FLoadedBytes = S.Size();
   FRecordsDeclared = Count;
   FLoadComplete = !Fault;
-  FillTable(std::move(Msgs), Groups);
+  FillTable(S, std::move(Kept), MessageAt, Groups);
   if (Fault) std::rethrow_exception(Fault);
 }
 
-void TForm1::FillTable(std::vector<TMsg> Msgs, const TISet& Groups) {
+void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int64_t>& MessageAt,
+                       const TISet& Groups) {
   FGroupSet.Clear();
   for (int32_t I = 0; I < Groups.Count(); ++I) FGroupSet.Add(Groups[I]);
-  FMsgs = std::move(Msgs);
+  FKept = std::move(Kept);
   FHistory.Clear();
   FRowIds.clear();
-  FRowIds.reserve(FMsgs.size());
+  FRowIds.reserve(FKept.Count());
 
   mtMsg.DisableControls();
   TFinally Done([this] {
@@ -127,14 +139,14 @@ void TForm1::FillTable(std::vector<TMsg> Msgs, const TISet& Groups) {
   // Each record becomes a row as an Append and a Post would make it, the post's rule checked,
   // but written straight into the new row: a million records must not pay for the buffer
   // copies and the events of a post each.
-  for (size_t I = 0; I < FMsgs.size(); ++I) {
-    const TMsg& Msg = FMsgs[I];
+  for (size_t I = 0; I < FKept.Count(); ++I) {
+    const TMsgRow Row = ReadMsgRowAt(S, MessageAt[I]);
     const int32_t RowId = mtMsg.AppendInPlace([&] {
-      mtMsgID->SetAsInteger(Msg.ID);
-      mtMsgMessage->SetAsString(std::string(LoadedMessageText(Msg)));
-      mtMsgColor->SetAsInteger(ColorFromBytes(Msg.ColorBytes));
-      mtMsgGroup->SetAsInteger(Msg.Group);
-      CheckGroup(Msg.Group);
+      mtMsgID->SetAsInteger(FKept.ID(I));
+      mtMsgMessage->SetAsString(Row.Message);
+      mtMsgColor->SetAsInteger(Row.Color);
+      mtMsgGroup->SetAsInteger(Row.Group);
+      CheckGroup(Row.Group);
     });
     FRowIds.push_back(RowId);
   }

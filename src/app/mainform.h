@@ -19,6 +19,7 @@
 
 #include "app/filestore.h"
 #include "app/formports.h"
+#include "app/keptrecords.h"
 #include "app/msgfile.h"
 #include "app/undohistory.h"
 #include "db/datasource.h"
@@ -128,7 +129,7 @@ class TForm1 {
   // write throws (a text the code page cannot hold, refused with its message).
   bool HasUnsavedChanges();
   bool Loading() const noexcept { return FLoading; }
-  const std::vector<TMsg>& KeptRecords() const noexcept { return FMsgs; }
+  const TKeptRecords& KeptRecords() const noexcept { return FKept; }
   const TISet& GroupSet() const noexcept { return FGroupSet; }
   const TImportStats& LastImport() const noexcept { return FLastImport; }
 
@@ -147,8 +148,10 @@ class TForm1 {
   bool StoredMessageIs(int RecNo, std::string_view Text) const;
   std::optional<int32_t> StoredInteger(int RecNo, const TIntegerField* Field) const;
   // The records read and the groups they use, made the kept records, the group set and the
-  // rows of the table (emptied first).
-  void FillTable(std::vector<TMsg> Msgs, const TISet& Groups);
+  // rows of the table (emptied first). Each row's values are read from S, at the place
+  // MessageAt gives for its record.
+  void FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int64_t>& MessageAt,
+                 const TISet& Groups);
   // The values of the row at RecNo as stored, copied.
   TRowValues StoredValues(int RecNo);
   // The row's record number by its record ID; 0 when no row has it.
@@ -183,7 +186,7 @@ class TForm1 {
   int32_t FRecordsDeclared = -1;
   // One per record of the last load, in file order, and beside each the record ID of the row
   // loaded from it (rows stay in ID order, records go out in file order).
-  std::vector<TMsg> FMsgs;
+  TKeptRecords FKept;
   std::vector<int32_t> FRowIds;
   int64_t FLoadedBytes = 0;  // the size of the file last loaded: an update writes about as much
   TISet FGroupSet;

@@ -46,7 +46,7 @@ void TForm1::actUpdateExecute() {
 }
 
 std::string TForm1::PartialSaveQuestion() const {
-  const std::string Read = std::to_string(FMsgs.size());
+  const std::string Read = std::to_string(FKept.Count());
   const std::string Of =
       FRecordsDeclared >= 0 ? Read + " of " + std::to_string(FRecordsDeclared) : Read;
   return "The file was read only in part: " + Of + " records. Saving keeps only those " + Read +
@@ -57,7 +57,7 @@ void TForm1::WriteTable(TqzMemStream& S) {
   // Rows stay in ID order, records go out in file order: each row is found by the record ID it
   // was given at load. The load issues those IDs one apart, so a row's record is its offset from
   // the first; a binary search stands in should they ever not be.
-  std::vector<int> RecNoOfRecord(FMsgs.size(), 0);
+  std::vector<int> RecNoOfRecord(FKept.Count(), 0);
   const bool OneApart =
       !FRowIds.empty() && int64_t(FRowIds.back()) - FRowIds.front() + 1 == int64_t(FRowIds.size());
   for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo) {
@@ -73,9 +73,9 @@ void TForm1::WriteTable(TqzMemStream& S) {
     }
     RecNoOfRecord[Record] = RecNo;
   }
-  WriteMsgFile(S, FMsgs, [&](size_t I) {
+  WriteMsgFile(S, FKept, [&](size_t I) {
     if (!RecNoOfRecord[I])
-      throw Exception("The row of message " + std::to_string(FMsgs[I].ID) + " is missing");
+      throw Exception("The row of message " + std::to_string(FKept.ID(I)) + " is missing");
     TStoredRow Row = StoredRow(RecNoOfRecord[I]);
     return TMsgRowValues{Row.Message, Row.Group, Row.Color};
   });

@@ -24,13 +24,16 @@ struct TCompactRead {
   int64_t TextEnd = 0;  // just past the characters, before the terminator
 };
 
-TCompactRead ReadCompact(TqzMemStream& S) {
-  TCompactRead R;
+// Reads a compact string into R, whose text keeps its room from the string read before: a
+// load reads millions of them.
+void ReadCompact(TqzMemStream& S, TCompactRead& R) {
+  R.Text.clear();
+  R.Lossy = R.Wide = false;
   R.Start = S.Position();
   uint8_t B0 = S.ReadByte();
   if (B0 == 0) {
     R.TextEnd = S.Position();
-    return R;
+    return;
   }
   R.Wide = (B0 & WideFlag) != 0;
   int32_t N = B0 & ShortLengthMask;
@@ -46,11 +49,17 @@ TCompactRead ReadCompact(TqzMemStream& S) {
     S.Seek(Chars * 2, TSeekOrigin::soCurrent);
     R.Text = WideToAnsi(Wide, &R.Lossy);
   } else {
-    R.Text.resize(static_cast<size_t>(std::max<int64_t>(Chars, 0)));
-    S.ReadBuffer(R.Text.data(), Chars);
+    const uint8_t* P = S.Peek(Chars);  // refuses the -1 of a length 0 too
+    if (Chars > 0) R.Text.assign(reinterpret_cast<const char*>(P), static_cast<size_t>(Chars));
+    S.Seek(Chars, TSeekOrigin::soCurrent);
   }
   R.TextEnd = S.Position();
   S.Seek(R.Wide ? 2 : 1, TSeekOrigin::soCurrent);
+}
+
+TCompactRead ReadCompact(TqzMemStream& S) {
+  TCompactRead R;
+  ReadCompact(S, R);
   return R;
 }
 
@@ -68,11 +77,13 @@ TMsgOriginals& OriginalsOf(TMsg& Msg) {
   return *Msg.Originals;
 }
 
-// Reads a carried string, keeping its original form when the text would lose it.
-std::string ReadCarried(TqzMemStream& S, TMsg& Msg, std::string TMsgOriginals::*Slot) {
-  TCompactRead R = ReadCompact(S);
+// Reads a carried string into Text (its room reused), keeping its original form when the text
+// would lose it.
+void ReadCarried(TqzMemStream& S, TCompactRead& R, TMsg& Msg, std::string& Text,
+                 std::string TMsgOriginals::*Slot) {
+  ReadCompact(S, R);
   if (R.Lossy) OriginalsOf(Msg).*Slot = OriginalForm(S, R);
-  return std::move(R.Text);
+  Text.swap(R.Text);
 }
 
 bool TableCannotHold(std::string_view Text) {
@@ -90,6 +101,24 @@ void WriteCarried(TqzMemStream& S, const TMsg& Msg, const std::string& Text,
 }
 
 }  // namespace
+
+int64_t CompactStringSize(std::string_view Text) noexcept {
+  if (Text.empty()) return 1;
+  const int64_t N = static_cast<int64_t>(Text.size()) + 1;
+  return (N < 64 ? 1 : 2) + N;
+}
+
+int64_t MsgRecordSizeAtMost(const TMsg& Msg) noexcept {
+  int64_t Bytes = MinRecordSize;
+  for (const std::string* Text :
+       {&Msg.Message, &Msg.AuxText1, &Msg.AuxText2, &Msg.AuxText3, &Msg.AuxText4})
+    Bytes += CompactStringSize(*Text);
+  if (const TMsgOriginals* O = Msg.Originals.get())
+    for (const std::string* Form :
+         {&O->Message, &O->AuxText1, &O->AuxText2, &O->AuxText3, &O->AuxText4})
+      Bytes += static_cast<int64_t>(Form->size());
+  return Bytes;
+}
 
 std::string ReadCompactString(TqzMemStream& S) {
   return ReadCompact(S).Text;
@@ -117,52 +146,75 @@ void WriteCompactString(TqzMemStream& S, std::string_view Text) {
 
 TMsg ReadMsgRecord(TqzMemStream& S, const std::function<void(int32_t)>& OnGroup) {
   TMsg Msg;
+  ReadMsgRecordInto(S, Msg, OnGroup);
+  return Msg;
+}
+
+int64_t ReadMsgRecordInto(TqzMemStream& S, TMsg& Msg, const std::function<void(int32_t)>& OnGroup) {
+  Msg.Originals.reset();
   // Where the field being read begins: a read error names it as where reading stopped.
   int64_t FieldStart = S.Position();
   const auto Field = [&]() -> TqzMemStream& {
     FieldStart = S.Position();
     return S;
   };
+  int64_t MessageAt = 0;
   try {
     Msg.ID = Field().ReadInt32();
     Msg.AuxInt = Field().ReadInt32();
-    TCompactRead Message = ReadCompact(Field());
-    if (Message.Lossy || TableCannotHold(Message.Text))
-      OriginalsOf(Msg).Message = OriginalForm(S, Message);
-    Msg.Message = std::move(Message.Text);
+    TCompactRead R;
+    R.Text.swap(Msg.Message);
+    MessageAt = Field().Position();
+    ReadCompact(S, R);
+    if (R.Lossy || TableCannotHold(R.Text)) OriginalsOf(Msg).Message = OriginalForm(S, R);
+    Msg.Message.swap(R.Text);
     Msg.Group = Field().ReadInt32();
     if (OnGroup) OnGroup(Msg.Group);
     const uint8_t* Color = Field().Peek(3);
     Msg.ColorBytes = uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16;
     S.Seek(3, TSeekOrigin::soCurrent);
     Msg.AuxByte = Field().ReadByte();
-    Msg.AuxText1 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText1);
-    Msg.AuxText2 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText2);
+    ReadCarried(Field(), R, Msg, Msg.AuxText1, &TMsgOriginals::AuxText1);
+    ReadCarried(Field(), R, Msg, Msg.AuxText2, &TMsgOriginals::AuxText2);
     Field().ReadBuffer(Msg.AuxBlock.data(), AuxBlockSize);
-    Msg.AuxText3 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText3);
-    Msg.AuxText4 = ReadCarried(Field(), Msg, &TMsgOriginals::AuxText4);
+    ReadCarried(Field(), R, Msg, Msg.AuxText3, &TMsgOriginals::AuxText3);
+    ReadCarried(Field(), R, Msg, Msg.AuxText4, &TMsgOriginals::AuxText4);
   } catch (const EReadError& E) {
     throw EReadError(E.Message() + " at byte offset " + std::to_string(FieldStart));
   }
-  return Msg;
+  return MessageAt;
 }
 
-void WriteMsgRecord(TqzMemStream& S, const TMsg& Msg, std::string_view Message, int32_t Group,
-                    int32_t Color) {
-  S.WriteInt32(Msg.ID);
-  S.WriteInt32(Msg.AuxInt);
+TMsgRow ReadMsgRowAt(TqzMemStream& S, int64_t MessageAt) {
+  S.SetPosition(MessageAt);
+  TMsgRow Row;
+  Row.Message = ReadCompactString(S);
+  Row.Message.resize(LoadedMessageText(Row.Message).size());
+  Row.Group = S.ReadInt32();
+  const uint8_t* Color = S.Peek(3);
+  Row.Color =
+      ColorFromBytes(uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16);
+  S.Seek(3, TSeekOrigin::soCurrent);
+  return Row;
+}
+
+void WriteMsgRecordHead(TqzMemStream& S, int32_t ID, int32_t AuxInt, std::string_view Message,
+                        const TMsgLoadedMessage& Loaded, int32_t Group, int32_t Color) {
+  S.WriteInt32(ID);
+  S.WriteInt32(AuxInt);
   // An equality test, not change tracking: an import that sets the same text again keeps the
   // original form too.
-  if (Msg.Originals && !Msg.Originals->Message.empty() && Message == LoadedMessageText(Msg)) {
-    const std::string& Form = Msg.Originals->Message;
-    S.WriteBuffer(Form.data(), static_cast<int64_t>(Form.size()));
-  } else {
+  if (!Loaded.Form.empty() && Message == Loaded.Text)
+    S.WriteBuffer(Loaded.Form.data(), static_cast<int64_t>(Loaded.Form.size()));
+  else
     WriteCompactString(S, Message);
-  }
   S.WriteInt32(Group);
   S.WriteByte(static_cast<uint8_t>(Color >> 16));
   S.WriteByte(static_cast<uint8_t>(Color >> 8));
   S.WriteByte(static_cast<uint8_t>(Color));
+}
+
+void WriteMsgRecordTail(TqzMemStream& S, const TMsg& Msg) {
   S.WriteByte(Msg.AuxByte);
   WriteCarried(S, Msg, Msg.AuxText1, &TMsgOriginals::AuxText1);
   WriteCarried(S, Msg, Msg.AuxText2, &TMsgOriginals::AuxText2);
@@ -171,8 +223,21 @@ void WriteMsgRecord(TqzMemStream& S, const TMsg& Msg, std::string_view Message, 
   WriteCarried(S, Msg, Msg.AuxText4, &TMsgOriginals::AuxText4);
 }
 
+void WriteMsgRecord(TqzMemStream& S, const TMsg& Msg, std::string_view Message, int32_t Group,
+                    int32_t Color) {
+  const bool Kept = Msg.Originals && !Msg.Originals->Message.empty();
+  WriteMsgRecordHead(S, Msg.ID, Msg.AuxInt, Message,
+                     Kept ? TMsgLoadedMessage{LoadedMessageText(Msg), Msg.Originals->Message}
+                          : TMsgLoadedMessage{},
+                     Group, Color);
+  WriteMsgRecordTail(S, Msg);
+}
+
 std::string_view LoadedMessageText(const TMsg& Msg) noexcept {
-  std::string_view Text = Msg.Message;
+  return LoadedMessageText(Msg.Message);
+}
+
+std::string_view LoadedMessageText(std::string_view Text) noexcept {
   Text = Text.substr(0, Text.find('\0'));
   return Text.substr(0, MaxTableMessage);
 }
@@ -237,6 +302,11 @@ void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs,
 }
 
 void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs) {
+  // Room for the whole file at once: a stream that grows by doubling copies what it holds
+  // each time and touches twice the memory.
+  int64_t Bytes = 4 + CompactStringSize(Trailer);
+  for (const TMsg& Msg : Msgs) Bytes += MsgRecordSizeAtMost(Msg);
+  S.Reserve(S.Position() + Bytes);
   WriteMsgFile(S, Msgs, [&](size_t I) { return UneditedRowValues(Msgs[I]); });
 }
 

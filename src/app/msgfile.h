@@ -45,10 +45,40 @@ std::string ReadCompactString(TqzMemStream& S);
 // the single byte 00. Text must be at most 16382 bytes (ERangeError otherwise).
 void WriteCompactString(TqzMemStream& S, std::string_view Text);
 
+// The bytes WriteCompactString writes for Text (a Text it accepts).
+int64_t CompactStringSize(std::string_view Text) noexcept;
+// At least the bytes WriteMsgRecord writes for Msg with its unedited row values.
+int64_t MsgRecordSizeAtMost(const TMsg& Msg) noexcept;
 // Reads one record. OnGroup, when given, is called with the group as soon as it is read,
 // before the rest of the record. On EReadError nothing is returned; the error names the byte
 // offset of the field where reading stopped.
 TMsg ReadMsgRecord(TqzMemStream& S, const std::function<void(int32_t)>& OnGroup = {});
+// Reads one record into Msg, as ReadMsgRecord does, reusing the room of Msg's strings (a load
+// reads millions into one TMsg), and answers where the record's message begins in S.
+int64_t ReadMsgRecordInto(TqzMemStream& S, TMsg& Msg,
+                          const std::function<void(int32_t)>& OnGroup = {});
+// The values a record gives its table row, read again from S: its message as the table's field
+// keeps it (LoadedMessageText), its group and its colour. MessageAt: where ReadMsgRecordInto
+// found the record's message. The position is left after the colour.
+struct TMsgRow {
+  std::string Message;
+  int32_t Group = 0;
+  int32_t Color = 0;
+};
+TMsgRow ReadMsgRowAt(TqzMemStream& S, int64_t MessageAt);
+// The message of a record as loaded into the table, and the form the file held it in when that
+// text would not write it back (Form empty otherwise).
+struct TMsgLoadedMessage {
+  std::string_view Text;
+  std::string_view Form;
+};
+// A record's head, from its ID to its colour: Message is written in Loaded's form while it
+// equals the text loaded from it.
+void WriteMsgRecordHead(TqzMemStream& S, int32_t ID, int32_t AuxInt, std::string_view Message,
+                        const TMsgLoadedMessage& Loaded, int32_t Group, int32_t Color);
+// A record's tail, what follows its colour: AuxByte, the carried strings (each in its original
+// form where Msg keeps one) and the auxiliary block.
+void WriteMsgRecordTail(TqzMemStream& S, const TMsg& Msg);
 // Writes one record: the carried fields of Msg and the three editable values of its row.
 // Each string that Msg keeps in its original form is written in that form; for the message,
 // only while Message equals LoadedMessageText(Msg).
@@ -58,6 +88,7 @@ void WriteMsgRecord(TqzMemStream& S, const TMsg& Msg, std::string_view Message, 
 // The text the table's Message field holds after loading Msg: cut at a zero byte and at the
 // field's 1024 characters.
 std::string_view LoadedMessageText(const TMsg& Msg) noexcept;
+std::string_view LoadedMessageText(std::string_view Text) noexcept;
 
 // Color = red + green * 256 + blue * 65536, from the file's blue, green, red bytes.
 int32_t ColorFromBytes(uint32_t ColorBytes) noexcept;

@@ -19,8 +19,8 @@ TEST_F(MainFormTest, LoadShowsRowsInIdOrderWithTheLaterOfEqualIdsFirst) {
   EXPECT_EQ(RowIds(), (std::vector<int32_t>{10, 10, 20, 30}));
   F.mtMsg.First();
   EXPECT_EQ(F.mtMsgMessage->AsString(), "second ten");
-  EXPECT_EQ(F.KeptRecords().size(), 4u);
-  EXPECT_EQ(F.KeptRecords()[0].ID, 30) << "kept records stay in file order";
+  EXPECT_EQ(F.KeptRecords().Count(), 4u);
+  EXPECT_EQ(F.KeptRecords().ID(0), 30) << "kept records stay in file order";
   EXPECT_TRUE(F.GroupSet().Contains(1));
   EXPECT_TRUE(F.GroupSet().Contains(2));
   EXPECT_EQ(F.GroupSet().Count(), 2);
@@ -62,7 +62,7 @@ TEST_F(MainFormTest, ABrokenFileKeepsTheRowsReadBeforeTheFault) {
   test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));
   EXPECT_THROW(Create(), EReadError);
   EXPECT_EQ(RowIds(), (std::vector<int32_t>{5, 6}));
-  EXPECT_EQ(Form->KeptRecords().size(), 2u);
+  EXPECT_EQ(Form->KeptRecords().Count(), 2u);
   EXPECT_FALSE(Form->Modified());
   EXPECT_FALSE(Form->Loading());
   Form->mtMsg.First();
@@ -219,7 +219,9 @@ TEST_F(MainFormTest, QuitAsksTheQuestionThatFitsWhatWouldBeLost) {
     F.FormCloseQuery(CanClose);
     EXPECT_FALSE(CanClose) << Case.Case;
     EXPECT_EQ(TakeDialogs(), std::vector<std::string>{Case.Asked}) << Case.Case;
-    if (Case.Asked == Unsaved) EXPECT_TRUE(F.mtMsg.Modified()) << "the change is kept";
+    if (Case.Asked == Unsaved) {
+      EXPECT_TRUE(F.mtMsg.Modified()) << "the change is kept";
+    }
     F.mtMsg.Cancel();
   }
 
@@ -269,7 +271,7 @@ TEST_F(MainFormTest, AFailedRevertKeepsTheTableTheEditsAndTheProgram) {
     EXPECT_EQ(RowIds(), (std::vector<int32_t>{1, 2, 3})) << Case.Case;
     GoTo(2);
     EXPECT_EQ(F.mtMsgMessage->AsString(), "edited") << Case.Case;
-    EXPECT_EQ(F.KeptRecords().size(), 3u) << Case.Case;
+    EXPECT_EQ(F.KeptRecords().Count(), 3u) << Case.Case;
     EXPECT_EQ(F.GroupSet().Count(), 2) << Case.Case;
     EXPECT_TRUE(F.Modified()) << Case.Case;
     EXPECT_TRUE(Update.Visible && Reload.Visible) << Case.Case;

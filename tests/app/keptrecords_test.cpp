@@ -1,0 +1,134 @@
+#include "app/keptrecords.h"
+
+#include <gtest/gtest.h>
+
+#include "app/demofile.h"
+#include "msgbytes.h"
+#include "testutil.h"
+
+namespace vellum {
+namespace {
+
+using test::Bytes;
+using test::Content;
+using test::EncodeCompact;
+using test::FileOf;
+using test::StreamOf;
+using test::TrailerBytes;
+using test::TRecordBytes;
+
+// Records of every kind the writer treats apart. A record that keeps original forms is
+// followed by plain ones, so that a reader reusing its TMsg must forget what the one before
+// kept.
+std::string MixedFile() {
+  const std::string WideLossy = Bytes({0x83, 0x16, 0x04, 'x', 0, 0, 0});  // Cyrillic Zhe, "x"
+  std::vector<TRecordBytes> Records(7);
+  Records[0].Message = WideLossy;
+  Records[0].AuxText2 = WideLossy;
+  Records[1].Message = EncodeCompact("plain");
+  Records[2].Message = EncodeCompact(std::string(1500, 'L'));  // longer than the field
+  Records[2].AuxText1 = EncodeCompact("sound");
+  Records[3].Message = Bytes({0x06, 'a', 'b', 0, 'c', 'd', 0});   // a zero byte inside
+  Records[4].AuxText3 = Bytes({0x83, 'o', 0, 'k', 0, 0, 0});      // wide, convertible
+  Records[4].AuxText4 = EncodeCompact(std::string(70, 'T'));      // two length bytes
+  Records[5].Message = Bytes({0x44, 0x00}) + "abc" + Bytes({0});  // the long form of a short one
+  Records[6].Message = EncodeCompact("last");
+  for (size_t I = 0; I < Records.size(); ++I) {
+    Records[I].ID = 100 - static_cast<int32_t>(I);
+    Records[I].AuxInt = static_cast<int32_t>(I) * 7;
+    Records[I].Group = static_cast<int32_t>(I);
+    Records[I].AuxByte = static_cast<uint8_t>(0xA0 + I);
+  }
+  return FileOf(Records, TrailerBytes);
+}
+
+struct TKeptFile {
+  TKeptRecords Kept;
+  std::vector<int64_t> MessageAt;
+};
+
+TKeptFile KeepAll(TqzMemStream& S) {
+  TKeptFile F;
+  const int32_t Count = ReadMsgCount(S);
+  TMsg Msg;
+  for (int32_t I = 0; I < Count; ++I) {
+    F.MessageAt.push_back(ReadMsgRecordInto(S, Msg));
+    F.Kept.Add(Msg);
+  }
+  return F;
+}
+
+TEST(KeptRecordsTest, EachRecordIsWrittenAsTheRecordItWasKeptFrom) {
+  for (const std::string& File : {MixedFile(), [] {
+                                    TqzMemStream Demo;
+                                    WriteMsgFile(Demo, MakeDemoMessages({300, 5}));
+                                    return Content(Demo);
+                                  }()}) {
+    TqzMemStream S = StreamOf(File);
+    const TKeptFile F = KeepAll(S);
+    TqzMemStream Again = StreamOf(File);
+    std::vector<TMsg> Msgs;
+    ReadMsgFile(Again, Msgs);
+    ASSERT_EQ(F.Kept.Count(), Msgs.size());
+    for (size_t I = 0; I < Msgs.size(); ++I) {
+      SCOPED_TRACE("record " + std::to_string(I));
+      EXPECT_EQ(F.Kept.ID(I), Msgs[I].ID);
+      // Unedited, and with every row value changed.
+      for (const TMsgRowValues& Row :
+           {UneditedRowValues(Msgs[I]), TMsgRowValues{"edited", 77, 0x123456}}) {
+        TqzMemStream Kept, Whole;
+        F.Kept.Write(Kept, I, Row);
+        WriteMsgRecord(Whole, Msgs[I], Row.Message, Row.Group, Row.Color);
+        EXPECT_EQ(Content(Kept), Content(Whole)) << Row.Message;
+      }
+    }
+  }
+}
+
+TEST(KeptRecordsTest, AnUneditedFileIsWrittenAsTheRecordsWouldBe) {
+  const std::string File = MixedFile();
+  TqzMemStream S = StreamOf(File);
+  const TKeptFile F = KeepAll(S);
+  std::vector<TMsg> Msgs;
+  TqzMemStream Again = StreamOf(File);
+  ReadMsgFile(Again, Msgs);
+
+  TqzMemStream FromKept, FromMsgs;
+  WriteMsgFile(FromKept, F.Kept, [&](size_t I) { return UneditedRowValues(Msgs[I]); });
+  WriteMsgFile(FromMsgs, Msgs);
+  EXPECT_EQ(Content(FromKept), Content(FromMsgs));
+  // The original forms come back; only the documented re-encodings differ from the file.
+  EXPECT_NE(Content(FromKept).find(Bytes({0x83, 0x16, 0x04, 'x', 0, 0, 0})), std::string::npos);
+}
+
+TEST(KeptRecordsTest, TheRowValuesAreReadAgainFromWhereTheMessageBegins) {
+  const std::string File = MixedFile();
+  TqzMemStream S = StreamOf(File);
+  const TKeptFile F = KeepAll(S);
+  std::vector<TMsg> Msgs;
+  TqzMemStream Again = StreamOf(File);
+  ReadMsgFile(Again, Msgs);
+  for (size_t I = 0; I < Msgs.size(); ++I) {
+    const TMsgRow Row = ReadMsgRowAt(S, F.MessageAt[I]);
+    const TMsgRowValues Expected = UneditedRowValues(Msgs[I]);
+    EXPECT_EQ(Row.Message, Expected.Message) << I;
+    EXPECT_EQ(Row.Group, Expected.Group) << I;
+    EXPECT_EQ(Row.Color, Expected.Color) << I;
+  }
+  EXPECT_EQ(ReadMsgRowAt(S, F.MessageAt[2]).Message.size(), 1024u) << "cut to the field";
+  EXPECT_EQ(ReadMsgRowAt(S, F.MessageAt[3]).Message, "ab") << "cut at the zero byte";
+}
+
+TEST(KeptRecordsTest, ClearForgetsEveryRecord) {
+  TqzMemStream S = StreamOf(MixedFile());
+  TKeptFile F = KeepAll(S);
+  F.Kept.Clear();
+  EXPECT_TRUE(F.Kept.Empty());
+  TqzMemStream Out;
+  WriteMsgFile(Out, F.Kept, [](size_t) -> TMsgRowValues { throw std::logic_error("no rows"); });
+  EXPECT_EQ(Content(Out), test::Int32Bytes(0) + TrailerBytes);
+  EXPECT_THROW(F.Kept.ID(0), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace vellum
