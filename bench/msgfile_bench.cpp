@@ -96,12 +96,18 @@ void BM_EncodeAndSave(benchmark::State& State) {
   std::string Out = F.FileName + ".out";
   TRuns Ours, Bound;
   for (auto _ : State) {
+    // Each side writes a new file: overwriting the other's would make it wait for the system
+    // to drop, or finish writing out, the pages of the last write.
+    State.PauseTiming();
+    std::remove(Out.c_str());
+    State.ResumeTiming();
     auto Start = Now();
     TqzMemStream S;
     WriteMsgFile(S, F.Msgs);
     S.SaveToFile(Out);
     Ours.Add(Now() - Start);
     State.PauseTiming();
+    std::remove(Out.c_str());
     Bound.Add(RawWrite(Out, S));
     State.ResumeTiming();
   }

@@ -37,7 +37,7 @@ void TMemoryStream::ReadBuffer(void* Buffer, int64_t Count) {
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
   int64_t End = FPosition + Count;
-  if (End > FSize) ExtendTo(End);
+  if (End > FSize) GrowForWrite(End);
   std::memcpy(FMemory.get() + FPosition, Buffer, static_cast<size_t>(Count));
   FPosition = End;
   return Count;
@@ -87,6 +87,10 @@ void TMemoryStream::ExtendTo(int64_t NewEnd) {
   // The gap between the old end and a position seeked past it reads as zero bytes.
   std::memset(FMemory.get() + FSize, 0, static_cast<size_t>(NewEnd - FSize));
   FSize = NewEnd;
+}
+
+void TMemoryStream::ZeroGap() noexcept {
+  std::memset(FMemory.get() + FSize, 0, static_cast<size_t>(FPosition - FSize));
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {

@@ -64,6 +64,15 @@ class TMemoryStream {
  protected:
   // Grows the size to NewEnd, zero-filling any gap between the old size and NewEnd.
   void ExtendTo(int64_t NewEnd);
+  // Grows the size to NewEnd (past the size) for a write of the bytes from the position to
+  // NewEnd: only a gap between the old size and the position is zero-filled. Inline: a writer
+  // appending a file field by field comes here for every field.
+  void GrowForWrite(int64_t NewEnd) {
+    if (NewEnd > FCapacity) Reserve(NewEnd);
+    if (FPosition > FSize) ZeroGap();
+    FSize = NewEnd;
+  }
+  void ZeroGap() noexcept;  // the bytes between the size and the position
 
   std::unique_ptr<uint8_t[]> FMemory;
   int64_t FCapacity = 0;

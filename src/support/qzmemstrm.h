@@ -27,12 +27,12 @@ class TqzMemStream : public TMemoryStream {
   }
 
   void WriteByte(uint8_t Value) {
-    if (FPosition >= FSize) ExtendTo(FPosition + 1);
+    if (FPosition >= FSize) GrowForWrite(FPosition + 1);
     FMemory[FPosition++] = Value;
   }
 
   void WriteInt32(int32_t Value) {
-    if (FSize - FPosition < 4) ExtendTo(FPosition + 4);
+    if (FSize - FPosition < 4) GrowForWrite(FPosition + 4);
     uint32_t U = static_cast<uint32_t>(Value);
     uint8_t* P = FMemory.get() + FPosition;
     P[0] = uint8_t(U);
