@@ -267,8 +267,8 @@ void ReserveMsgRecords(std::vector<TMsg>& Msgs, const TqzMemStream& S, int32_t C
   Msgs.reserve(static_cast<size_t>(std::min<int64_t>(Count, Fits)));
 }
 
-void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs) {
-  Msgs.clear();
+void ReadMsgRecords(TqzMemStream& S, const std::function<void(int32_t Count)>& OnCount,
+                    const std::function<void(TMsg& Msg)>& OnRecord) {
   int32_t Count;
   try {
     Count = ReadMsgCount(S);
@@ -276,15 +276,24 @@ void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs) {
     throw EReadError("the record count: " + E.Message() + " at byte offset " +
                      std::to_string(S.Position()));
   }
-  ReserveMsgRecords(Msgs, S, Count);
+  if (OnCount) OnCount(Count);
+  TMsg Msg;
   for (int32_t I = 0; I < Count; ++I) {
     try {
-      Msgs.push_back(ReadMsgRecord(S));
+      ReadMsgRecordInto(S, Msg);
     } catch (const EReadError& E) {
       throw EReadError("record " + std::to_string(I + 1) + " of " + std::to_string(Count) + ": " +
                        E.Message());
     }
+    if (OnRecord) OnRecord(Msg);
   }
+}
+
+void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs) {
+  Msgs.clear();
+  ReadMsgRecords(
+      S, [&](int32_t Count) { ReserveMsgRecords(Msgs, S, Count); },
+      [&](TMsg& Msg) { Msgs.push_back(std::move(Msg)); });
 }
 
 TMsgRowValues UneditedRowValues(const TMsg& Msg) noexcept {

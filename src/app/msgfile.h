@@ -104,6 +104,11 @@ void ReserveMsgRecords(std::vector<TMsg>& Msgs, const TqzMemStream& S, int32_t C
 // first). On a read error, Msgs keeps the records read in full before it, and the error names
 // the record (its number from 1, and the count) and the byte offset where reading stopped.
 void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs);
+// Reads a whole file as ReadMsgFile does, with the same errors, but hands each record to
+// OnRecord (when given) instead of keeping it: the TMsg is the reader's, reused for the next
+// record, and OnRecord may take its contents. OnCount, when given, hears the count first.
+void ReadMsgRecords(TqzMemStream& S, const std::function<void(int32_t Count)>& OnCount,
+                    const std::function<void(TMsg& Msg)>& OnRecord);
 
 // The editable values of the row loaded from a record.
 struct TMsgRowValues {

@@ -95,11 +95,14 @@ void NoteUnreadText(std::string_view Unread, std::ostream& Err) {
       << "\", which was not read\n";
 }
 
-void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content) {
+void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content, bool KeepRecords) {
   Content.Bytes.LoadFromFile(FileName);
   const auto Where = [&] { return "Cannot read " + ReadFileDisplayName(FileName) + ": "; };
   try {
-    ReadMsgFile(Content.Bytes, Content.Msgs);
+    if (KeepRecords)
+      ReadMsgFile(Content.Bytes, Content.Msgs);
+    else
+      ReadMsgRecords(Content.Bytes, {}, {});
   } catch (const EReadError& E) {
     throw EReadError(Where() + E.Message());
   } catch (const ERangeError& E) {
@@ -108,8 +111,9 @@ void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content) {
 }
 
 TMsgFileForForm::TMsgFileForForm(const std::string& FileName) : FName(FileName) {
+  // The records are only checked: the form keeps what it needs when it loads the file.
   TMsgFileContent Content;
-  ReadMsgFileWhole(FileName, Content);
+  ReadMsgFileWhole(FileName, Content, false);
   if (!NamesStandardStream(FileName)) return;
 
   std::string Folder = (std::filesystem::temp_directory_path() / "vellum-cli-XXXXXX").string();

@@ -51,12 +51,14 @@ void NoteUnreadText(std::string_view Unread, std::ostream& Err);
 
 // A message file decoded whole, as every subcommand needs it before it starts: a file that
 // does not decode completely is EReadError (or ERangeError) naming the file, the record and
-// the byte offset where reading stopped. "-" reads standard input.
+// the byte offset where reading stopped. "-" reads standard input. Without KeepRecords the
+// records are checked and Msgs stays empty.
 struct TMsgFileContent {
   TqzMemStream Bytes;
   std::vector<TMsg> Msgs;
 };
-void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content);
+void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content,
+                      bool KeepRecords = true);
 
 // A message file for the editor's form, which loads by name: FileName itself, or for standard
 // input (which cannot be read twice) a private copy of its bytes, removed with this object.
