@@ -95,9 +95,10 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   try {
     TMsg Msg;
     for (int32_t I = 0; I < Count; ++I) {
-      const int64_t At = ReadMsgRecordInto(S, Msg, [&Groups](int32_t Group) { Groups.Add(Group); });
+      // The place first: whatever Kept holds has its place, should keeping fail.
+      MessageAt.push_back(
+          ReadMsgRecordInto(S, Msg, [&Groups](int32_t Group) { Groups.Add(Group); }));
       Kept.Add(Msg);
-      MessageAt.push_back(At);
     }
   } catch (...) {
     if (!AtStart) throw;

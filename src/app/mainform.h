@@ -149,7 +149,7 @@ class TForm1 {
   std::optional<int32_t> StoredInteger(int RecNo, const TIntegerField* Field) const;
   // The records read and the groups they use, made the kept records, the group set and the
   // rows of the table (emptied first). Each row's values are read from S, at the place
-  // MessageAt gives for its record.
+  // MessageAt gives for its record (at least one place for each kept record).
   void FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int64_t>& MessageAt,
                  const TISet& Groups);
   // The values of the row at RecNo as stored, copied.
