@@ -1,10 +1,13 @@
 // Arbitrary bytes as a message file: decoding must fail cleanly or succeed, and what decodes
-// must write back and read again to the same kept records.
+// must write back and read again to the same kept records. The editor's compact kept records,
+// with the row values read again from the bytes, must write the very same file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "app/keptrecords.h"
 #include "app/msgfile.h"
 #include "rtl/exception.h"
 
@@ -42,6 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   vellum::TqzMemStream Out;
   vellum::WriteMsgFile(Out, Msgs);
+
+  vellum::TKeptRecords Kept;
+  std::vector<int64_t> MessageAt;
+  In.SetPosition(0);
+  const int32_t Count = vellum::ReadMsgCount(In);
+  vellum::TMsg Msg;
+  for (int32_t I = 0; I < Count; ++I) {
+    MessageAt.push_back(vellum::ReadMsgRecordInto(In, Msg));
+    Kept.Add(Msg);
+  }
+  std::vector<vellum::TMsgRow> Rows;
+  for (int64_t At : MessageAt) Rows.push_back(vellum::ReadMsgRowAt(In, At));
+  vellum::TqzMemStream FromKept;
+  vellum::WriteMsgFile(FromKept, Kept, [&](size_t I) {
+    return vellum::TMsgRowValues{Rows[I].Message, Rows[I].Group, Rows[I].Color};
+  });
+  if (FromKept.Size() != Out.Size() ||
+      std::memcmp(FromKept.Memory(), Out.Memory(), static_cast<size_t>(Out.Size())) != 0)
+    std::abort();
+
   Out.SetPosition(0);
   std::vector<vellum::TMsg> Again;
   vellum::ReadMsgFile(Out, Again);
