@@ -701,14 +701,15 @@ const std::vector<TFieldDef*>& TDataSet::FieldDefList() {
 TField* TDataSet::AddField(std::unique_ptr<TField> Field) {
   CheckInactive();
   if (FindField(Field->FieldName())) DatabaseErrorFmt(SDuplicateFieldName, Field->FieldName());
-  auto Attach = [this](auto& Self, TField* F) -> void {
-    F->SetDataSet(this);
-    if (auto* Object = dynamic_cast<TObjectField*>(F))
-      for (const auto& Child : Object->Fields()) Self(Self, Child.get());
-  };
-  Attach(Attach, Field.get());
+  AttachField(Field.get());
   FFieldListValid = false;
   return FFields.Add(std::move(Field));
+}
+
+void TDataSet::AttachField(TField* Field) {
+  Field->SetDataSet(this);
+  if (auto* Object = dynamic_cast<TObjectField*>(Field))
+    for (const auto& Child : Object->Fields()) AttachField(Child.get());
 }
 
 TField* TDataSet::FindField(std::string_view FieldName) {
@@ -784,12 +785,7 @@ void TDataSet::CreateFields() {
     return Result;
   };
   for (auto& F : Create(Create, FFieldDefs)) {
-    auto Attach = [this](auto& Self, TField* Field) -> void {
-      Field->SetDataSet(this);
-      if (auto* Object = dynamic_cast<TObjectField*>(Field))
-        for (const auto& Child : Object->Fields()) Self(Self, Child.get());
-    };
-    Attach(Attach, F.get());
+    AttachField(F.get());
     FFields.Add(std::move(F));
   }
   FFieldListValid = false;

@@ -374,6 +374,8 @@ class TDataSet : public TComponent {
   // Drops the pending changes of modified blob fields (CloseBlob) once a row is done with.
   void FreeFieldBuffers();
   void RebuildFieldList();
+  // Makes Field, and the children of an object field at every depth, fields of this dataset.
+  void AttachField(TField* Field);
 
   TDataSetState FState = dsInactive;
   TDataSetState FDisableState = dsInactive;
