@@ -486,7 +486,9 @@ class TMemTable : public TDataSet {
   friend class TMemTableLayout;      // the layout's view for the table's tests (memtbl_internal.h)
 
   using TSlotInfo = TFieldSlot;
-  class TDirectRecNoScope;  // memtbl_internal.h
+  // The scope of a read by record number (memtbl_internal.h): takes the access lock; the
+  // returned clean-up puts back the DirectRecNo it found and gives the lock back.
+  auto EnterDirectRecNo();
 
   // Row attachment (TMemoryRecord).
   void AttachRow(TMemoryRecord* Row, bool Attach);

@@ -7,6 +7,7 @@
 
 #include "memtbl/memtbl.h"
 #include "memtbl/rowlayout.h"
+#include "rtl/finally.h"
 
 namespace vellum {
 
@@ -30,25 +31,15 @@ class TMemTableLayout {
   const TMemTable& FTable;
 };
 
-// Sets DirectRecNo for the scope, then puts back the one it found and gives the lock back. A
-// read by record number inside an edit in place must leave the edited row's number in force.
-class TMemTable::TDirectRecNoScope {
- public:
-  explicit TDirectRecNoScope(TMemTable& Table) : FTable(Table) {
-    FTable.LockAccess();
-    FSaved = FTable.FDirectRecNo;
-  }
-  ~TDirectRecNoScope() {
-    FTable.FDirectRecNo = FSaved;
-    FTable.UnlockAccess();
-  }
-  void Set(int RecNo) noexcept { FTable.FDirectRecNo = RecNo; }
-  TDirectRecNoScope(const TDirectRecNoScope&) = delete;
-  TDirectRecNoScope& operator=(const TDirectRecNoScope&) = delete;
-
- private:
-  TMemTable& FTable;
-  int FSaved = 0;
-};
+// The caller sets FDirectRecNo freely while the returned clean-up lives. A read by record
+// number inside an edit in place must leave the edited row's number in force, so the one found
+// is put back; it is read under the lock, as another thread's read may be changing it.
+inline auto TMemTable::EnterDirectRecNo() {
+  LockAccess();
+  return TFinally([this, Saved = FDirectRecNo] {
+    FDirectRecNo = Saved;
+    UnlockAccess();
+  });
+}
 
 }  // namespace vellum
