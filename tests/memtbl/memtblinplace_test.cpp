@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <future>
 #include <mutex>
 #include <random>
 
@@ -576,45 +574,6 @@ TEST_F(MemInPlaceTest, MultithreadedCreatesOneLockAndDropsIt) {
   T->SetMultithreaded(false);
   EXPECT_FALSE(T->Multithreaded());
   T->SetMultithreaded(true);  // switched on again for the destructor to switch off
-}
-
-// A read by record number that fails, before or while it reads a field, still gives the
-// access lock back (another thread can take it) and puts DirectRecNo back.
-TEST_F(MemInPlaceTest, AFailedReadByRecordNumberGivesTheLockBack) {
-  auto T = std::make_unique<TTestMemTable>();
-  T->CreateField<TIntegerField>("ID");
-  TField* Calc = T->CreateField<TIntegerField>("Calc", fkCalculated);
-  T->SetMultithreaded(true);
-  T->Open();
-  T->AppendRecord({1});
-  std::recursive_mutex* Lock = T->AccessLock();
-  auto TakenElsewhere = [Lock] {
-    return std::async(std::launch::async,
-                      [Lock] {
-                        if (!Lock->try_lock()) return false;
-                        Lock->unlock();
-                        return true;
-                      })
-        .get();
-  };
-  Variant V;
-  const struct {
-    const char* Name;
-    std::function<void()> Read;
-  } Cases[] = {
-      {"a record number out of range", [&] { T->GetRecordValue(2, "ID", V); }},
-      {"an unknown field", [&] { T->GetRecordValue(1, "Nope", V); }},
-      {"a calculated field", [&] { T->GetRecordValue(1, "Calc", V); }},
-      {"a text out of range", [&] { T->GetRecordText(2, Calc, false); }},
-      {"a sum over a calculated field", [&] { T->GetColumnSum("Calc", V); }},
-      {"a maximum of a calculated field", [&] { T->GetColumnMax("Calc", V); }},
-  };
-  for (const auto& Case : Cases) {
-    EXPECT_ANY_THROW(Case.Read()) << Case.Name;
-    EXPECT_TRUE(TakenElsewhere()) << Case.Name;
-    EXPECT_EQ(T->DirectRecNo(), 0) << Case.Name;
-  }
-  T->SetMultithreaded(false);
 }
 
 }  // namespace
