@@ -32,6 +32,21 @@ std::unique_ptr<TMemTable> MakeTable() {
   return T;
 }
 
+// The bytes one row takes in the "Records" image: what a table of one empty row writes after
+// the eight-byte header.
+size_t RowImageSize() {
+  static const size_t Size = [] {
+    auto T = MakeTable();
+    T->Open();
+    T->Append();
+    T->Post();
+    TPropertyWriter Writer;
+    T->DefineProperties(Writer);
+    return Writer.Properties().at("Records").size() - 8;
+  }();
+  return Size;
+}
+
 // Reads every field of the row the table currently reads from; conversion failures are fine.
 void ReadFields(TMemTable& T) {
   for (TField* F : T.FieldList()) {
@@ -64,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Count >= 0) {
     TPropertyWriter Writer;
     T->DefineProperties(Writer);
-    const size_t Used = 8 + static_cast<size_t>(Count) * static_cast<size_t>(T->DataAreaSize());
+    const size_t Used = 8 + static_cast<size_t>(Count) * RowImageSize();
     if (Writer.Properties().at("Records") != Payload.substr(0, Used)) std::abort();
   }
 

@@ -389,11 +389,33 @@ void TDataSet::UpdateRecord() {
   DataEvent(deUpdateRecord, 0);
 }
 
-void TDataSet::BeginInsertAppend() {
+void TDataSet::BeginInsertAppend(bool Append) {
   CheckBrowseMode();
   if (!CanModify()) DatabaseError(SDataSetReadOnly);
   DoBeforeInsert();
   DoBeforeScroll();
+  if (Append) {
+    // An appended row follows the last one: the window is rebuilt backwards from the end,
+    // the new row at its bottom.
+    ClearBuffers();
+    InitRecord(FBuffers[0]);
+    SetBookmarkFlag(FBuffers[0], bfEOF);
+    FRecordCount = 1;
+    FBOF = false;
+    GetPriorRecords();
+    return;
+  }
+  // An inserted row goes before the current one, whose bookmark it keeps so that the subclass
+  // knows where to put it; with no current row it goes first.
+  const TBookmarkStr OldCurrent = GetBookmarkStr();
+  ShiftForInsert();
+  TRecordBuffer Buffer = ActiveBuffer();
+  InitRecord(Buffer);
+  if (FRecordCount == 0 || OldCurrent.empty())
+    SetBookmarkFlag(Buffer, bfBOF);
+  else
+    SetBookmarkData(Buffer, OldCurrent.data());
+  if (FRecordCount < FBufferCount) ++FRecordCount;
 }
 
 void TDataSet::ReturnToBrowse() {
@@ -424,52 +446,19 @@ void TDataSet::ShiftForInsert() {
 }
 
 void TDataSet::Insert() {
-  BeginInsertAppend();
-  const TBookmarkStr OldCurrent = GetBookmarkStr();
-  ShiftForInsert();
-  TRecordBuffer Buffer = ActiveBuffer();
-  InitRecord(Buffer);
-  if (FRecordCount == 0 || OldCurrent.empty())
-    SetBookmarkFlag(Buffer, bfBOF);
-  else
-    SetBookmarkData(Buffer, OldCurrent.data());
-  if (FRecordCount < FBufferCount) ++FRecordCount;
+  BeginInsertAppend(false);
   InternalInsert();
   EndInsertAppend();
 }
 
 void TDataSet::Append() {
-  BeginInsertAppend();
-  ClearBuffers();
-  TRecordBuffer Buffer = FBuffers[0];
-  InitRecord(Buffer);
-  SetBookmarkFlag(Buffer, bfEOF);
-  FRecordCount = 1;
-  FBOF = false;
-  GetPriorRecords();
+  BeginInsertAppend(true);
   InternalInsert();
   EndInsertAppend();
 }
 
 void TDataSet::AddRecord(std::initializer_list<Variant> Values, bool Append) {
-  BeginInsertAppend();
-  if (Append) {
-    ClearBuffers();
-    InitRecord(FBuffers[0]);
-    SetBookmarkFlag(FBuffers[0], bfEOF);
-    FRecordCount = 1;
-    FBOF = false;
-    GetPriorRecords();
-  } else {
-    const TBookmarkStr OldCurrent = GetBookmarkStr();
-    ShiftForInsert();
-    InitRecord(ActiveBuffer());
-    if (FRecordCount == 0 || OldCurrent.empty())
-      SetBookmarkFlag(ActiveBuffer(), bfBOF);
-    else
-      SetBookmarkData(ActiveBuffer(), OldCurrent.data());
-    if (FRecordCount < FBufferCount) ++FRecordCount;
-  }
+  BeginInsertAppend(Append);
   SetState(dsInsert);
   try {
     SetFields(Values);
@@ -712,14 +701,15 @@ const std::vector<TFieldDef*>& TDataSet::FieldDefList() {
 TField* TDataSet::AddField(std::unique_ptr<TField> Field) {
   CheckInactive();
   if (FindField(Field->FieldName())) DatabaseErrorFmt(SDuplicateFieldName, Field->FieldName());
-  auto Attach = [this](auto& Self, TField* F) -> void {
-    F->SetDataSet(this);
-    if (auto* Object = dynamic_cast<TObjectField*>(F))
-      for (const auto& Child : Object->Fields()) Self(Self, Child.get());
-  };
-  Attach(Attach, Field.get());
+  AttachField(Field.get());
   FFieldListValid = false;
   return FFields.Add(std::move(Field));
+}
+
+void TDataSet::AttachField(TField* Field) {
+  Field->SetDataSet(this);
+  if (auto* Object = dynamic_cast<TObjectField*>(Field))
+    for (const auto& Child : Object->Fields()) AttachField(Child.get());
 }
 
 TField* TDataSet::FindField(std::string_view FieldName) {
@@ -795,12 +785,7 @@ void TDataSet::CreateFields() {
     return Result;
   };
   for (auto& F : Create(Create, FFieldDefs)) {
-    auto Attach = [this](auto& Self, TField* Field) -> void {
-      Field->SetDataSet(this);
-      if (auto* Object = dynamic_cast<TObjectField*>(Field))
-        for (const auto& Child : Object->Fields()) Self(Self, Child.get());
-    };
-    Attach(Attach, F.get());
+    AttachField(F.get());
     FFields.Add(std::move(F));
   }
   FFieldListValid = false;

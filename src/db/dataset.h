@@ -350,7 +350,10 @@ class TDataSet : public TComponent {
     UpdateCursorPos();
     InternalDelete();
   }
-  void BeginInsertAppend();
+  // The one preparation of a new row, for Insert, Append and AddRecord alike: checks that the
+  // dataset may take one, fires BeforeInsert and BeforeScroll, and makes an initialized buffer
+  // the active one, at the end of the rows (Append) or before the current row (else).
+  void BeginInsertAppend(bool Append);
   // The end of an edit or insert, kept or dropped: field buffers freed, browse state, the
   // window re-read.
   void ReturnToBrowse();
@@ -371,6 +374,8 @@ class TDataSet : public TComponent {
   // Drops the pending changes of modified blob fields (CloseBlob) once a row is done with.
   void FreeFieldBuffers();
   void RebuildFieldList();
+  // Makes Field, and the children of an object field at every depth, fields of this dataset.
+  void AttachField(TField* Field);
 
   TDataSetState FState = dsInactive;
   TDataSetState FDisableState = dsInactive;

@@ -11,6 +11,7 @@
 #include "memtbl/memtbl.h"
 #include "rtl/convert.h"
 #include "rtl/errordisplay.h"
+#include "rtl/finally.h"
 
 namespace vellum {
 
@@ -301,10 +302,8 @@ bool TMemTable::AcceptsCurrentRow() {
   // A handler may look at anything, so it gets the copy the framework describes.
   const bool InPlace = FRowsReadableInPlace && !(Handler && Filtered());
   TTempStateGuard StateGuard(*this, dsFilter);
-  struct TRowInPlace {
-    const uint8_t*& Row;
-    ~TRowInPlace() { Row = nullptr; }
-  } RowGuard{FFilterRow};
+  // A row read in place is only lent for this test: a later read must not see it.
+  TFinally ForgetRow([this] { FFilterRow = nullptr; });
   bool Accept = true;
   try {
     PrefetchForRowTest(InPlace);

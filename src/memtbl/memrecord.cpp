@@ -234,12 +234,6 @@ void TMemTable::PrefetchRow(int Index, const TSlotInfo* Slot) const noexcept {
   __builtin_prefetch(At + 64);
 }
 
-uint8_t* TMemTable::FieldSlot(uint8_t* Buffer, const TField* Field) {
-  if (!Buffer || !Field) return nullptr;
-  const TSlotInfo* S = SlotInfo(Field);
-  return S ? Buffer + S->Offset : nullptr;
-}
-
 // ------------------------------------------------------------------------------ record buffers
 
 std::string& TMemTable::BlobSlot(TRecordBuffer Buffer, int BlobIndex) const {
@@ -286,12 +280,13 @@ uint16_t TMemTable::GetRecordSize() {
 }
 
 void TMemTable::FillAutoIncFields(TRecordBuffer Buffer) {
+  if (!Buffer) return;
   bool Filled = false;
   for (TField* F : FieldList()) {
     if (F->FieldKind() != fkData || F->DataType() != ftAutoInc) continue;
-    uint8_t* Slot = FieldSlot(Buffer, F);
-    if (!Slot) continue;
-    TRowLayout::WriteInt32(Slot, FNextAutoInc);
+    const TSlotInfo* S = SlotInfo(F);
+    if (!S) continue;
+    TRowLayout::WriteInt32(Buffer + S->Offset, FNextAutoInc);
     Filled = true;
   }
   if (Filled) ++FNextAutoInc;

@@ -218,10 +218,6 @@ class TMemTable : public TDataSet {
   int RowCount() const noexcept { return FRows.Count(); }
   // The row at Index of RowList (EListError outside).
   TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
-  // The bytes of the row at Index, as Data() const gives them. Going: readers outside this
-  // library take the reads by record number below instead.
-  const uint8_t* RowData(int Index) const { return FRows.At(Index)->FData; }
-  int DataAreaSize() const noexcept { return FLayout.DataAreaSize(); }
   int32_t LastRecordId() const noexcept { return FLastRecordId; }
   int32_t NextAutoInc() const noexcept { return FNextAutoInc; }
   int DirectRecNo() const noexcept { return FDirectRecNo; }
@@ -229,13 +225,6 @@ class TMemTable : public TDataSet {
   bool HasIndexFields() const noexcept { return FHasIndexFields; }
   bool IndexDescending() const noexcept { return FIndexDescending; }
   bool IndexCaseInsensitive() const noexcept { return FIndexCaseInsensitive; }
-
-  // The flag byte of Field's slot in a data area, nullptr when Buffer is null, the field's name
-  // is not a definition, or its type is not stored. Going, as RowData.
-  uint8_t* FieldSlot(uint8_t* Buffer, const TField* Field);
-  const uint8_t* FieldSlot(const uint8_t* Buffer, const TField* Field) {
-    return FieldSlot(const_cast<uint8_t*>(Buffer), Field);  // finds the slot, writes nothing
-  }
 
   // ---------------------------------------------------------------- public operations
   // Empties an open table (a pending edit cancelled), or opens a closed one.
@@ -486,7 +475,9 @@ class TMemTable : public TDataSet {
   friend class TMemTableLayout;      // the layout's view for the table's tests (memtbl_internal.h)
 
   using TSlotInfo = TFieldSlot;
-  class TDirectRecNoScope;  // memtbl_internal.h
+  // The scope of a read by record number (memtbl_internal.h): takes the access lock; the
+  // returned clean-up puts back the DirectRecNo it found and gives the lock back.
+  auto EnterDirectRecNo();
 
   // Row attachment (TMemoryRecord).
   void AttachRow(TMemoryRecord* Row, bool Attach);
@@ -511,6 +502,7 @@ class TMemTable : public TDataSet {
   // View (a clean area of the layout's size).
   const uint8_t* RowArea(const TMemoryRecord* Row, std::vector<uint8_t>& View) const noexcept;
 
+  int DataAreaSize() const noexcept { return FLayout.DataAreaSize(); }
   const TSlotInfo* SlotInfo(const TField* Field) const noexcept { return FLayout.Slot(Field); }
   // The slot (its flag byte) of a data field's value in the active record buffer, with the
   // field's slot info in S; nullptr when there is no buffer or slot, or the value is null (a

@@ -7,48 +7,50 @@
 
 #include "memtbl/memtbl.h"
 #include "memtbl/rowlayout.h"
+#include "rtl/finally.h"
 
 namespace vellum {
 
-// A table's row layout and the places of the rest of a record buffer: the calculated area
-// after the data area, the bookmark info (record ID int32 and a TBookmarkFlag byte) at
-// BookmarkInfoOffset, the blob slots (one byte string per blob field) at BlobSlotsOffset;
-// BufferSize covers all of it.
+// A table's row layout, the size of its data area and each field's slot in it, and the places
+// of the rest of a record buffer: the calculated area after the data area, the bookmark info
+// (record ID int32 and a TBookmarkFlag byte) at BookmarkInfoOffset, the blob slots (one byte string
+// per blob field) at BlobSlotsOffset; BufferSize covers all of it.
 class TMemTableLayout {
  public:
   explicit TMemTableLayout(const TMemTable& Table) noexcept : FTable(Table) {}
 
   const TRowLayout& Rows() const noexcept { return FTable.FLayout; }
+  int DataAreaSize() const noexcept { return FTable.DataAreaSize(); }
   int BookmarkInfoOffset() const noexcept { return FTable.FBookmarkInfoOffset; }
   int BlobSlotsOffset() const noexcept { return FTable.FBlobSlotsOffset; }
   int BufferSize() const noexcept { return FTable.FBufferSize; }
   const std::vector<uint16_t>& FieldSlotOffsets() const noexcept {
     return FTable.FLayout.FieldSlotOffsets();
   }
+  // The flag byte of Field's slot in a data area laid out in full (a record buffer's, or a
+  // row's as its writable Data() gives it: a compact row's bytes are not), nullptr when Buffer
+  // is null, the field's name is not a definition, or its type is not stored.
+  uint8_t* FieldSlot(uint8_t* Buffer, const TField* Field) const noexcept {
+    const TFieldSlot* S = Buffer && Field ? FTable.SlotInfo(Field) : nullptr;
+    return S ? Buffer + S->Offset : nullptr;
+  }
+  const uint8_t* FieldSlot(const uint8_t* Buffer, const TField* Field) const noexcept {
+    return FieldSlot(const_cast<uint8_t*>(Buffer), Field);  // finds the slot, writes nothing
+  }
 
  private:
   const TMemTable& FTable;
 };
 
-// Sets DirectRecNo for the scope, then puts back the one it found and gives the lock back. A
-// read by record number inside an edit in place must leave the edited row's number in force.
-class TMemTable::TDirectRecNoScope {
- public:
-  explicit TDirectRecNoScope(TMemTable& Table) : FTable(Table) {
-    FTable.LockAccess();
-    FSaved = FTable.FDirectRecNo;
-  }
-  ~TDirectRecNoScope() {
-    FTable.FDirectRecNo = FSaved;
-    FTable.UnlockAccess();
-  }
-  void Set(int RecNo) noexcept { FTable.FDirectRecNo = RecNo; }
-  TDirectRecNoScope(const TDirectRecNoScope&) = delete;
-  TDirectRecNoScope& operator=(const TDirectRecNoScope&) = delete;
-
- private:
-  TMemTable& FTable;
-  int FSaved = 0;
-};
+// The caller sets FDirectRecNo freely while the returned clean-up lives. A read by record
+// number inside an edit in place must leave the edited row's number in force, so the one found
+// is put back; it is read under the lock, as another thread's read may be changing it.
+inline auto TMemTable::EnterDirectRecNo() {
+  LockAccess();
+  return TFinally([this, Saved = FDirectRecNo] {
+    FDirectRecNo = Saved;
+    UnlockAccess();
+  });
+}
 
 }  // namespace vellum

@@ -21,9 +21,9 @@ void TMemTable::GetColumnSumAt(int FieldIndex, Variant& Value) {
   long double FloatSum = 0;
   bool IntOverflow = false;
   {
-    TDirectRecNoScope Scope(*this);
+    const auto Restore = EnterDirectRecNo();
     for (int RecNo = 1; RecNo <= RowCount(); ++RecNo) {
-      Scope.Set(RecNo);
+      FDirectRecNo = RecNo;
       if (Field->FieldKind() != fkData)
         throw EDatabaseError(FormatMessage(SMemSumNotData, FieldIndex));
       if (Field->IsNull()) continue;
@@ -60,9 +60,9 @@ void TMemTable::GetExtremeValue(std::string_view FieldName, bool WantMax, Varian
   CheckActive();
   TField* Field = FieldByName(FieldName);
   Value = Variant::Null();
-  TDirectRecNoScope Scope(*this);
+  const auto Restore = EnterDirectRecNo();
   for (int RecNo = 1; RecNo <= RowCount(); ++RecNo) {
-    Scope.Set(RecNo);
+    FDirectRecNo = RecNo;
     // A stored row has no calculated area to read such a field from.
     if (Field->FieldKind() != fkData)
       throw EDatabaseError(FormatMessage(SMemExtremeNotData, Field->Index()));

@@ -15,9 +15,9 @@ namespace vellum {
 // number
 
 void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& Value) {
-  TDirectRecNoScope Scope(*this);
+  const auto Restore = EnterDirectRecNo();
   if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
-  Scope.Set(RecNo);
+  FDirectRecNo = RecNo;
   TField* Field = FLastValueField;
   if (!Field || FieldName != FLastValueFieldName) {
     Field = FieldByName(FieldName);
@@ -36,9 +36,9 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
 std::string TMemTable::GetRecordText(int RecNo, TField* Field, bool DisplayText) {
   if (!Field || Field->DataSet() != this)
     DatabaseErrorFmt(SMemForeignField, Field ? Field->DisplayName() : std::string());
-  TDirectRecNoScope Scope(*this);
+  const auto Restore = EnterDirectRecNo();
   if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
-  Scope.Set(RecNo);
+  FDirectRecNo = RecNo;
   return DisplayText ? Field->DisplayText() : Field->Text();
 }
 

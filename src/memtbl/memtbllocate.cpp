@@ -6,6 +6,7 @@
 
 #include "memtbl/memtbl.h"
 #include "rtl/convert.h"
+#include "rtl/finally.h"
 #include "rtl/localecompare.h"
 
 namespace vellum {
@@ -61,19 +62,13 @@ int TMemTable::FindMatch(const std::vector<TField*>& Fields, const Variant& KeyV
   // Key fields of the data area are read straight from each row; others need a buffer with
   // the calculated fields computed.
   TRecordBuffer Copy = DataOnly ? nullptr : AllocRecordBuffer();
-  const int SavedCursor = FCursorIndex;
-  struct TRestore {
-    TMemTable& T;
-    TRecordBuffer& Copy;
-    int Cursor;
-    ~TRestore() {
-      T.FScanBuffer = nullptr;
-      T.FScanIsRowData = false;
-      T.FScanRow = nullptr;
-      T.FCursorIndex = Cursor;
-      if (Copy) T.FreeRecordBuffer(Copy);
-    }
-  } Restore{*this, Copy, SavedCursor};
+  TFinally Restore([this, &Copy, SavedCursor = FCursorIndex] {
+    FScanBuffer = nullptr;
+    FScanIsRowData = false;
+    FScanRow = nullptr;
+    FCursorIndex = SavedCursor;
+    if (Copy) FreeRecordBuffer(Copy);
+  });
   const bool Filtering = IsFiltering();
   for (int I = 0; I < RowCount(); ++I) {
     if (Filtering) {
@@ -134,14 +129,10 @@ Variant TMemTable::Lookup(std::string_view KeyFields, const Variant& KeyValues,
   if (Index < 0) return Result;
   // The values are read from a copy of the row: the cursor would come straight back anyway.
   TRecordBuffer Copy = AllocRecordBuffer();
-  struct TRestore {
-    TMemTable& T;
-    TRecordBuffer& Copy;
-    ~TRestore() {
-      T.FScanBuffer = nullptr;
-      T.FreeRecordBuffer(Copy);
-    }
-  } Restore{*this, Copy};
+  TFinally Restore([this, &Copy] {
+    FScanBuffer = nullptr;
+    FreeRecordBuffer(Copy);
+  });
   CopyRowToBuffer(FRows.At(Index), Copy);
   FScanBuffer = Copy;
   return GetFieldValue(ResultFields);

@@ -18,8 +18,8 @@ using test::MemTableTest;
 class MemStoredTest : public MemTableTest {
  protected:
   // ID and Color integers, Message a 7-character text.
-  static std::unique_ptr<TMemTable> MakeTable(const std::string& IndexFieldNames = "") {
-    auto T = std::make_unique<TMemTable>();
+  static std::unique_ptr<test::TTestMemTable> MakeTable(const std::string& IndexFieldNames = "") {
+    auto T = std::make_unique<test::TTestMemTable>();
     T->CreateField<TIntegerField>("ID");
     T->CreateField<TIntegerField>("Color");
     T->CreateField<TStringField>("Message", fkData, 7);
@@ -164,7 +164,7 @@ TEST_F(MemStoredTest, ForeignBytesStayWithinTheirSlots) {
 // A long text slot of a stored row may hold bytes past its text; they are dropped on loading,
 // so that a later shorter text leaves nothing of the longer one and the rows write back clean.
 TEST_F(MemStoredTest, WhatLongTextSlotsHoldPastTheirTextsIsDropped) {
-  TMemTable T;
+  test::TTestMemTable T;
   T.CreateField<TIntegerField>("ID");
   T.CreateField<TStringField>("Message", fkData, 100);
   T.Open();

@@ -162,7 +162,7 @@ TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
     }
     return Low;
   };
-  auto SetId = [](TMemTable& T, TMemoryRecord* Row, int Id) {
+  auto SetId = [](TTestMemTable& T, TMemoryRecord* Row, int Id) {
     uint8_t* Slot = T.FieldSlot(Row->Data(), T.FieldByName("ID"));
     Slot[0] = 1;
     std::memcpy(Slot + 1, &Id, 4);

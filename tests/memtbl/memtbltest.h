@@ -31,6 +31,13 @@ class TTestMemTable : public TMemTable {
   const std::vector<uint16_t>& FieldSlotOffsets() const {
     return TMemTableLayout(*this).FieldSlotOffsets();
   }
+  int DataAreaSize() const { return TMemTableLayout(*this).DataAreaSize(); }
+  uint8_t* FieldSlot(uint8_t* Buffer, const TField* Field) const {
+    return TMemTableLayout(*this).FieldSlot(Buffer, Field);
+  }
+  const uint8_t* FieldSlot(const uint8_t* Buffer, const TField* Field) const {
+    return TMemTableLayout(*this).FieldSlot(Buffer, Field);
+  }
 };
 
 // A table whose rows with an odd Group are hidden, through the row-test extension point.

@@ -1,8 +1,11 @@
-// Reads by record number from several threads on one Multithreaded table (run under
-// ThreadSanitizer by test.sh).
+// Reads by record number from several threads on one Multithreaded table, and the access lock
+// they share (run under ThreadSanitizer by test.sh).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +65,44 @@ TEST_F(MemThreadedTest, RecordValuesAndColumnSumsFromTwoThreadsAreCorrect) {
   EXPECT_EQ(WrongValues.load(), 0);
   EXPECT_EQ(WrongSums.load(), 0);
   EXPECT_EQ(T.DirectRecNo(), 0);
+}
+
+// A read by record number that fails, before or while it reads a field, still gives the
+// access lock back (another thread can take it) and puts DirectRecNo back.
+TEST(MemThreadedLockTest, AFailedReadByRecordNumberGivesTheLockBack) {
+  TMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  TField* Calc = T.CreateField<TIntegerField>("Calc", fkCalculated);
+  T.SetMultithreaded(true);
+  T.Open();
+  T.AppendRecord({1});
+  std::recursive_mutex* Lock = T.AccessLock();
+  auto TakenElsewhere = [Lock] {
+    return std::async(std::launch::async,
+                      [Lock] {
+                        if (!Lock->try_lock()) return false;
+                        Lock->unlock();
+                        return true;
+                      })
+        .get();
+  };
+  Variant V;
+  const struct {
+    const char* Name;
+    std::function<void()> Read;
+  } Cases[] = {
+      {"a record number out of range", [&] { T.GetRecordValue(2, "ID", V); }},
+      {"an unknown field", [&] { T.GetRecordValue(1, "Nope", V); }},
+      {"a calculated field", [&] { T.GetRecordValue(1, "Calc", V); }},
+      {"a text out of range", [&] { T.GetRecordText(2, Calc, false); }},
+      {"a sum over a calculated field", [&] { T.GetColumnSum("Calc", V); }},
+      {"a maximum of a calculated field", [&] { T.GetColumnMax("Calc", V); }},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_ANY_THROW(Case.Read()) << Case.Name;
+    EXPECT_TRUE(TakenElsewhere()) << Case.Name;
+    EXPECT_EQ(T.DirectRecNo(), 0) << Case.Name;
+  }
 }
 
 }  // namespace
