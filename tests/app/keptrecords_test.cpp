@@ -42,19 +42,26 @@ std::string MixedFile() {
   return FileOf(Records, TrailerBytes);
 }
 
+// A file read both ways: kept as the editor keeps it, with where each message begins, and
+// whole as TMsg records. Bytes stays the stream the kept records were read from.
 struct TKeptFile {
+  TqzMemStream Bytes;
   TKeptRecords Kept;
   std::vector<int64_t> MessageAt;
+  std::vector<TMsg> Msgs;
 };
 
-TKeptFile KeepAll(TqzMemStream& S) {
+TKeptFile ReadBothWays(const std::string& File) {
   TKeptFile F;
-  const int32_t Count = ReadMsgCount(S);
+  F.Bytes = StreamOf(File);
+  const int32_t Count = ReadMsgCount(F.Bytes);
   TMsg Msg;
   for (int32_t I = 0; I < Count; ++I) {
-    F.MessageAt.push_back(ReadMsgRecordInto(S, Msg));
+    F.MessageAt.push_back(ReadMsgRecordInto(F.Bytes, Msg));
     F.Kept.Add(Msg);
   }
+  TqzMemStream Again = StreamOf(File);
+  ReadMsgFile(Again, F.Msgs);
   return F;
 }
 
@@ -64,11 +71,8 @@ TEST(KeptRecordsTest, EachRecordIsWrittenAsTheRecordItWasKeptFrom) {
                                     WriteMsgFile(Demo, MakeDemoMessages({300, 5}));
                                     return Content(Demo);
                                   }()}) {
-    TqzMemStream S = StreamOf(File);
-    const TKeptFile F = KeepAll(S);
-    TqzMemStream Again = StreamOf(File);
-    std::vector<TMsg> Msgs;
-    ReadMsgFile(Again, Msgs);
+    const TKeptFile F = ReadBothWays(File);
+    const std::vector<TMsg>& Msgs = F.Msgs;
     ASSERT_EQ(F.Kept.Count(), Msgs.size());
     for (size_t I = 0; I < Msgs.size(); ++I) {
       SCOPED_TRACE("record " + std::to_string(I));
@@ -86,13 +90,8 @@ TEST(KeptRecordsTest, EachRecordIsWrittenAsTheRecordItWasKeptFrom) {
 }
 
 TEST(KeptRecordsTest, AnUneditedFileIsWrittenAsTheRecordsWouldBe) {
-  const std::string File = MixedFile();
-  TqzMemStream S = StreamOf(File);
-  const TKeptFile F = KeepAll(S);
-  std::vector<TMsg> Msgs;
-  TqzMemStream Again = StreamOf(File);
-  ReadMsgFile(Again, Msgs);
-
+  const TKeptFile F = ReadBothWays(MixedFile());
+  const std::vector<TMsg>& Msgs = F.Msgs;
   TqzMemStream FromKept, FromMsgs;
   WriteMsgFile(FromKept, F.Kept, [&](size_t I) { return UneditedRowValues(Msgs[I]); });
   WriteMsgFile(FromMsgs, Msgs);
@@ -102,12 +101,9 @@ TEST(KeptRecordsTest, AnUneditedFileIsWrittenAsTheRecordsWouldBe) {
 }
 
 TEST(KeptRecordsTest, TheRowValuesAreReadAgainFromWhereTheMessageBegins) {
-  const std::string File = MixedFile();
-  TqzMemStream S = StreamOf(File);
-  const TKeptFile F = KeepAll(S);
-  std::vector<TMsg> Msgs;
-  TqzMemStream Again = StreamOf(File);
-  ReadMsgFile(Again, Msgs);
+  TKeptFile F = ReadBothWays(MixedFile());
+  TqzMemStream& S = F.Bytes;
+  const std::vector<TMsg>& Msgs = F.Msgs;
   for (size_t I = 0; I < Msgs.size(); ++I) {
     const TMsgRow Row = ReadMsgRowAt(S, F.MessageAt[I]);
     const TMsgRowValues Expected = UneditedRowValues(Msgs[I]);
@@ -120,8 +116,7 @@ TEST(KeptRecordsTest, TheRowValuesAreReadAgainFromWhereTheMessageBegins) {
 }
 
 TEST(KeptRecordsTest, ClearForgetsEveryRecord) {
-  TqzMemStream S = StreamOf(MixedFile());
-  TKeptFile F = KeepAll(S);
+  TKeptFile F = ReadBothWays(MixedFile());
   F.Kept.Clear();
   EXPECT_TRUE(F.Kept.Empty());
   TqzMemStream Out;
