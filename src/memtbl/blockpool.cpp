@@ -310,4 +310,23 @@ void TBlockPool::Release(uint8_t* Block) noexcept {
   if (--FLive == 0) Reset(FRequested);
 }
 
+void* TSharedBlockPool::Allocate() {
+#ifdef VELLUM_HEAP_SLABS
+  return ::operator new(FBlockSize);
+#else
+  const std::lock_guard<std::mutex> Lock(FLock);
+  return FPool.Allocate();
+#endif
+}
+
+void TSharedBlockPool::Release(void* Block) noexcept {
+#ifdef VELLUM_HEAP_SLABS
+  ::operator delete(Block);
+#else
+  if (!Block) return;
+  const std::lock_guard<std::mutex> Lock(FLock);
+  FPool.Release(static_cast<uint8_t*>(Block));
+#endif
+}
+
 }  // namespace vellum

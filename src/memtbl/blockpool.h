@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace vellum {
@@ -60,6 +61,25 @@ class TBlockPool {
   uint8_t* FEnd = nullptr;
   bool FUsedSlab = false;  // the newest slab served a pool before: not zero
   size_t FLive = 0;
+};
+
+// TSharedBlockPool: a TBlockPool that threads may share, each call under a lock; for small
+// objects that any thread may make, made by the million (a table's row objects), where a heap
+// block each would cost a header and rounding. Under AddressSanitizer
+// each block is a heap block of its own, so that a use after release is still caught.
+class TSharedBlockPool {
+ public:
+  explicit TSharedBlockPool(size_t BlockSize) : FPool(BlockSize), FBlockSize(BlockSize) {}
+  TSharedBlockPool(const TSharedBlockPool&) = delete;
+  TSharedBlockPool& operator=(const TSharedBlockPool&) = delete;
+  // A block of the pool's size; std::bad_alloc when there is no memory.
+  void* Allocate();
+  void Release(void* Block) noexcept;
+
+ private:
+  std::mutex FLock;
+  TBlockPool FPool;
+  size_t FBlockSize;
 };
 
 }  // namespace vellum

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "memtbl/blockpool.h"
 #include "memtbl/memtbl.h"
 #include "rtl/convert.h"
 
@@ -19,6 +20,24 @@ constexpr int BookmarkInfoSize = 5;  // record ID and flag
 }  // namespace
 
 // ------------------------------------------------------------------------------ TMemoryRecord
+
+namespace {
+
+// Never destroyed: a row may outlive any other static object.
+TSharedBlockPool& RowObjects() {
+  static TSharedBlockPool& Pool = *new TSharedBlockPool(sizeof(TMemoryRecord));
+  return Pool;
+}
+
+}  // namespace
+
+void* TMemoryRecord::operator new(size_t) {
+  return RowObjects().Allocate();  // the class is final: every row has its size
+}
+
+void TMemoryRecord::operator delete(void* Row) noexcept {
+  RowObjects().Release(Row);
+}
 
 TMemoryRecord::TMemoryRecord(TMemTable* Table, bool Attach) {
   AttachTo(Table, Attach);

@@ -137,6 +137,10 @@ class TMemoryRecord final {
   ~TMemoryRecord();
   TMemoryRecord(const TMemoryRecord&) = delete;
   TMemoryRecord& operator=(const TMemoryRecord&) = delete;
+  // Rows come from a pool shared by every table: a heap block each would add a header to every
+  // row of a million.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Row) noexcept;
 
   TMemTable* Table() const noexcept { return FTable; }
   int32_t RecordId() const noexcept { return FRecordId; }
