@@ -336,7 +336,9 @@ TEST_F(SaveWithBackupTest, TheNewFileKeepsThePreviousRightsOwnerAndGroup) {
   test::WriteFileBytes(File, "private");
   ASSERT_EQ(::chmod(File.c_str(), 0600), 0);
   const bool Root = ::geteuid() == 0;
-  if (Root) ASSERT_EQ(::chown(File.c_str(), 1234, 5678), 0);
+  if (Root) {
+    ASSERT_EQ(::chown(File.c_str(), 1234, 5678), 0);
+  }
   const struct stat Before = StatOf(File);
   Save("new");
   const struct stat After = StatOf(File);

@@ -426,7 +426,9 @@ TEST_F(MemInPlaceTest, InPlaceReadersGiveWhatTheFieldsGive) {
       T->GetRecordValue(RecNo, Name, V);
       const std::optional<int64_t> Read = T->RecordInteger(RecNo, T->FieldByName(Name));
       ASSERT_EQ(Read.has_value(), !VarIsNull(V)) << Name << " of row " << RecNo;
-      if (Read) EXPECT_EQ(*Read, V.IntValue()) << Name << " of row " << RecNo;
+      if (Read) {
+        EXPECT_EQ(*Read, V.IntValue()) << Name << " of row " << RecNo;
+      }
     }
     Variant V;
     T->GetRecordValue(RecNo, "Message", V);

@@ -307,7 +307,9 @@ class MemTableModelTest : public MemTableTest {
       for (int Between = Previous + 1; Previous >= 0 && Between < At; ++Between)
         ASSERT_FALSE(M.Visible(Between)) << Where << ": window skips row " << Between;
       ASSERT_GT(At, Previous) << Where << ": window " << W;
-      if (W == T.ActiveRecord()) ASSERT_EQ(At, Index) << Where;
+      if (W == T.ActiveRecord()) {
+        ASSERT_EQ(At, Index) << Where;
+      }
       Previous = At;
     }
   }

@@ -153,10 +153,12 @@ TEST(RowLayoutTest, CompactRowsKeepEveryValueInWhatTheirValuesNeed) {
       T.GetRecordValue(I + 1, Name, V);
       EXPECT_EQ(L.RowHoldsValue(Row, S), !VarIsNull(V)) << Name << " of row " << I;
       if (VarIsNull(V)) continue;
-      if (S.DataType == ftInteger)
+      if (S.DataType == ftInteger) {
         EXPECT_EQ(L.RowInteger(Row, S), VarToInt(V)) << Name << " of row " << I;
-      if (TRowLayout::IsNarrowTextType(S.DataType))
+      }
+      if (TRowLayout::IsNarrowTextType(S.DataType)) {
         EXPECT_EQ(std::string(L.RowText(Row, S, S.Size)), VarToStr(V)) << Name << " of row " << I;
+      }
     }
   }
 }
