@@ -153,9 +153,12 @@ TGetResult TMemTable::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoC
       }
       break;
   }
-  // Rows are a kilobyte or more apart: loading the ones a walk reaches next hides the wait.
+  // A walk meets rows in its order, not in the order they lie in memory (by size and by
+  // arrival): loading the ones it reaches next hides the wait. The rows of a small table stay
+  // in the processor's cache, where asking costs more than it saves.
   constexpr int PrefetchDistance = 4;
-  if (Result == grOK && GetMode != gmCurrent) {
+  constexpr int CachedRows = 1 << 16;
+  if (Result == grOK && GetMode != gmCurrent && Count > CachedRows) {
     const int Step = GetMode == gmNext ? PrefetchDistance : -PrefetchDistance;
     PrefetchRow(FCursorIndex + Step);
     // The row object itself is loaded before its data: further ahead.
