@@ -39,6 +39,7 @@ struct TImportStats {
   int Lines = 0;         // data lines read (blank lines and the header not counted)
   int Unmatched = 0;     // lines whose ID has no row
   int ChangedPosts = 0;  // posts that changed a row's message or colour
+  int ChangedRows = 0;   // rows whose message or colour differ after the import from before
 };
 
 // The message file the editor opens at start, in the current directory.

@@ -62,6 +62,28 @@ void TForm1::btnImportClick() {
   SetModified(true);
 }
 
+namespace {
+
+// The rows of an import's step whose values at the end differ from those at the start: a row
+// that two lines changed, the second back again, did not change.
+int CountChangedRows(const TUndoStep& Step) {
+  std::vector<uint32_t> Order(Step.size());
+  for (uint32_t I = 0; I < Order.size(); ++I) Order[I] = I;
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](uint32_t A, uint32_t B) { return Step[A].RecordId < Step[B].RecordId; });
+  int Rows = 0;
+  for (size_t First = 0; First < Order.size();) {
+    size_t Last = First;
+    while (Last + 1 < Order.size() && Step[Order[Last + 1]].RecordId == Step[Order[First]].RecordId)
+      ++Last;
+    if (!(Step[Order[First]].Before == Step[Order[Last]].After)) ++Rows;
+    First = Last + 1;
+  }
+  return Rows;
+}
+
+}  // namespace
+
 // Each line finds its row as Locate("ID") would, starting from the row the line before found,
 // and changes it as an Edit and a Post would, with the post's rule checked. The rows are found
 // and changed in place: an import of a million lines must not pay for a cursor move and a post
@@ -145,11 +167,13 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   } catch (...) {
     // The rows changed before the failure stay changed; the flag must say so, or quitting
     // would lose them without a question. The cursor goes where the lines led it.
+    FLastImport.ChangedRows = CountChangedRows(Step);
     FHistory.Add(std::move(Step));
     if (Changed) SetModified(true);
     if (Current > 0) mtMsg.SetRecNo(Current);
     throw;
   }
+  FLastImport.ChangedRows = CountChangedRows(Step);
   FHistory.Add(std::move(Step));
 }
 

@@ -248,6 +248,24 @@ TEST_F(MainFormImportTest, OnlyRealChangesCountAndAFailureLeavesTheCursorOnTheLa
   EXPECT_TRUE(Form->Modified());
 }
 
+TEST_F(MainFormImportTest, ARowChangedAndChangedBackIsNoChangedRow) {
+  Start({{1, "one", 1, 0x000000}, {2, "two", 1, 0x000000}, {3, "three", 1, 0x000000}});
+  Import({"1\t\tuno\t\t0\t0\t0", "2\t\tdos\t\t0\t0\t0", "1\t\tone\t\t0\t0\t0",
+          "3\t\tthree\t\tFF\t0\t0", "2\t\tzwei\t\t0\t0\t0"},
+         {ChooseBoth});
+  EXPECT_EQ(Form->LastImport().ChangedPosts, 5);
+  EXPECT_EQ(Form->LastImport().ChangedRows, 2) << "row 1 came back; rows 2 and 3 changed";
+  // A failed import counts the rows changed before the failure.
+  Import({"1\t\tone\t\t0\t0\t0", "2\t\ttwo\t\t0\t0\t0"}, {ChooseBoth, AnswerYes});
+  EXPECT_EQ(Form->LastImport().ChangedRows, 1) << "row 2 only: row 1 already held its text";
+  try {
+    Import({"3\t\tdrei\t\t0\t0\t0", "1\tshort"}, {ChooseMessages, AnswerYes});
+    FAIL() << "the short line must fail";
+  } catch (const EImportError&) {
+  }
+  EXPECT_EQ(Form->LastImport().ChangedRows, 1);
+}
+
 TEST_F(MainFormImportTest, ATextIsComparedAsTheFieldKeepsIt) {
   Start({{1, "one"}, {2, ""}});
   Import({std::string("1\t\tab\0cd\t\tFF\tFF\tFF", 19), "2\t\t\t\tFF\tFF\tFF"}, {ChooseMessages});
