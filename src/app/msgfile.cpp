@@ -86,6 +86,14 @@ void ReadCarried(TqzMemStream& S, TCompactRead& R, TMsg& Msg, std::string& Text,
   Text.swap(R.Text);
 }
 
+// The three colour bytes of a record, first in bits 0-7.
+uint32_t ReadColorBytes(TqzMemStream& S) {
+  const uint8_t* Color = S.Peek(3);
+  const uint32_t Bytes = uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16;
+  S.Seek(3, TSeekOrigin::soCurrent);
+  return Bytes;
+}
+
 bool TableCannotHold(std::string_view Text) {
   return Text.size() > size_t(MaxTableMessage) || Text.find('\0') != std::string_view::npos;
 }
@@ -170,9 +178,7 @@ int64_t ReadMsgRecordInto(TqzMemStream& S, TMsg& Msg, const std::function<void(i
     Msg.Message.swap(R.Text);
     Msg.Group = Field().ReadInt32();
     if (OnGroup) OnGroup(Msg.Group);
-    const uint8_t* Color = Field().Peek(3);
-    Msg.ColorBytes = uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16;
-    S.Seek(3, TSeekOrigin::soCurrent);
+    Msg.ColorBytes = ReadColorBytes(Field());
     Msg.AuxByte = Field().ReadByte();
     ReadCarried(Field(), R, Msg, Msg.AuxText1, &TMsgOriginals::AuxText1);
     ReadCarried(Field(), R, Msg, Msg.AuxText2, &TMsgOriginals::AuxText2);
@@ -191,10 +197,7 @@ TMsgRow ReadMsgRowAt(TqzMemStream& S, int64_t MessageAt) {
   Row.Message = ReadCompactString(S);
   Row.Message.resize(LoadedMessageText(Row.Message).size());
   Row.Group = S.ReadInt32();
-  const uint8_t* Color = S.Peek(3);
-  Row.Color =
-      ColorFromBytes(uint32_t(Color[0]) | uint32_t(Color[1]) << 8 | uint32_t(Color[2]) << 16);
-  S.Seek(3, TSeekOrigin::soCurrent);
+  Row.Color = ColorFromBytes(ReadColorBytes(S));
   return Row;
 }
 

@@ -54,7 +54,8 @@ int64_t MsgRecordSizeAtMost(const TMsg& Msg) noexcept;
 // offset of the field where reading stopped.
 TMsg ReadMsgRecord(TqzMemStream& S, const std::function<void(int32_t)>& OnGroup = {});
 // Reads one record into Msg, as ReadMsgRecord does, reusing the room of Msg's strings (a load
-// reads millions into one TMsg), and answers where the record's message begins in S.
+// reads millions into one TMsg), and answers where the record's message begins in S. After an
+// EReadError, Msg holds no record worth reading.
 int64_t ReadMsgRecordInto(TqzMemStream& S, TMsg& Msg,
                           const std::function<void(int32_t)>& OnGroup = {});
 // The values a record gives its table row, read again from S: its message as the table's field
