@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <exception>
 #include <unordered_map>
@@ -87,8 +86,7 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   TKeptRecords Kept;
   std::vector<int64_t> MessageAt;
   TISet Groups;
-  const size_t Fits =
-      static_cast<size_t>(std::min<int64_t>(Count, S.Remaining() / msgformat::MinRecordSize));
+  const size_t Fits = MsgRecordsThatFit(S, Count);
   Kept.Reserve(Fits);
   MessageAt.reserve(Fits);
   std::exception_ptr Fault;

@@ -265,9 +265,9 @@ int32_t ReadMsgCount(TqzMemStream& S) {
   return Count;
 }
 
-void ReserveMsgRecords(std::vector<TMsg>& Msgs, const TqzMemStream& S, int32_t Count) {
-  int64_t Fits = S.Remaining() / MinRecordSize;
-  Msgs.reserve(static_cast<size_t>(std::min<int64_t>(Count, Fits)));
+size_t MsgRecordsThatFit(const TqzMemStream& S, int32_t Count) noexcept {
+  if (Count <= 0) return 0;
+  return static_cast<size_t>(std::min<int64_t>(S.Remaining() / MinRecordSize, Count));
 }
 
 void ReadMsgRecords(TqzMemStream& S, const std::function<void(int32_t Count)>& OnCount,
@@ -295,7 +295,7 @@ void ReadMsgRecords(TqzMemStream& S, const std::function<void(int32_t Count)>& O
 void ReadMsgFile(TqzMemStream& S, std::vector<TMsg>& Msgs) {
   Msgs.clear();
   ReadMsgRecords(
-      S, [&](int32_t Count) { ReserveMsgRecords(Msgs, S, Count); },
+      S, [&](int32_t Count) { Msgs.reserve(MsgRecordsThatFit(S, Count)); },
       [&](TMsg& Msg) { Msgs.push_back(std::move(Msg)); });
 }
 

@@ -98,9 +98,9 @@ std::string ColorDisplayText(int32_t Color);
 
 // Reads the record count; a negative count is ERangeError.
 int32_t ReadMsgCount(TqzMemStream& S);
-// Reserves room in Msgs for the records that Count announces, but never more than the stream's
-// remaining bytes could hold, so that a corrupt count cannot exhaust memory.
-void ReserveMsgRecords(std::vector<TMsg>& Msgs, const TqzMemStream& S, int32_t Count);
+// How many of the Count records announced the stream's remaining bytes could hold: what a
+// reader may reserve room for, so that a corrupt count cannot exhaust memory.
+size_t MsgRecordsThatFit(const TqzMemStream& S, int32_t Count) noexcept;
 // Reads the count and the records of a whole file from the position into Msgs (emptied
 // first). On a read error, Msgs keeps the records read in full before it, and the error names
 // the record (its number from 1, and the count) and the byte offset where reading stopped.

@@ -70,6 +70,17 @@ TEST_F(MainFormTest, ABrokenFileKeepsTheRowsReadBeforeTheFault) {
   EXPECT_THROW(Form->mtMsg.Append(), EAbort) << "inserting is refused again";
 }
 
+TEST_F(MainFormTest, ACountFarBeyondTheRecordsLoadsWhatIsThere) {
+  // Room is made for the records the bytes can hold, not for the two thousand million announced.
+  std::string Bytes = FileBytes({{5, "five"}, {6, "six"}});
+  Bytes.replace(0, 4, test::Bytes({0xFF, 0xFF, 0xFF, 0x7F}));
+  test::WriteFileBytes(DefaultMsgFileName, Bytes);
+  EXPECT_THROW(Create(), EReadError);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(Form->KeptRecords().Count(), 2u);
+  EXPECT_FALSE(Form->LoadComplete());
+}
+
 TEST_F(MainFormTest, ALoadThatFailsBeforeReadingLeavesTableAndGroupsAsTheyWere) {
   TForm1& F = Start({{1, "one", 4}, {2, "two", 5}});
   test::WriteFileBytes(DefaultMsgFileName, test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
