@@ -56,7 +56,7 @@ void WriteMsgFile(TqzMemStream& S, const TKeptRecords& Kept,
                   const std::function<TMsgRowValues(size_t)>& RowOf) {
   S.WriteInt32(static_cast<int32_t>(Kept.Count()));
   for (size_t I = 0; I < Kept.Count(); ++I) Kept.Write(S, I, RowOf(I));
-  WriteCompactString(S, msgformat::Trailer);
+  WriteMsgTrailer(S);
 }
 
 }  // namespace vellum

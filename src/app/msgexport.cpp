@@ -63,14 +63,24 @@ void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {
 }
 
 void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEncoding Encoding) {
+  WriteMsgExport(
+      Out,
+      [&](const TMsgVisit& Visit) {
+        for (const TMsg& Msg : Msgs) Visit(Msg);
+      },
+      Encoding);
+}
+
+void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit&)>& ForEachRecord,
+                    TExportEncoding Encoding) {
   constexpr size_t MaxNamed = 20;
   std::string Refused;
   size_t RefusedCount = 0;
-  for (const TMsg& Msg : Msgs) {
-    if (SurvivesImport(LoadedMessageText(Msg))) continue;
+  ForEachRecord([&](const TMsg& Msg) {
+    if (SurvivesImport(LoadedMessageText(Msg))) return;
     if (++RefusedCount <= MaxNamed)
       Refused += (Refused.empty() ? "" : ", ") + std::to_string(Msg.ID);
-  }
+  });
   if (RefusedCount > 0) {
     if (RefusedCount > MaxNamed)
       Refused += " and " + std::to_string(RefusedCount - MaxNamed) + " more";
@@ -86,7 +96,7 @@ void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEn
   if (Utf8) Append(Out, Utf8ByteOrderMark);
   Append(Out, msgexport::Header);
   Append(Out, LineEnd);
-  for (const TMsg& Msg : Msgs) {
+  ForEachRecord([&](const TMsg& Msg) {
     TMsgRowValues Row = UneditedRowValues(Msg);
     char Numbers[96];
     std::snprintf(Numbers, sizeof Numbers, "%d\t%d\t", Msg.ID, Row.Group);
@@ -100,7 +110,7 @@ void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEn
                   ColorDisplayText(Row.Color).c_str(), C >> 16 & 0xFF, C >> 8 & 0xFF, C & 0xFF,
                   LineEnd);
     Append(Out, Numbers);
-  }
+  });
 }
 
 }  // namespace vellum

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,12 @@ enum class TExportEncoding { CodePage, Utf8 };
 // message would not survive the import, writes nothing and throws EExportError naming the IDs.
 // Both encodings hold the same row texts.
 void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs,
+                    TExportEncoding Encoding = TExportEncoding::CodePage);
+// The same for records that are not kept: ForEachRecord calls its argument with each record in
+// file order (the record need live only for the call), and is called twice, once to check every
+// message and once to write.
+using TMsgVisit = std::function<void(const TMsg&)>;
+void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit&)>& ForEachRecord,
                     TExportEncoding Encoding = TExportEncoding::CodePage);
 
 }  // namespace vellum

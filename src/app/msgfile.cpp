@@ -303,6 +303,10 @@ TMsgRowValues UneditedRowValues(const TMsg& Msg) noexcept {
   return {LoadedMessageText(Msg), Msg.Group, ColorFromBytes(Msg.ColorBytes)};
 }
 
+void WriteMsgTrailer(TqzMemStream& S) {
+  WriteCompactString(S, Trailer);
+}
+
 void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs,
                   const std::function<TMsgRowValues(size_t)>& RowOf) {
   S.WriteInt32(static_cast<int32_t>(Msgs.size()));
@@ -310,7 +314,7 @@ void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs,
     TMsgRowValues Row = RowOf(I);
     WriteMsgRecord(S, Msgs[I], Row.Message, Row.Group, Row.Color);
   }
-  WriteCompactString(S, Trailer);
+  WriteMsgTrailer(S);
 }
 
 void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs) {

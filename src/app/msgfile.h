@@ -126,5 +126,7 @@ void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs,
                   const std::function<TMsgRowValues(size_t)>& RowOf);
 // The same with every record unedited.
 void WriteMsgFile(TqzMemStream& S, const std::vector<TMsg>& Msgs);
+// What ends a file after its records (a writer that writes the count and the records itself).
+void WriteMsgTrailer(TqzMemStream& S);
 
 }  // namespace vellum

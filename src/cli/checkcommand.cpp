@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <unordered_set>
-#include <vector>
 
 #include "cli/clicommands.h"
 #include "cli/cliio.h"
@@ -8,21 +7,29 @@
 namespace vellum::cli {
 
 int RunCheck(const std::string& FileName, std::ostream& Out) {
-  TMsgFileContent Original;
-  ReadMsgFileWhole(FileName, Original);
-
+  TMsgFileBytes Original(FileName);
+  const TqzMemStream& Bytes = Original.Bytes();
+  // Each record is written back as soon as it is read: no copy of the records is kept.
   std::unordered_set<int32_t> Groups;
-  for (const TMsg& Msg : Original.Msgs) Groups.insert(Msg.Group);
-
   TqzMemStream Written;
-  WriteMsgFile(Written, Original.Msgs);
-  const uint8_t* A = Original.Bytes.Memory();
-  const uint8_t* B = Written.Memory();
-  int64_t Common = std::min(Original.Bytes.Size(), Written.Size());
-  int64_t At = std::mismatch(A, A + Common, B).first - A;
-  const bool Identical = At == Common && Original.Bytes.Size() == Written.Size();
+  Written.Reserve(Bytes.Size());
+  size_t Records = 0;
+  Original.ReadRecords([&](int32_t Count) { Written.WriteInt32(Count); },
+                       [&](TMsg& Msg) {
+                         Groups.insert(Msg.Group);
+                         const TMsgRowValues Row = UneditedRowValues(Msg);
+                         WriteMsgRecord(Written, Msg, Row.Message, Row.Group, Row.Color);
+                         ++Records;
+                       });
+  WriteMsgTrailer(Written);
 
-  Out << "records: " << Original.Msgs.size() << "\n";
+  const uint8_t* A = Bytes.Memory();
+  const uint8_t* B = Written.Memory();
+  int64_t Common = std::min(Bytes.Size(), Written.Size());
+  int64_t At = std::mismatch(A, A + Common, B).first - A;
+  const bool Identical = At == Common && Bytes.Size() == Written.Size();
+
+  Out << "records: " << Records << "\n";
   Out << "groups: " << Groups.size() << "\n";
   if (Identical)
     Out << "round trip: identical\n";

@@ -95,14 +95,16 @@ void NoteUnreadText(std::string_view Unread, std::ostream& Err) {
       << "\", which was not read\n";
 }
 
-void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content, bool KeepRecords) {
-  Content.Bytes.LoadFromFile(FileName);
-  const auto Where = [&] { return "Cannot read " + ReadFileDisplayName(FileName) + ": "; };
+TMsgFileBytes::TMsgFileBytes(const std::string& FileName) : FFileName(FileName) {
+  FBytes.LoadFromFile(FileName);
+}
+
+void TMsgFileBytes::ReadRecords(const std::function<void(int32_t Count)>& OnCount,
+                                const std::function<void(TMsg& Msg)>& OnRecord) {
+  const auto Where = [&] { return "Cannot read " + ReadFileDisplayName(FFileName) + ": "; };
+  FBytes.SetPosition(0);
   try {
-    if (KeepRecords)
-      ReadMsgFile(Content.Bytes, Content.Msgs);
-    else
-      ReadMsgRecords(Content.Bytes, {}, {});
+    ReadMsgRecords(FBytes, OnCount, OnRecord);
   } catch (const EReadError& E) {
     throw EReadError(Where() + E.Message());
   } catch (const ERangeError& E) {
@@ -112,8 +114,8 @@ void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content, boo
 
 TMsgFileForForm::TMsgFileForForm(const std::string& FileName) : FName(FileName) {
   // The records are only checked: the form keeps what it needs when it loads the file.
-  TMsgFileContent Content;
-  ReadMsgFileWhole(FileName, Content, false);
+  TMsgFileBytes File(FileName);
+  File.ReadRecords({}, {});
   if (!NamesStandardStream(FileName)) return;
 
   std::string Folder = (std::filesystem::temp_directory_path() / "vellum-cli-XXXXXX").string();
@@ -123,7 +125,7 @@ TMsgFileForForm::TMsgFileForForm(const std::string& FileName) : FName(FileName) 
   FCopyFolder = Folder;
   FName = Folder + "/standard-input.dat";
   try {
-    SaveReplacing(Content.Bytes, FName);
+    SaveReplacing(File.Bytes(), FName);
   } catch (...) {
     std::error_code Ignored;
     std::filesystem::remove_all(FCopyFolder, Ignored);

@@ -2,11 +2,11 @@
 // made printable as UTF-8, and message files read whole before any work starts.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/msgfile.h"
 
@@ -49,21 +49,28 @@ std::string PrintableUtf8(std::string_view Text);
 // complete expression, was not read; nothing when it is empty.
 void NoteUnreadText(std::string_view Unread, std::ostream& Err);
 
-// A message file decoded whole, as every subcommand needs it before it starts: a file that
-// does not decode completely is EReadError (or ERangeError) naming the file, the record and
-// the byte offset where reading stopped. "-" reads standard input. Without KeepRecords the
-// records are checked and Msgs stays empty.
-struct TMsgFileContent {
-  TqzMemStream Bytes;
-  std::vector<TMsg> Msgs;
+// A message file's bytes, read whole ("-" reads standard input), and its records decoded from
+// them one at a time, as the subcommands need them: none keeps a copy of every record. A file
+// that does not decode completely is EReadError (or ERangeError) naming the file, the record and
+// the byte offset where reading stopped.
+class TMsgFileBytes {
+ public:
+  explicit TMsgFileBytes(const std::string& FileName);
+  const TqzMemStream& Bytes() const noexcept { return FBytes; }
+  // Decodes every record from the start, as ReadMsgRecords does (OnCount and OnRecord may be
+  // empty); it may be called again.
+  void ReadRecords(const std::function<void(int32_t Count)>& OnCount,
+                   const std::function<void(TMsg& Msg)>& OnRecord);
+
+ private:
+  std::string FFileName;
+  TqzMemStream FBytes;
 };
-void ReadMsgFileWhole(const std::string& FileName, TMsgFileContent& Content,
-                      bool KeepRecords = true);
 
 // A message file for the editor's form, which loads by name: FileName itself, or for standard
 // input (which cannot be read twice) a private copy of its bytes, removed with this object.
 // Either way decoded once first, so that a file that does not decode completely fails as
-// ReadMsgFileWhole says and the form never works on a partial load.
+// TMsgFileBytes says and the form never works on a partial load.
 class TMsgFileForForm {
  public:
   explicit TMsgFileForForm(const std::string& FileName);

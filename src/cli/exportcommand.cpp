@@ -7,10 +7,13 @@ namespace vellum::cli {
 
 void RunExport(const std::string& FileName, const std::string& OutFile, TExportEncoding Encoding,
                std::ostream& Out) {
-  TMsgFileContent In;
-  ReadMsgFileWhole(FileName, In);
+  // The records are decoded for each pass of the export instead of kept: the first pass finds
+  // a file that does not decode before anything is written.
+  TMsgFileBytes In(FileName);
   TMemoryStream Export;
-  WriteMsgExport(Export, In.Msgs, Encoding);
+  WriteMsgExport(
+      Export, [&](const TMsgVisit& Visit) { In.ReadRecords({}, [&](TMsg& Msg) { Visit(Msg); }); },
+      Encoding);
   if (OutFile.empty())
     Out.write(reinterpret_cast<const char*>(Export.Memory()), Export.Size());
   else
