@@ -20,16 +20,16 @@ class TFinally {
   // block's error would. When the scope is left by an exception, that exception goes on (a
   // destructor cannot throw a second one) and the clean-up's error goes to the application's
   // error display instead.
+  // Whether the scope is being left by an exception is asked only when the clean-up fails: a
+  // read by record number runs such a scope for every row it reads.
   ~TFinally() noexcept(false) {
-    if (std::uncaught_exceptions() == FPendingAtStart) {
-      FAction();
-      return;
-    }
     try {
       FAction();
     } catch (const std::exception& E) {
+      if (std::uncaught_exceptions() == FPendingAtStart) throw;
       ShowException(E);
     } catch (...) {
+      if (std::uncaught_exceptions() == FPendingAtStart) throw;
       // Nothing may leave a destructor during unwinding: that would end the program.
       ShowException(Exception("Unknown exception in a clean-up"));
     }
