@@ -18,13 +18,6 @@ void TKeptRecords::Reserve(size_t Records) {
   FTails.Reserve(static_cast<int64_t>(Records) * EmptyTailBytes);
 }
 
-void TKeptRecords::Clear() noexcept {
-  FEntries.clear();
-  FEntries.shrink_to_fit();
-  FTails.Clear();
-  FMessages.clear();
-}
-
 void TKeptRecords::Add(const TMsg& Msg) {
   if (Msg.Originals && !Msg.Originals->Message.empty())
     FMessages.push_back(

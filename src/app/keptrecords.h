@@ -23,12 +23,10 @@ namespace vellum {
 class TKeptRecords {
  public:
   size_t Count() const noexcept { return FEntries.size(); }
-  bool Empty() const noexcept { return FEntries.empty(); }
   // The ID of record Index (from 0, in file order).
   int32_t ID(size_t Index) const { return FEntries.at(Index).ID; }
   // Room for Records records whose carried strings are empty; more grows as needed.
   void Reserve(size_t Records);
-  void Clear() noexcept;
   // Keeps the record Msg holds, after those kept before.
   void Add(const TMsg& Msg);
   // Writes record Index with the row values Row, byte for byte as WriteMsgRecord writes the

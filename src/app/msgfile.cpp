@@ -108,14 +108,14 @@ void WriteCarried(TqzMemStream& S, const TMsg& Msg, const std::string& Text,
   }
 }
 
-}  // namespace
-
+// The bytes WriteCompactString writes for Text (a Text it accepts).
 int64_t CompactStringSize(std::string_view Text) noexcept {
   if (Text.empty()) return 1;
   const int64_t N = static_cast<int64_t>(Text.size()) + 1;
   return (N < 64 ? 1 : 2) + N;
 }
 
+// At least the bytes WriteMsgRecord writes for Msg with its unedited row values.
 int64_t MsgRecordSizeAtMost(const TMsg& Msg) noexcept {
   int64_t Bytes = MinRecordSize;
   for (const std::string* Text :
@@ -127,6 +127,8 @@ int64_t MsgRecordSizeAtMost(const TMsg& Msg) noexcept {
       Bytes += static_cast<int64_t>(Form->size());
   return Bytes;
 }
+
+}  // namespace
 
 std::string ReadCompactString(TqzMemStream& S) {
   return ReadCompact(S).Text;

@@ -45,10 +45,6 @@ std::string ReadCompactString(TqzMemStream& S);
 // the single byte 00. Text must be at most 16382 bytes (ERangeError otherwise).
 void WriteCompactString(TqzMemStream& S, std::string_view Text);
 
-// The bytes WriteCompactString writes for Text (a Text it accepts).
-int64_t CompactStringSize(std::string_view Text) noexcept;
-// At least the bytes WriteMsgRecord writes for Msg with its unedited row values.
-int64_t MsgRecordSizeAtMost(const TMsg& Msg) noexcept;
 // Reads one record. OnGroup, when given, is called with the group as soon as it is read,
 // before the rest of the record. On EReadError nothing is returned; the error names the byte
 // offset of the field where reading stopped.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/demofile.h"
 #include "msgbytes.h"
 #include "testutil.h"
@@ -115,14 +117,12 @@ TEST(KeptRecordsTest, TheRowValuesAreReadAgainFromWhereTheMessageBegins) {
   EXPECT_EQ(ReadMsgRowAt(S, F.MessageAt[3]).Message, "ab") << "cut at the zero byte";
 }
 
-TEST(KeptRecordsTest, ClearForgetsEveryRecord) {
-  TKeptFile F = ReadBothWays(MixedFile());
-  F.Kept.Clear();
-  EXPECT_TRUE(F.Kept.Empty());
+TEST(KeptRecordsTest, NoRecordsWriteTheCountAndTheTrailerAlone) {
+  const TKeptRecords Kept;
   TqzMemStream Out;
-  WriteMsgFile(Out, F.Kept, [](size_t) -> TMsgRowValues { throw std::logic_error("no rows"); });
+  WriteMsgFile(Out, Kept, [](size_t) -> TMsgRowValues { throw std::logic_error("no rows"); });
   EXPECT_EQ(Content(Out), test::Int32Bytes(0) + TrailerBytes);
-  EXPECT_THROW(F.Kept.ID(0), std::out_of_range);
+  EXPECT_THROW(Kept.ID(0), std::out_of_range);
 }
 
 }  // namespace
