@@ -114,6 +114,7 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   FGroupSet.Clear();
   for (int32_t I = 0; I < Groups.Count(); ++I) FGroupSet.Add(Groups[I]);
   FKept = std::move(Kept);
+  FRecords = TRecordIndex(FKept.Count(), [this](size_t I) { return FKept.ID(I); });
   FHistory.Clear();
   FRowIds.clear();
   FRowIds.reserve(FKept.Count());
@@ -213,6 +214,21 @@ int TForm1::RecNoOfRecordId(int32_t RecordId) const {
   for (int I = 0; I < mtMsg.RowCount(); ++I)
     if (mtMsg.GetRecordId(I + 1) == RecordId) return I + 1;
   return 0;
+}
+
+int TForm1::RecNoOfKept(size_t Index, int Near) const {
+  if (Index >= FRowIds.size()) return 0;
+  const int32_t RecordId = FRowIds[Index];
+  const int Rows = mtMsg.RowCount();
+  if (Near >= 1 && Near <= Rows) {
+    // Rows in ID order keep the records of one ID side by side.
+    const int32_t Id = FKept.ID(Index);
+    for (int At = Near; At >= 1 && StoredInteger(At, mtMsgID) == Id; --At)
+      if (mtMsg.GetRecordId(At) == RecordId) return At;
+    for (int At = Near + 1; At <= Rows && StoredInteger(At, mtMsgID) == Id; ++At)
+      if (mtMsg.GetRecordId(At) == RecordId) return At;
+  }
+  return RecNoOfRecordId(RecordId);
 }
 
 void TForm1::Undo() {

@@ -21,6 +21,7 @@
 #include "app/formports.h"
 #include "app/keptrecords.h"
 #include "app/msgfile.h"
+#include "app/recordidentity.h"
 #include "app/undohistory.h"
 #include "db/datasource.h"
 #include "memtbl/memtbl.h"
@@ -36,8 +37,13 @@ VELLUM_EXCEPTION_CLASS(EImportError, Exception);
 
 // What the last import did.
 struct TImportStats {
-  int Lines = 0;         // data lines read (blank lines and the header not counted)
-  int Unmatched = 0;     // lines whose ID has no row
+  int Lines = 0;      // data lines read (blank lines and the header not counted)
+  int Unmatched = 0;  // lines that name no record: an ID without a row, an occurrence past them
+  // IDs of several records that lines without an occurrence named: the k-th such line of an ID
+  // went to its k-th record in file order, which is right only when the export's lines are
+  // whole and in file order. FirstAmbiguousId is the first of them in the export.
+  int AmbiguousIds = 0;
+  int32_t FirstAmbiguousId = 0;
   int ChangedPosts = 0;  // posts that changed a row's message or colour
   int ChangedRows = 0;   // rows whose message or colour differ after the import from before
 };
@@ -131,6 +137,8 @@ class TForm1 {
   bool HasUnsavedChanges();
   bool Loading() const noexcept { return FLoading; }
   const TKeptRecords& KeptRecords() const noexcept { return FKept; }
+  // The keys (ID and occurrence) of the kept records, in file order.
+  const TRecordIndex& Records() const noexcept { return FRecords; }
   const TISet& GroupSet() const noexcept { return FGroupSet; }
   const TImportStats& LastImport() const noexcept { return FLastImport; }
 
@@ -157,6 +165,9 @@ class TForm1 {
   TRowValues StoredValues(int RecNo);
   // The row's record number by its record ID; 0 when no row has it.
   int RecNoOfRecordId(int32_t RecordId) const;
+  // The record number of the row loaded from kept record Index; 0 when it has none. Near is a
+  // record number where the row likely is, or near it among the rows with its ID.
+  int RecNoOfKept(size_t Index, int Near) const;
   // Writes each change's Before (Undo) or After values into its row, in place, and moves the
   // cursor to the step's first row.
   void ApplyStep(const TUndoStep& Step, bool Undoing);
@@ -188,6 +199,7 @@ class TForm1 {
   // One per record of the last load, in file order, and beside each the record ID of the row
   // loaded from it (rows stay in ID order, records go out in file order).
   TKeptRecords FKept;
+  TRecordIndex FRecords;
   std::vector<int32_t> FRowIds;
   int64_t FLoadedBytes = 0;  // the size of the file last loaded: an update writes about as much
   TISet FGroupSet;

@@ -35,6 +35,18 @@ int32_t ColorComponent(std::string_view Field, int LineNo) {
   return static_cast<int32_t>(Value & 0xFF);
 }
 
+// Whether an export's header line names field 7 the occurrence: only then is that field read as
+// one, since older exports stop at field 6 and a spreadsheet may have added a column of its own.
+bool HeaderNamesOccurrence(std::string_view Header) {
+  TExportLine Fields;
+  SplitExportLine(Header, Fields);
+  if (Fields.Count <= static_cast<size_t>(msgexport::OccurrenceField)) return false;
+  const std::string_view Title = Fields.Fields[msgexport::OccurrenceField];
+  const std::string_view Wanted = msgexport::OccurrenceTitle;
+  return std::equal(Title.begin(), Title.end(), Wanted.begin(), Wanted.end(),
+                    [](char A, char B) { return (A | 0x20) == B; });
+}
+
 bool IsBlankLine(std::string_view Line) {
   return std::all_of(Line.begin(), Line.end(), [](unsigned char C) { return C <= ' '; });
 }
@@ -84,10 +96,12 @@ int CountChangedRows(const TUndoStep& Step) {
 
 }  // namespace
 
-// Each line finds its row as Locate("ID") would, starting from the row the line before found,
-// and changes it as an Edit and a Post would, with the post's rule checked. The rows are found
-// and changed in place: an import of a million lines must not pay for a cursor move and a post
-// with their buffer copies for each, nor for the strings of a line list.
+// Each line names its record by ID and occurrence (recordidentity.h): field 7 when the header
+// names it and the line has it, else the k-th line of an ID names the k-th record with that ID in
+// file order. The record's row is found near where the line before led, and changed as an Edit and
+// a Post would, with the post's rule checked. The rows are found and changed in place: an import of
+// a million lines must not pay for a cursor move and a post with their buffer copies for each, nor
+// for the strings of a line list.
 void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   FLastImport = {};
   const bool TakeMessages = Choice == icBoth || Choice == icMessages;
@@ -95,10 +109,12 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   bool Changed = false;
   // Every row the import changes, as one step of the undo history, even when it fails part way.
   TUndoStep Step;
-  // Where Locate would have left the cursor: the row of the last line that found one.
+  // The row of the last line that found one.
   int Current = mtMsg.RecNo();
   // Where the next line's row most likely is: export lines mostly follow the rows' ID order.
   int Expected = Current + 1;
+  // For each ID (by its slot), how many lines without an occurrence named it so far.
+  std::vector<int32_t> LinesOfId;
   try {
     mtMsg.DisableControls();
     FLoading = true;
@@ -108,13 +124,18 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
     });
 
     int LineNo = 0;
+    bool WithOccurrence = false;
     TExportLine Line;
     // Groups found valid, by their low bits: the group set does not change during an import,
     // and a file holds a few dozen groups.
     std::array<int64_t, 64> ValidGroups;
     ValidGroups.fill(INT64_MIN);
     for (std::string_view LineText; Lines.Next(LineText);) {
-      if (++LineNo == 1 || IsBlankLine(LineText)) continue;  // the header, or nothing
+      if (++LineNo == 1) {
+        WithOccurrence = HeaderNamesOccurrence(LineText);
+        continue;
+      }
+      if (IsBlankLine(LineText)) continue;
       // Each line stands on its own: nothing is left over from a longer line before it.
       SplitExportLine(LineText, Line);
       if (Line.Count < static_cast<size_t>(msgexport::ReadFields))
@@ -134,7 +155,26 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       const int32_t Red = ColorComponent(Line.Fields[msgexport::RedField], LineNo);
       const int32_t Color = Red + Green * 256 + Blue * 65536;
 
-      const int Found = mtMsg.FindRecNo(mtMsgID, Id, Current, Expected);
+      TRecordKey Key{Id, 0};
+      const std::string_view OccurrenceText =
+          WithOccurrence && Line.Count > static_cast<size_t>(msgexport::OccurrenceField)
+              ? Line.Fields[msgexport::OccurrenceField]
+              : std::string_view();
+      if (!OccurrenceText.empty()) {
+        if (!TryStrToInt(OccurrenceText, Key.Occurrence) || Key.Occurrence < 1)
+          throw EConvertError("'" + std::string(OccurrenceText) +
+                              "' is not a valid occurrence (a whole number from 1; line " +
+                              std::to_string(LineNo) + " of the export)");
+      } else if (const size_t Slot = FRecords.SlotOf(Id); Slot != TRecordIndex::NotFound) {
+        if (LinesOfId.empty()) LinesOfId.assign(FRecords.Count(), 0);
+        Key.Occurrence = ++LinesOfId[Slot];
+        if (Key.Occurrence == 1 && FRecords.CountOf(Id) > 1 && FLastImport.AmbiguousIds++ == 0)
+          FLastImport.FirstAmbiguousId = Id;
+      }
+      const size_t Record = FRecords.Find(Key);
+      const int Found = Record == TRecordIndex::NotFound
+                            ? 0
+                            : RecNoOfKept(Record, mtMsg.FindRecNo(mtMsgID, Id, Current, Expected));
       if (Found == 0) {
         ++FLastImport.Unmatched;
         continue;

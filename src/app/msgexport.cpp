@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/recordidentity.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
 #include "rtl/linereader.h"
@@ -76,7 +77,9 @@ void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit
   constexpr size_t MaxNamed = 20;
   std::string Refused;
   size_t RefusedCount = 0;
+  std::vector<int32_t> Ids;
   ForEachRecord([&](const TMsg& Msg) {
+    Ids.push_back(Msg.ID);
     if (SurvivesImport(LoadedMessageText(Msg))) return;
     if (++RefusedCount <= MaxNamed)
       Refused += (Refused.empty() ? "" : ", ") + std::to_string(Msg.ID);
@@ -90,12 +93,16 @@ void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit
         "import would not bring back");
   }
 
+  const TRecordIndex Records(Ids);
+  Ids = {};
+
   // Only the message can hold more than ASCII: the rest of a line is the same in both.
   const bool Utf8 = Encoding == TExportEncoding::Utf8;
   const char* const LineEnd = Utf8 ? "\n" : "\r\n";
   if (Utf8) Append(Out, Utf8ByteOrderMark);
   Append(Out, msgexport::Header);
   Append(Out, LineEnd);
+  size_t Index = 0;
   ForEachRecord([&](const TMsg& Msg) {
     TMsgRowValues Row = UneditedRowValues(Msg);
     char Numbers[96];
@@ -106,9 +113,9 @@ void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit
     else
       Append(Out, Row.Message);
     uint32_t C = static_cast<uint32_t>(Row.Color);
-    std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X%s",
+    std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X\t%d%s",
                   ColorDisplayText(Row.Color).c_str(), C >> 16 & 0xFF, C >> 8 & 0xFF, C & 0xFF,
-                  LineEnd);
+                  Records.KeyOf(Index++).Occurrence, LineEnd);
     Append(Out, Numbers);
   });
 }

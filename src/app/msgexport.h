@@ -1,7 +1,9 @@
 // The message export: tab-separated text with a header line, then one line per record. The
-// import reads field 0 (the ID), field 2 (the message) and fields 4, 5 and 6 (blue, green and
-// red as hexadecimal digits); this writer also puts the group in field 1 and the colour text in
-// field 3 for the reader's sake.
+// import reads field 0 (the ID), field 2 (the message), fields 4, 5 and 6 (blue, green and red
+// as hexadecimal digits) and, when the header names it "occurrence" and a line has it, field 7:
+// the record's occurrence, its place among the records with its ID in file order (from 1),
+// which tells records with one ID apart (recordidentity.h). This writer also puts the group in
+// field 1 and the colour text in field 3 for the reader's sake.
 #pragma once
 
 #include <array>
@@ -24,16 +26,19 @@ inline constexpr int MessageField = 2;
 inline constexpr int BlueField = 4;
 inline constexpr int GreenField = 5;
 inline constexpr int RedField = 6;
+inline constexpr int OccurrenceField = 7;
 inline constexpr char Separator = '\t';
-inline constexpr const char* Header = "id\tgroup\tmessage\tcolor\tb\tg\tr";
-inline constexpr int ReadFields = RedField + 1;  // the fields the import reads: 0 to 6
+inline constexpr const char* OccurrenceTitle = "occurrence";  // field 7's title in the header
+inline constexpr const char* Header = "id\tgroup\tmessage\tcolor\tb\tg\tr\toccurrence";
+inline constexpr int ReadFields = RedField + 1;          // the fields every line needs: 0 to 6
+inline constexpr int KnownFields = OccurrenceField + 1;  // and the one it may have
 }  // namespace msgexport
 
 // The fields of one export line as the import reads them: split at tabs, each trimmed of
 // spaces and control characters at both ends (views into the line). Fields holds the first
-// msgexport::ReadFields of them; Count is how many the line has.
+// msgexport::KnownFields of them; Count is how many the line has.
 struct TExportLine {
-  std::array<std::string_view, msgexport::ReadFields> Fields;
+  std::array<std::string_view, msgexport::KnownFields> Fields;
   size_t Count = 0;
 };
 void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept;

@@ -31,6 +31,9 @@ void RunImport(const std::string& FileName, const std::string& ExportFile, TImpo
   Out << "lines: " << Form.LastImport().Lines << "\n";
   Out << "rows changed: " << Form.LastImport().ChangedRows << "\n";
   Out << "lines without a row: " << Form.LastImport().Unmatched << "\n";
+  if (const TImportStats& Stats = Form.LastImport(); Stats.AmbiguousIds > 0)
+    Out << "ambiguous IDs: " << Stats.AmbiguousIds << " (first " << Stats.FirstAmbiguousId
+        << "; lines without an occurrence went to that ID's records in file order)\n";
 }
 
 }  // namespace vellum::cli

@@ -1,7 +1,10 @@
 // Import from a message export.
 #include "app/mainform.h"
 
+#include "app/msgexport.h"
+
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "mainformfixture.h"
@@ -24,7 +27,7 @@ class MainFormImportTest : public MainFormTest {
   // Imports Lines (the header is added) with the choice the dialog answers; more answers for
   // later dialogs may follow.
   void Import(const std::vector<std::string>& Lines, std::vector<int32_t> Answers) {
-    std::string Text = "id\tx\tmessage\tx\tb\tg\tr\r\n";
+    std::string Text = Header + "\r\n";
     for (const std::string& Line : Lines) Text += Line + "\r\n";
     test::WriteFileBytes("export.txt", Text);
     Open.Answers = {std::string("export.txt")};
@@ -39,7 +42,140 @@ class MainFormImportTest : public MainFormTest {
     GoTo(Id);
     return Form->mtMsgColor->AsInteger();
   }
+  // The export's header line: the import reads field 7 as the occurrence only when it names it.
+  std::string Header = "id\tx\tmessage\tx\tb\tg\tr";
+  // The messages of the table in file order, as an update writes them.
+  std::vector<std::string> FileMessages() {
+    Save.Answers = {std::string("written.dat")};
+    Port.Answers.push_back(AnswerYes);  // the message that the update succeeded
+    Form->btnUpdateClick();
+    TqzMemStream S;
+    S.LoadFromFile("written.dat");
+    std::vector<TMsg> Msgs;
+    ReadMsgFile(S, Msgs);
+    std::vector<std::string> Texts;
+    for (const TMsg& Msg : Msgs) Texts.emplace_back(LoadedMessageText(Msg));
+    return Texts;
+  }
 };
+
+// Records that share an ID are told apart by their occurrence (field 7), or, in an export
+// without it, by the order of their lines.
+TEST_F(MainFormImportTest, LinesOfARepeatedIdReachEachOfItsRecords) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Lines;
+    std::vector<std::string> Expected;  // in file order: 5, 5, 1
+    int Unmatched, Ambiguous;
+  } Cases[] = {
+      {"whole export with occurrences",
+       {"5\t\tT:five-A\t\t0\t0\t0\t1", "5\t\tT:five-B\t\t0\t0\t0\t2", "1\t\tT:one\t\t0\t0\t0\t1"},
+       {"T:five-A", "T:five-B", "T:one"},
+       0,
+       0},
+      {"lines out of order and cut, with occurrences",
+       {"1\t\tT:one\t\t0\t0\t0\t1", "5\t\tT:five-B\t\t0\t0\t0\t2"},
+       {"five-A", "T:five-B", "T:one"},
+       0,
+       0},
+      {"an occurrence past the records of its ID",
+       {"5\t\tT:five-C\t\t0\t0\t0\t3", "1\t\tT:one\t\t0\t0\t0\t2"},
+       {"five-A", "five-B", "one"},
+       2,
+       0},
+      {"without occurrences: the k-th line of an ID to its k-th record",
+       {"5\t\tT:five-A\t\t0\t0\t0", "1\t\tT:one\t\t0\t0\t0", "5\t\tT:five-B\t\t0\t0\t0"},
+       {"T:five-A", "T:five-B", "T:one"},
+       0,
+       1},
+      {"without occurrences, a line too many",
+       {"5\t\tT:five-A\t\t0\t0\t0", "5\t\tT:five-B\t\t0\t0\t0", "5\t\tT:five-C\t\t0\t0\t0"},
+       {"T:five-A", "T:five-B", "one"},
+       1,
+       1},
+      {"an empty occurrence counts as none",
+       {"5\t\tT:five-A\t\t0\t0\t0\t", "5\t\tT:five-B\t\t0\t0\t0\t "},
+       {"T:five-A", "T:five-B", "one"},
+       0,
+       1},
+      {"a unique ID without an occurrence is not ambiguous",
+       {"1\t\tT:one\t\t0\t0\t0"},
+       {"five-A", "five-B", "T:one"},
+       0,
+       0},
+  };
+  Header = msgexport::Header;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Start({{5, "five-A"}, {5, "five-B"}, {1, "one"}});
+    GoTo(5);
+    Import(Case.Lines, {ChooseMessages});
+    EXPECT_EQ(Form->LastImport().Unmatched, Case.Unmatched);
+    EXPECT_EQ(Form->LastImport().AmbiguousIds, Case.Ambiguous);
+    if (Case.Ambiguous > 0) {
+      EXPECT_EQ(Form->LastImport().FirstAmbiguousId, 5);
+    }
+    EXPECT_EQ(FileMessages(), Case.Expected);
+  }
+}
+
+TEST_F(MainFormImportTest, AnOccurrenceThatIsNoWholeNumberFromOneIsRefused) {
+  Header = "ID\tGroup\tMessage\tColor\tB\tG\tR\tOccurrence";
+  for (const char* Occurrence : {"0", "-1", "x", "1.5", "99999999999"}) {
+    SCOPED_TRACE(Occurrence);
+    Start({{5, "five-A"}, {5, "five-B"}});
+    try {
+      Import({"5\t\tnew\t\t0\t0\t0\t" + std::string(Occurrence)}, {ChooseMessages});
+      FAIL() << "refused";
+    } catch (const EConvertError& E) {
+      EXPECT_NE(std::string(E.Message()).find("line 2 of the export"), std::string::npos)
+          << E.Message();
+    }
+    EXPECT_EQ(FileMessages(), (std::vector<std::string>{"five-A", "five-B"}));
+  }
+}
+
+// Many files with repeated IDs, exports of random lines with and without occurrences, against a
+// model that applies each line to the record its key names.
+TEST_F(MainFormImportTest, RepeatedIdsAgainstAModel) {
+  std::mt19937 Random(24);
+  for (int Round = 0; Round < 40; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    const int Records = 1 + static_cast<int>(Random() % 12);
+    std::vector<TTestRecord> File;
+    std::vector<std::string> Model;
+    for (int I = 0; I < Records; ++I) {
+      File.push_back({static_cast<int32_t>(Random() % 5), "m" + std::to_string(I)});
+      Model.push_back(File.back().Message);
+    }
+    Start(File);
+    const bool WithOccurrence = Random() % 2 == 0;
+    Header = msgexport::Header;
+    // The model: the records of each ID in file order.
+    std::map<int32_t, std::vector<int>> OfId;
+    for (int I = 0; I < Records; ++I) OfId[File[I].ID].push_back(I);
+    std::map<int32_t, int> LinesSeen;
+    std::vector<std::string> Lines;
+    int Unmatched = 0;
+    const int LineCount = static_cast<int>(Random() % 15);
+    for (int L = 0; L < LineCount; ++L) {
+      const int32_t Id = static_cast<int32_t>(Random() % 6);
+      const int Occurrence = WithOccurrence ? 1 + static_cast<int>(Random() % 3) : ++LinesSeen[Id];
+      const std::string Text = "t" + std::to_string(L);
+      std::string Line = std::to_string(Id) + "\t\t" + Text + "\t\t0\t0\t0";
+      if (WithOccurrence) Line += "\t" + std::to_string(Occurrence);
+      Lines.push_back(Line);
+      const std::vector<int>& Of = OfId[Id];
+      if (Occurrence <= static_cast<int>(Of.size()))
+        Model[Of[Occurrence - 1]] = Text;
+      else
+        ++Unmatched;
+    }
+    Import(Lines, {ChooseMessages});
+    EXPECT_EQ(Form->LastImport().Unmatched, Unmatched);
+    EXPECT_EQ(FileMessages(), Model);
+  }
+}
 
 TEST_F(MainFormImportTest, BothSetsTrimmedTextsAndLowByteColours) {
   Start({{1, "one"}, {2, "two"}, {3, "three"}});
@@ -120,21 +256,23 @@ TEST_F(MainFormImportTest, AnswerYesKeepsPostedChangesAndImportsOnTop) {
   EXPECT_EQ(MessageOf(2), "mine");
 }
 
-TEST_F(MainFormImportTest, AmongEqualIdsTheCurrentRowElseTheFirstIsChanged) {
-  Start({{5, "older"}, {5, "newer"}, {6, "six"}});
-  // Rows: 5 "newer", 5 "older", 6. Not on a 5: the first 5 in ID order changes.
-  GoTo(6);
-  Import({"5\t\tfirst\t\t0\t0\t0"}, {ChooseMessages});
-  EXPECT_EQ(RowIds(), (std::vector<int32_t>{5, 5, 6}));
-  Form->mtMsg.First();
-  EXPECT_EQ(Form->mtMsgMessage->AsString(), "first");
-  // On the second 5: that row changes.
-  Form->mtMsg.SetRecNo(2);
-  Import({"5\t\tsecond\t\t0\t0\t0"}, {ChooseMessages, AnswerYes});
-  Form->mtMsg.SetRecNo(2);
-  EXPECT_EQ(Form->mtMsgMessage->AsString(), "second");
-  Form->mtMsg.SetRecNo(1);
-  EXPECT_EQ(Form->mtMsgMessage->AsString(), "first");
+TEST_F(MainFormImportTest, AColumnAfterTheColoursIsNoOccurrenceUnlessTheHeaderSaysSo) {
+  // A spreadsheet's column of its own, or an occurrence under the export's title.
+  struct TCase {
+    std::string Header;
+    std::vector<std::string> Expected;
+  } Cases[] = {
+      {"id\tx\tmessage\tx\tb\tg\tr\tnote", {"first", "second"}},
+      {"id\tx\tmessage\tx\tb\tg\tr", {"first", "second"}},
+      {msgexport::Header, {"second", "first"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Header);
+    Header = Case.Header;
+    Start({{5, "older"}, {5, "newer"}});
+    Import({"5\t\tfirst\t\t0\t0\t0\t2", "5\t\tsecond\t\t0\t0\t0\t1"}, {ChooseMessages});
+    EXPECT_EQ(FileMessages(), Case.Expected);
+  }
 }
 
 TEST_F(MainFormImportTest, EachLineStandsOnItsOwnAndBlankLinesAreSkipped) {
@@ -193,42 +331,35 @@ TEST_F(MainFormImportTest, AFailureBeforeAnyChangeLeavesTheFlagClear) {
 // The rows each line changes are those Locate("ID") would find going through the lines: the
 // current row when it holds the ID, else the first in ID order. Lines in any order, repeated
 // and unmatched IDs, and long texts whose lines cross the pieces the file is read in.
-TEST_F(MainFormImportTest, EachLineChangesTheRowLocateWouldFind) {
+// Long texts over many rows, lines in no order: the row search's hints and the rows it loads
+// ahead must not change which record a line reaches.
+TEST_F(MainFormImportTest, EachLineChangesItsOwnRecordWhereverItStands) {
   std::mt19937 Rng(17);
   std::vector<TTestRecord> Records;
-  for (int I = 0; I < 400; ++I)
+  std::map<int32_t, std::vector<size_t>> OfId;  // each ID's records in file order
+  std::vector<std::string> Expected;
+  for (int I = 0; I < 400; ++I) {
     Records.push_back({static_cast<int32_t>(Rng() % 300), "r" + std::to_string(I)});
-  Start(Records);
-  std::vector<int32_t> Ids = RowIds();
-  std::vector<std::string> Expected(Ids.size());
-  for (int RecNo = 1; RecNo <= static_cast<int>(Ids.size()); ++RecNo) {
-    Form->mtMsg.SetRecNo(RecNo);
-    Expected[RecNo - 1] = Form->mtMsgMessage->AsString();
+    OfId[Records.back().ID].push_back(Expected.size());
+    Expected.push_back(Records.back().Message);
   }
+  Start(Records);
+  const std::vector<int32_t> Ids = RowIds();
   Form->mtMsg.SetRecNo(123);
-  int Current = 123;
+  std::map<int32_t, size_t> Seen;
   std::vector<std::string> Lines;
   for (int I = 0; I < 600; ++I) {
     const int32_t Id = static_cast<int32_t>(Rng() % 320);
     const std::string Text =
         std::string(700 + Rng() % 300, 'a' + static_cast<char>(Rng() % 26)) + std::to_string(I);
     Lines.push_back(std::to_string(Id) + "\t\t" + Text + "\t\t0\t0\t0");
-    if (Current > 0 && Ids[Current - 1] == Id) {
-      Expected[Current - 1] = Text;
-      continue;
-    }
-    const auto First = std::find(Ids.begin(), Ids.end(), Id);
-    if (First == Ids.end()) continue;
-    Current = static_cast<int>(First - Ids.begin()) + 1;
-    Expected[Current - 1] = Text;
+    const size_t K = Seen[Id]++;
+    if (K < OfId[Id].size()) Expected[OfId[Id][K]] = Text;
   }
   Import(Lines, {ChooseMessages});
   EXPECT_EQ(Form->mtMsg.RecNo(), 123) << "the cursor comes back to its row";
   EXPECT_EQ(RowIds(), Ids);
-  for (int RecNo = 1; RecNo <= static_cast<int>(Ids.size()); ++RecNo) {
-    Form->mtMsg.SetRecNo(RecNo);
-    ASSERT_EQ(Form->mtMsgMessage->AsString(), Expected[RecNo - 1]) << "record " << RecNo;
-  }
+  EXPECT_EQ(FileMessages(), Expected);
 }
 
 TEST_F(MainFormImportTest, OnlyRealChangesCountAndAFailureLeavesTheCursorOnTheLastRowFound) {
@@ -250,8 +381,10 @@ TEST_F(MainFormImportTest, OnlyRealChangesCountAndAFailureLeavesTheCursorOnTheLa
 
 TEST_F(MainFormImportTest, ARowChangedAndChangedBackIsNoChangedRow) {
   Start({{1, "one", 1, 0x000000}, {2, "two", 1, 0x000000}, {3, "three", 1, 0x000000}});
-  Import({"1\t\tuno\t\t0\t0\t0", "2\t\tdos\t\t0\t0\t0", "1\t\tone\t\t0\t0\t0",
-          "3\t\tthree\t\tFF\t0\t0", "2\t\tzwei\t\t0\t0\t0"},
+  // Lines that name one record twice need its occurrence, else the second has no record.
+  Header = msgexport::Header;
+  Import({"1\t\tuno\t\t0\t0\t0\t1", "2\t\tdos\t\t0\t0\t0\t1", "1\t\tone\t\t0\t0\t0\t1",
+          "3\t\tthree\t\tFF\t0\t0\t1", "2\t\tzwei\t\t0\t0\t0\t1"},
          {ChooseBoth});
   EXPECT_EQ(Form->LastImport().ChangedPosts, 5);
   EXPECT_EQ(Form->LastImport().ChangedRows, 2) << "row 1 came back; rows 2 and 3 changed";
@@ -271,9 +404,10 @@ TEST_F(MainFormImportTest, ATextIsComparedAsTheFieldKeepsIt) {
   Import({std::string("1\t\tab\0cd\t\tFF\tFF\tFF", 19), "2\t\t\t\tFF\tFF\tFF"}, {ChooseMessages});
   EXPECT_EQ(MessageOf(1), "ab") << "the text ends at a zero byte";
   EXPECT_EQ(Form->LastImport().ChangedPosts, 1) << "an empty text on an empty message";
-  Import({std::string("1\t\tab\0xy\t\tFF\tFF\tFF", 19),
-          "1\t\t" + std::string(1100, 'z') + "\t\t0\t0\t0",
-          "1\t\t" + std::string(1024, 'z') + "y\t\t0\t0\t0"},
+  Header = msgexport::Header;
+  Import({std::string("1\t\tab\0xy\t\tFF\tFF\tFF\t1", 21),
+          "1\t\t" + std::string(1100, 'z') + "\t\t0\t0\t0\t1",
+          "1\t\t" + std::string(1024, 'z') + "y\t\t0\t0\t0\t1"},
          {ChooseMessages, AnswerYes});
   EXPECT_EQ(MessageOf(1), std::string(1024, 'z'));
   EXPECT_EQ(Form->LastImport().ChangedPosts, 1) << "texts past the field's size compare as cut";

@@ -30,10 +30,12 @@ TEST(MsgExportTest, LinesCarryIdMessageAndColourBytesInTheImportedFields) {
   std::vector<TMsg> Msgs;
   Msgs.push_back(Record(7, "Hello there."));
   Msgs.push_back(Record(-2, "", 0, 0x0000FF));
+  Msgs.push_back(Record(7, "Again."));
   EXPECT_EQ(ExportOf(Msgs),
-            "id\tgroup\tmessage\tcolor\tb\tg\tr\r\n"
-            "7\t3\tHello there.\t#112233\t11\t22\t33\r\n"
-            "-2\t0\t\t#FF0000\tFF\t00\t00\r\n");
+            "id\tgroup\tmessage\tcolor\tb\tg\tr\toccurrence\r\n"
+            "7\t3\tHello there.\t#112233\t11\t22\t33\t1\r\n"
+            "-2\t0\t\t#FF0000\tFF\t00\t00\t1\r\n"
+            "7\t3\tAgain.\t#112233\t11\t22\t33\t2\r\n");
 }
 
 TEST(MsgExportTest, ExportsTheTextTheTableHolds) {
@@ -50,13 +52,13 @@ TEST(MsgExportTest, ImportLinesSplitAtTabsIntoTrimmedFields) {
   const struct {
     const char* Line;
     size_t Count;
-    std::vector<std::string_view> Fields;  // the first seven
+    std::vector<std::string_view> Fields;  // the first eight
   } Cases[] = {
       {"", 0, {}},
       {"1", 1, {"1"}},
       {"7\t3\t Hello. \t#112233\t11\t22\t33", 7, {"7", "3", "Hello.", "#112233", "11", "22", "33"}},
       {"1\t\t\t\t\t\t", 7, {"1", "", "", "", "", "", ""}},
-      {"1\t2\t3\t4\t5\t6\t7\t8\t9", 9, {"1", "2", "3", "4", "5", "6", "7"}},
+      {"1\t2\t3\t4\t5\t6\t7\t8\t9", 9, {"1", "2", "3", "4", "5", "6", "7", "8"}},
       {" \x01"
        "a b\x1f\t",
        2,
@@ -135,9 +137,9 @@ TEST(MsgExportTest, TheUtf8ExportHoldsTheSameRowsConvertedBehindAMark) {
   TMemoryStream Out;
   WriteMsgExport(Out, Msgs, TExportEncoding::Utf8);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(Out.Memory()), Out.Size()),
-            "\xEF\xBB\xBFid\tgroup\tmessage\tcolor\tb\tg\tr\n"
-            "7\t3\t\xD0\x96\xD0\xB8\xD0\xB2\xD0\xBE\t#112233\t11\t22\t33\n"
-            "8\t3\t\t#112233\t11\t22\t33\n");
+            "\xEF\xBB\xBFid\tgroup\tmessage\tcolor\tb\tg\tr\toccurrence\n"
+            "7\t3\t\xD0\x96\xD0\xB8\xD0\xB2\xD0\xBE\t#112233\t11\t22\t33\t1\n"
+            "8\t3\t\t#112233\t11\t22\t33\t1\n");
 }
 
 }  // namespace

@@ -194,6 +194,61 @@ TEST_F(CliTest, ExportThenImportOfBothChangesNothingByteForByte) {
   EXPECT_EQ(test::ReadFileBytes(File + ".bak"), Original);
 }
 
+// A demo file has IDs that several records share: every line of an export, or of any part of
+// it, must reach its own record.
+TEST_F(CliTest, AnExportOfRepeatedIdsImportsIntoEachRecord) {
+  const std::string File = Dir.File("m.dat");
+  ASSERT_EQ(Run({"demo", "--records", "3000", "--seed", "7", File}).Status, 0);
+  ASSERT_EQ(Run({"export", File, "-o", Dir.File("m.tsv")}).Status, 0);
+  const std::string Export = test::ReadFileBytes(Dir.File("m.tsv"));
+  // Every message prefixed; the partial export keeps every tenth line.
+  std::string Changed, Partial;
+  size_t Lines = 0, Repeated = 0;
+  for (size_t At = 0; At < Export.size();) {
+    const size_t End = Export.find('\n', At) + 1;
+    std::string Line = Export.substr(At, End - At);
+    At = End;
+    if (Lines++ == 0) {
+      Changed += Line;
+      Partial += Line;
+      continue;
+    }
+    const size_t Message = Line.find('\t', Line.find('\t') + 1) + 1;
+    if (Line.compare(Line.rfind('\t') + 1, 1, "1") != 0) ++Repeated;
+    Line.insert(Message, "T:");
+    Changed += Line;
+    if (Lines % 10 == 0) Partial += Line;
+  }
+  ASSERT_GT(Repeated, 10u) << "the demo file has repeated IDs";
+  test::WriteFileBytes(Dir.File("changed.tsv"), Changed);
+  test::WriteFileBytes(Dir.File("partial.tsv"), Partial);
+
+  // The export of the result, with the prefix taken off every changed text, must be the export
+  // of the original.
+  auto Unprefixed = [&](const std::string& Out, size_t* Prefixed) {
+    EXPECT_EQ(Run({"export", Out, "-o", Dir.File("out.tsv")}).Status, 0);
+    std::string Text = test::ReadFileBytes(Dir.File("out.tsv"));
+    for (size_t At; (At = Text.find("\tT:")) != std::string::npos; ++*Prefixed)
+      Text.erase(At + 1, 2);
+    return Text;
+  };
+  TRunResult Whole =
+      Run({"import", File, Dir.File("changed.tsv"), "--what", "messages", "-o", Dir.File("a.dat")});
+  ASSERT_EQ(Whole.Status, 0) << Whole.Err;
+  EXPECT_EQ(Whole.Out, "lines: 3000\nrows changed: 3000\nlines without a row: 0\n");
+  size_t Prefixed = 0;
+  EXPECT_EQ(Unprefixed(Dir.File("a.dat"), &Prefixed), Export);
+  EXPECT_EQ(Prefixed, 3000u);
+
+  TRunResult Part =
+      Run({"import", File, Dir.File("partial.tsv"), "--what", "messages", "-o", Dir.File("b.dat")});
+  ASSERT_EQ(Part.Status, 0) << Part.Err;
+  EXPECT_EQ(Part.Out, "lines: 300\nrows changed: 300\nlines without a row: 0\n");
+  Prefixed = 0;
+  EXPECT_EQ(Unprefixed(Dir.File("b.dat"), &Prefixed), Export);
+  EXPECT_EQ(Prefixed, 300u);
+}
+
 TEST_F(CliTest, ImportCountsChangedRowsAndLinesWithoutARowAndWritesWhereAsked) {
   std::string File = Dir.File("m.dat");
   ASSERT_EQ(Run({"demo", "--records", "20", "--seed", "3", File}).Status, 0);

@@ -1,0 +1,70 @@
+#include "app/recordidentity.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace vellum {
+namespace {
+
+TEST(RecordIndexTest, RepeatedIdsAreToldApartByTheirOccurrenceInFileOrder) {
+  // Out of ID order on purpose: occurrences follow the file, not the IDs.
+  const TRecordIndex Index(std::vector<int32_t>{5, 1, 5, 3, 5});
+  EXPECT_EQ((TRecordKey{5, 1}), Index.KeyOf(0));
+  EXPECT_EQ((TRecordKey{1, 1}), Index.KeyOf(1));
+  EXPECT_EQ((TRecordKey{5, 2}), Index.KeyOf(2));
+  EXPECT_EQ((TRecordKey{5, 3}), Index.KeyOf(4));
+  EXPECT_EQ(0u, Index.Find({5, 1}));
+  EXPECT_EQ(2u, Index.Find({5, 2}));
+  EXPECT_EQ(4u, Index.Find({5, 3}));
+  EXPECT_EQ(3, Index.CountOf(5));
+  EXPECT_EQ(1u, Index.RepeatedIds());
+  EXPECT_EQ(Index.SlotOf(5), Index.SlotOf(5));
+  EXPECT_NE(Index.SlotOf(5), Index.SlotOf(1));
+}
+
+TEST(RecordIndexTest, KeysNoRecordHasAreNotFound) {
+  const TRecordIndex Index(std::vector<int32_t>{5, 5, 1});
+  struct TCase {
+    TRecordKey Key;
+  } Cases[] = {{{5, 3}}, {{5, 0}}, {{5, -1}}, {{2, 1}}, {{0, 1}}, {{6, 1}}, {{INT32_MIN, 1}}};
+  for (const TCase& Case : Cases) {
+    EXPECT_EQ(TRecordIndex::NotFound, Index.Find(Case.Key))
+        << Case.Key.ID << "/" << Case.Key.Occurrence;
+  }
+  EXPECT_EQ(0, Index.CountOf(2));
+  EXPECT_EQ(TRecordIndex::NotFound, Index.SlotOf(2));
+  EXPECT_THROW(Index.KeyOf(3), std::out_of_range);
+  EXPECT_EQ(TRecordIndex::NotFound, TRecordIndex().Find({0, 1}));
+}
+
+TEST(RecordIndexTest, AgreesWithCountingOnRandomFiles) {
+  std::mt19937 Random(11);
+  for (int Round = 0; Round < 200; ++Round) {
+    const size_t Count = Random() % 60;
+    const int32_t Spread = 1 + static_cast<int32_t>(Random() % 20);
+    std::vector<int32_t> Ids(Count);
+    for (int32_t& Id : Ids) Id = static_cast<int32_t>(Random() % Spread) - Spread / 2;
+    if (Round % 3 == 0) std::sort(Ids.begin(), Ids.end());
+    const TRecordIndex Index(Ids);
+    std::map<int32_t, int32_t> Seen;
+    size_t Repeated = 0;
+    for (size_t I = 0; I < Count; ++I) {
+      const int32_t Occurrence = ++Seen[Ids[I]];
+      if (Occurrence == 2) ++Repeated;
+      ASSERT_EQ((TRecordKey{Ids[I], Occurrence}), Index.KeyOf(I));
+      ASSERT_EQ(I, Index.Find({Ids[I], Occurrence}));
+    }
+    for (const auto& [Id, Records] : Seen) {
+      ASSERT_EQ(Records, Index.CountOf(Id));
+      ASSERT_EQ(TRecordIndex::NotFound, Index.Find({Id, Records + 1}));
+    }
+    ASSERT_EQ(Repeated, Index.RepeatedIds());
+  }
+}
+
+}  // namespace
+}  // namespace vellum
