@@ -54,10 +54,6 @@ void TForm1::LoadMessages() {
 
 void TForm1::LoadMessages(TLoadKind Kind) {
   const bool AtStart = Kind == TLoadKind::lkStart;
-  // Every load starts the history again, failed or not: a load that reads its file gives new
-  // record IDs, and one that fails keeps the table (still differing from the file when the
-  // flag says so) with no way back to the file but another load.
-  FHistory.Clear(!FModified);
   // Whatever happens at start, the window gets an open table to search and import into, and
   // Revert to try again.
   if (AtStart) {

@@ -32,6 +32,10 @@ void TForm1::btnUpdateClick() {
   // reading the file the user had.
   SetFileName(Chosen);
   FHistory.MarkSaved();
+  // The file now holds the table whole, whatever part of the file before it was read: Revert
+  // has nothing more to bring back, and a later save nothing to warn of.
+  FLoadComplete = true;
+  FRecordsDeclared = static_cast<int32_t>(FKept.Count());
   ShowInfo("File " + FFileName +
                " successfully updated. Encrypt it with l2encdec and put back to game system "
                "folder renamed as systemmsg-e.dat",

@@ -126,7 +126,9 @@ TEST_F(MainFormUndoTest, UpdateMarksTheSavedPointAndANewPostDropsTheRedoSteps) {
 
 // Every load starts the history again: a revert that reads the file, and one that fails, which
 // leaves the changed table with no undo back to the file.
-TEST_F(MainFormUndoTest, EveryLoadClearsTheHistory) {
+// A load that replaces the table starts the history again; one that fails keeps the table, its
+// edits and their undo.
+TEST_F(MainFormUndoTest, ALoadThatReplacesTheTableClearsTheHistoryAFailedOneKeepsIt) {
   Start({{1, "one"}, {2, "two"}});
   Post(1, "ONE", 1, White);
   Port.Answers = {AnswerYes};  // "Revert changes?"
@@ -136,16 +138,25 @@ TEST_F(MainFormUndoTest, EveryLoadClearsTheHistory) {
 
   Post(1, "ONE", 1, White);
   Post(2, "TWO", 1, White);
-  ASSERT_EQ(std::remove(DefaultMsgFileName), 0);
-  Port.Answers = {AnswerYes, AnswerYes};  // "Revert changes?", then the error
-  EXPECT_THROW(Form->BtnReloadClick(), EAbort);
-  EXPECT_FALSE(Form->CanUndo());
+  const std::string File = test::ReadFileBytes(DefaultMsgFileName);
+  test::WriteFileBytes(DefaultMsgFileName, File.substr(0, File.size() - 30));
+  Port.Answers = {AnswerYes};  // "Revert changes?"; the file then fails to read whole
+  EXPECT_THROW(Form->BtnReloadClick(), EReadError);
+  ASSERT_TRUE(Form->CanUndo());
   EXPECT_EQ(Values(2).Message, "TWO");
   EXPECT_TRUE(Form->Modified());
-  Post(2, "again", 1, White);
   Form->Undo();
-  EXPECT_EQ(Values(2).Message, "TWO");
-  EXPECT_TRUE(Form->Modified()) << "still not the file's content";
+  EXPECT_EQ(Values(2).Message, "two");
+  EXPECT_TRUE(Form->Modified());
+  Form->Undo();
+  EXPECT_EQ(Values(1).Message, "one");
+  EXPECT_FALSE(Form->Modified()) << "back where the last load left the table";
+
+  ASSERT_EQ(std::remove(DefaultMsgFileName), 0);
+  Form->Redo();
+  Port.Answers = {AnswerYes, AnswerYes};  // "Revert changes?", then the error
+  EXPECT_THROW(Form->BtnReloadClick(), EAbort);
+  EXPECT_TRUE(Form->CanUndo()) << "a missing file keeps the history too";
 }
 
 // An import is one step, one that fails part way too, for the rows it changed.

@@ -327,6 +327,31 @@ TEST_F(MainFormUpdateTest, AfterAPartialLoadTheUpdateAsksFirstWithNoTheDefault) 
   EXPECT_EQ(Msgs[1].Message, "SIX");
 }
 
+// Once saved, the table is the file: nothing is left to revert or to warn of.
+TEST_F(MainFormUpdateTest, AfterSavingAPartialLoadTheTableIsTheFile) {
+  std::string Bytes = FileBytes({{5, "five"}, {6, "six"}, {7, "seven"}});
+  test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));
+  EXPECT_THROW(Create(), EReadError);
+  ASSERT_TRUE(Reload.Visible);
+  Port.Answers = {AnswerYes};  // "read only in part: save anyway?"
+  UpdateTo(DefaultMsgFileName);
+  EXPECT_TRUE(Form->LoadComplete());
+  EXPECT_FALSE(Reload.Visible) << "nothing to revert";
+  EXPECT_FALSE(Form->Modified());
+  const std::string Saved = test::ReadFileBytes(DefaultMsgFileName);
+  const std::string Backup = test::ReadFileBytes(std::string(DefaultMsgFileName) + ".bak");
+  TakeDialogs();
+
+  // A second save asks nothing but the name: the backup now holds the first save.
+  SetMessage(6, "SIX");
+  UpdateTo(DefaultMsgFileName);
+  const std::vector<std::string> Shown = TakeDialogs();
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find("successfully updated"), std::string::npos) << Shown[0];
+  EXPECT_EQ(test::ReadFileBytes(std::string(DefaultMsgFileName) + ".bak"), Saved);
+  EXPECT_NE(Saved, Backup);
+}
+
 TEST_F(MainFormUpdateTest, OriginalFormsSurviveWhileTheRowTextIsUnchanged) {
   std::vector<TMsg> Msgs = MakeMsgs({{1, std::string(1500, 'x')}, {2, std::string(1500, 'y')}});
   TqzMemStream S;
