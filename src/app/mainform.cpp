@@ -76,7 +76,17 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   // nothing to keep: the records read before a fault are loaded, and the fault is thrown after.
   TqzMemStream S;
   S.LoadFromFile(FFileName);
-  const int32_t Count = ReadMsgCount(S);
+  // A fault names the file and the record, and says what became of the table.
+  const std::string Where = "Cannot read file \"" + FFileName + "\": ";
+  int32_t Count;
+  try {
+    Count = ReadMsgCount(S);
+  } catch (const EReadError& E) {
+    throw EReadError(Where + "the record count: " + E.Message() + " at byte offset " +
+                     std::to_string(S.Position()));
+  } catch (const ERangeError& E) {
+    throw ERangeError(Where + E.Message());
+  }
   // What the rows do not hold is kept compactly; the rows' values are read from the file's bytes
   // again when the table is filled, so that nothing holds a second copy of them meanwhile.
   TKeptRecords Kept;
@@ -86,14 +96,23 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   Kept.Reserve(Fits);
   MessageAt.reserve(Fits);
   std::exception_ptr Fault;
+  int32_t Read = 0;
   try {
     TMsg Msg;
-    for (int32_t I = 0; I < Count; ++I) {
+    for (; Read < Count; ++Read) {
       // The place first: whatever Kept holds has its place, should keeping fail.
       MessageAt.push_back(
           ReadMsgRecordInto(S, Msg, [&Groups](int32_t Group) { Groups.Add(Group); }));
       Kept.Add(Msg);
     }
+  } catch (const EReadError& E) {
+    const std::string Text =
+        Where + "record " + std::to_string(Read + 1) + " of " + std::to_string(Count) + ": " +
+        E.Message() +
+        (AtStart ? ". The " + std::to_string(Read) + " records before it were loaded"
+                 : ". The table was left as it was");
+    if (!AtStart) throw EReadError(Text);
+    Fault = std::make_exception_ptr(EReadError(Text));
   } catch (...) {
     if (!AtStart) throw;
     Fault = std::current_exception();

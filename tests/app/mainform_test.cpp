@@ -60,7 +60,17 @@ TEST_F(MainFormTest, AMissingFileShowsTheErrorAndEndsTheProgram) {
 TEST_F(MainFormTest, ABrokenFileKeepsTheRowsReadBeforeTheFault) {
   std::string Bytes = FileBytes({{5, "five"}, {6, "six"}, {7, "seven"}});
   test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));
-  EXPECT_THROW(Create(), EReadError);
+  try {
+    Create();
+    FAIL() << "the fault is thrown";
+  } catch (const EReadError& E) {
+    // The file, the record and what became of the table.
+    EXPECT_EQ(E.Message().rfind("Cannot read file \"dec-systemmsg-e.dat\": record 3 of 3: ", 0), 0u)
+        << E.Message();
+    EXPECT_NE(E.Message().find(" at byte offset "), std::string::npos) << E.Message();
+    EXPECT_NE(E.Message().find(". The 2 records before it were loaded"), std::string::npos)
+        << E.Message();
+  }
   EXPECT_EQ(RowIds(), (std::vector<int32_t>{5, 6}));
   EXPECT_EQ(Form->KeptRecords().Count(), 2u);
   EXPECT_FALSE(Form->Modified());
@@ -86,7 +96,13 @@ TEST_F(MainFormTest, ALoadThatFailsBeforeReadingLeavesTableAndGroupsAsTheyWere) 
   test::WriteFileBytes(DefaultMsgFileName, test::Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
   F.mtMsg.Edit();
   F.mtMsgMessage->SetAsString("edited");
-  EXPECT_THROW(F.LoadMessages(), ERangeError);
+  try {
+    F.LoadMessages();
+    FAIL() << "a negative count is refused";
+  } catch (const ERangeError& E) {
+    EXPECT_EQ(E.Message().rfind("Cannot read file \"dec-systemmsg-e.dat\": ", 0), 0u)
+        << E.Message();
+  }
   EXPECT_EQ(F.GroupSet().Count(), 2);
   EXPECT_EQ(RowIds(), (std::vector<int32_t>{1, 2}));
   // Groups still validate: a post goes through.

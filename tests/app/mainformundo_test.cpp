@@ -141,7 +141,13 @@ TEST_F(MainFormUndoTest, ALoadThatReplacesTheTableClearsTheHistoryAFailedOneKeep
   const std::string File = test::ReadFileBytes(DefaultMsgFileName);
   test::WriteFileBytes(DefaultMsgFileName, File.substr(0, File.size() - 30));
   Port.Answers = {AnswerYes};  // "Revert changes?"; the file then fails to read whole
-  EXPECT_THROW(Form->BtnReloadClick(), EReadError);
+  try {
+    Form->BtnReloadClick();
+    FAIL() << "the file does not read whole";
+  } catch (const EReadError& E) {
+    EXPECT_NE(E.Message().find("record 2 of 2: "), std::string::npos) << E.Message();
+    EXPECT_NE(E.Message().find(". The table was left as it was"), std::string::npos) << E.Message();
+  }
   ASSERT_TRUE(Form->CanUndo());
   EXPECT_EQ(Values(2).Message, "TWO");
   EXPECT_TRUE(Form->Modified());
