@@ -57,6 +57,10 @@ class TGridControl {
   virtual ~TGridControl() = default;
   // Makes the cell of the column showing FieldName current and scrolls it into view.
   virtual void SetSelectedField(const std::string& FieldName) = 0;
+  // Whether a text typed into a cell was refused (it reached no field) and is still pending.
+  virtual bool HasRefusedEdit() { return false; }
+  // Abandons a refused text as Escape does: its cell shows its field's value again.
+  virtual void DiscardRefusedEdit() {}
 };
 
 // The window as a whole: told the current file and the modified flag whenever either changes,

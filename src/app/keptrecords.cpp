@@ -19,9 +19,11 @@ void TKeptRecords::Reserve(size_t Records) {
 }
 
 void TKeptRecords::Add(const TMsg& Msg) {
-  if (Msg.Originals && !Msg.Originals->Message.empty())
-    FMessages.push_back(
-        {FEntries.size(), std::string(LoadedMessageText(Msg)), Msg.Originals->Message});
+  if (Msg.Originals && !Msg.Originals->Message.empty()) {
+    const std::string_view Loaded = LoadedMessageText(Msg);
+    FMessages.push_back({FEntries.size(), std::string(Loaded), Msg.Originals->Message,
+                         Loaded.size() == Msg.Message.size() ? std::string() : Msg.Message});
+  }
   FEntries.push_back({Msg.ID, Msg.AuxInt, FTails.Position()});
   try {
     WriteMsgRecordTail(FTails, Msg);
@@ -34,12 +36,21 @@ void TKeptRecords::Add(const TMsg& Msg) {
   }
 }
 
+const TKeptRecords::TKeptMessage* TKeptRecords::KeptMessage(size_t Index) const noexcept {
+  const auto Kept = std::lower_bound(FMessages.begin(), FMessages.end(), Index,
+                                     [](const TKeptMessage& M, size_t I) { return M.Index < I; });
+  return Kept != FMessages.end() && Kept->Index == Index ? &*Kept : nullptr;
+}
+
+std::string_view TKeptRecords::WholeMessage(size_t Index) const noexcept {
+  const TKeptMessage* Kept = KeptMessage(Index);
+  return Kept ? std::string_view(Kept->Whole) : std::string_view();
+}
+
 void TKeptRecords::Write(TqzMemStream& S, size_t Index, const TMsgRowValues& Row) const {
   const TEntry& Entry = FEntries.at(Index);
   TMsgLoadedMessage Loaded;
-  const auto Kept = std::lower_bound(FMessages.begin(), FMessages.end(), Index,
-                                     [](const TKeptMessage& M, size_t I) { return M.Index < I; });
-  if (Kept != FMessages.end() && Kept->Index == Index) Loaded = {Kept->Text, Kept->Form};
+  if (const TKeptMessage* Kept = KeptMessage(Index)) Loaded = {Kept->Text, Kept->Form};
   WriteMsgRecordHead(S, Entry.ID, Entry.AuxInt, Row.Message, Loaded, Row.Group, Row.Color);
   const int64_t TailEnd = Index + 1 < FEntries.size() ? FEntries[Index + 1].TailAt : FTails.Size();
   S.WriteBuffer(FTails.Memory() + Entry.TailAt, TailEnd - Entry.TailAt);

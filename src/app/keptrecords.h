@@ -29,6 +29,10 @@ class TKeptRecords {
   void Reserve(size_t Records);
   // Keeps the record Msg holds, after those kept before.
   void Add(const TMsg& Msg);
+  // The whole message of record Index when its table row cannot hold it (longer than the row's
+  // 1024 characters, or with a zero byte inside; the row holds LoadedMessageText of it); empty
+  // otherwise. The view stays valid while the kept records do.
+  std::string_view WholeMessage(size_t Index) const noexcept;
   // Writes record Index with the row values Row, byte for byte as WriteMsgRecord writes the
   // record it was kept from.
   void Write(TqzMemStream& S, size_t Index, const TMsgRowValues& Row) const;
@@ -42,7 +46,9 @@ class TKeptRecords {
   struct TKeptMessage {
     size_t Index = 0;
     std::string Text, Form;
+    std::string Whole;  // only when Text is not the whole message
   };
+  const TKeptMessage* KeptMessage(size_t Index) const noexcept;
   std::vector<TEntry> FEntries;
   TqzMemStream FTails;
   std::vector<TKeptMessage> FMessages;  // by Index

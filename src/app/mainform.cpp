@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <unordered_map>
 
 #include "app/msgformat.h"
+#include "rtl/convert.h"
 #include "rtl/exception.h"
 #include "rtl/finally.h"
 #include "support/commutil.h"
@@ -21,6 +23,9 @@ TForm1::TForm1(const TForm1Components& Components, TFileStore& Store)
   mtMsgColor = mtMsg.CreateField<TIntegerField>("Color");
   mtMsgColor->OnGetText = [this](TField& Sender, std::string& Text, bool DisplayText) {
     mtMsgColorGetText(Sender, Text, DisplayText);
+  };
+  mtMsgMessage->OnSetText = [this](TField& Sender, const std::string& Text) {
+    mtMsgMessageSetText(Sender, Text);
   };
   mtMsg.SetIndexFieldNames("ID");
   mtMsg.SetAllowedOperations({TAllowedOperation::opEdit});
@@ -231,6 +236,59 @@ int TForm1::RecNoOfRecordId(int32_t RecordId) const {
   return 0;
 }
 
+size_t TForm1::KeptIndexOf(int RecNo) const {
+  if (RecNo < 1 || RecNo > mtMsg.RowCount()) return SIZE_MAX;
+  // The load gave the rows their record IDs in file order.
+  const int32_t RecordId = mtMsg.GetRecordId(RecNo);
+  const auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), RecordId);
+  return At != FRowIds.end() && *At == RecordId ? static_cast<size_t>(At - FRowIds.begin())
+                                                : SIZE_MAX;
+}
+
+std::string_view TForm1::PendingCut(int RecNo) const {
+  const size_t Index = KeptIndexOf(RecNo);
+  if (Index == SIZE_MAX) return {};
+  const std::string_view Whole = FKept.WholeMessage(Index);
+  // Once the row holds another text, the file's whole message is no longer what a save writes.
+  if (Whole.empty() || !StoredMessageIs(RecNo, Whole)) return {};
+  return Whole;
+}
+
+std::string TForm1::CutMessageNote(int RecNo) const {
+  const std::string_view Whole = PendingCut(RecNo);
+  if (Whole.empty()) return {};
+  const size_t Shown = StoredMessage(RecNo).size();
+  const size_t Zero = Whole.find('\0');
+  const std::string Holds =
+      Zero != std::string_view::npos && Zero < static_cast<size_t>(mtMsgMessage->Size())
+          ? "a zero byte after character " + std::to_string(Zero) + " and goes on past it (" +
+                std::to_string(Whole.size()) + " characters in all)"
+          : std::to_string(Whole.size()) + " characters, more than a row holds";
+  return "The file's message holds " + Holds + "; the row shows the first " +
+         std::to_string(Shown) +
+         ". Saving keeps the whole message unless you change it: a change keeps only what the "
+         "row shows.";
+}
+
+std::string TForm1::CellNote(int RecNo, const TField* Field) const {
+  return Field == mtMsgMessage ? CutMessageNote(RecNo) : std::string();
+}
+
+void TForm1::mtMsgMessageSetText(TField& Sender, const std::string& Text) {
+  const size_t Limit = static_cast<size_t>(Sender.Size());
+  if (Text.size() > Limit)
+    throw EConvertError("A message holds at most " + std::to_string(Limit) +
+                        " characters; this text has " + std::to_string(Text.size()));
+  if (Text != Sender.AsString() && mtMsg.State() == dsEdit) {
+    const std::string Note = CutMessageNote(mtMsg.RecNo());
+    if (!Note.empty() && !Confirm(Note + "\n\nChange the message of ID " + mtMsgID->AsString() +
+                                      " and cut the rest?",
+                                  SCaptionConfirm, true))
+      Abort();
+  }
+  Sender.SetAsString(Text);
+}
+
 int TForm1::RecNoOfKept(size_t Index, int Near) const {
   if (Index >= FRowIds.size()) return 0;
   const int32_t RecordId = FRowIds[Index];
@@ -346,6 +404,20 @@ void TForm1::BtnReloadClick() {
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
+  // A text the grid refused is in no field: asking the row for its changes would only refuse it
+  // again, and the window could never close.
+  TGridControl* Grid = FComponents.qzDBGridEh1;
+  if (Grid && Grid->HasRefusedEdit()) {
+    CanClose = Confirm(
+        "The text typed into the cell was refused and is not in the table. Discard it and quit?",
+        SCaptionConfirm, true);
+    if (!CanClose) return;
+    Grid->DiscardRefusedEdit();
+    // The user has just agreed to quit: ask again only for what else would be lost.
+    if (HasUnsavedChanges())
+      CanClose = Confirm("There is unsaved changes. Really quit?", SCaptionConfirm);
+    return;
+  }
   CanClose =
       Confirm(HasUnsavedChanges() ? "There is unsaved changes. Really quit?" : "Really quit?",
               SCaptionConfirm);

@@ -96,6 +96,17 @@ class TForm1 {
   // font colour; other cells keep FontColor.
   void qzDBGridEh1GetCellParams(const TField* ColumnField, const Variant& RowColor,
                                 int32_t& FontColor);
+  // The Message field's text from the grid's cell editor. A text longer than the field is
+  // refused (EConvertError saying how to get out of the cell) instead of cut; a change to a
+  // message whose loaded text the row holds only in part (CutMessageNote) asks first whether
+  // to cut it, "Нет" the default, and aborts on "Нет".
+  void mtMsgMessageSetText(TField& Sender, const std::string& Text);
+  // For a row whose message the file holds longer than the row can (past 1024 characters, or
+  // beyond a zero byte) while the row still holds the loaded text: what the row lacks and that
+  // a change keeps only what it shows. Empty for every other row.
+  std::string CutMessageNote(int RecNo) const;
+  // The note a cell's tooltip adds to its text: CutMessageNote for a Message cell.
+  std::string CellNote(int RecNo, const TField* Field) const;
   // The Color column's edit button: picks a colour and sets it in an edit, without posting.
   void qzDBGridEh1Columns1EditButtonClick(bool& Handled);
   // Revert: asks first when there are unsaved changes, then reloads the file.
@@ -163,6 +174,11 @@ class TForm1 {
                  const TISet& Groups);
   // The values of the row at RecNo as stored, copied.
   TRowValues StoredValues(int RecNo);
+  // The kept record the row at RecNo was loaded from; SIZE_MAX when none.
+  size_t KeptIndexOf(int RecNo) const;
+  // The whole loaded message of the row at RecNo while the row holds only part of it and still
+  // the part it was loaded with; empty otherwise.
+  std::string_view PendingCut(int RecNo) const;
   // The row's record number by its record ID; 0 when no row has it.
   int RecNoOfRecordId(int32_t RecordId) const;
   // The record number of the row loaded from kept record Index; 0 when it has none. Near is a

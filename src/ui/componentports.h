@@ -70,6 +70,8 @@ class TGridSelection : public TGridControl {
   void SetSelectedField(const std::string& FieldName) override {
     FGrid.SetSelectedField(FieldName);
   }
+  bool HasRefusedEdit() override { return FGrid.HasRefusedEdit(); }
+  void DiscardRefusedEdit() override { FGrid.DiscardRefusedEdit(); }
 
  private:
   TqzDBGridEh& FGrid;

@@ -196,6 +196,9 @@ void TMainWindow::RouteEvents() {
     F.qzDBGridEh1GetCellParams(F.mtMsg.FindField(Column.FieldName),
                                Row.FieldValue(F.mtMsgColor->FieldName()), FontColor);
   };
+  qzDBGridEh1->Model().OnGetCellNote = [&F](const TColumnEh& Column, int RecNo) {
+    return F.CellNote(RecNo, F.mtMsg.FindField(Column.FieldName));
+  };
   connect(btnImport, &QToolButton::clicked, this, Guarded([&F](bool) { F.btnImportClick(); }));
   connect(btnUpdate, &QToolButton::clicked, this, Guarded([&F](bool) { F.btnUpdateClick(); }));
   connect(btnReload, &QToolButton::clicked, this, Guarded([&F](bool) { F.BtnReloadClick(); }));

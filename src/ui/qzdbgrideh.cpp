@@ -59,7 +59,20 @@ class TqzDBGridEhDelegate : public QStyledItemDelegate {
     QWidget* Editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
     if (auto* Line = qobject_cast<QLineEdit*>(Editor)) {
       const TField* Field = FGrid.Model().ColumnField(Index.column());
-      if (Field && Field->DataType() == ftString) Line->setMaxLength(Field->Size());
+      if (Field && Field->DataType() == ftString) {
+        const int Limit = Field->Size();
+        Line->setMaxLength(Limit);
+        // Typing or pasting past the field's size takes nothing more: the user is told so, right
+        // under the cell, instead of finding the text cut later.
+        QObject::connect(Line, &QLineEdit::inputRejected, Line, [Line, Limit] {
+          if (Line->text().size() < Limit) return;
+          QToolTip::showText(Line->mapToGlobal(QPoint(0, Line->height())),
+                             QStringLiteral("This cell holds at most %1 characters; what went "
+                                            "past them was not taken.")
+                                 .arg(Limit),
+                             Line);
+        });
+      }
       Line->setFrame(false);
     }
     // The editor takes the platform's editor colours: the grid's dark background with the
@@ -327,6 +340,20 @@ QLineEdit* TqzDBGridEh::OpenLineEditor() const {
   for (QLineEdit* Line : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
     if (Line->isVisible()) return Line;
   return nullptr;
+}
+
+bool TqzDBGridEh::HasRefusedEdit() const {
+  QModelIndex Index;
+  QString Text;
+  return FModel->RefusedEdit(Index, Text);
+}
+
+void TqzDBGridEh::DiscardRefusedEdit() {
+  FModel->ForgetRefusedEdit();
+  if (QLineEdit* Line = OpenLineEditor())
+    closeEditor(Line, QAbstractItemDelegate::RevertModelCache);
+  else if (FModel->Editing())
+    if (TMemTable* T = FModel->Table(); T && !T->Modified()) Attempt([&] { FModel->CancelEdit(); });
 }
 
 bool TqzDBGridEh::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) {

@@ -82,6 +82,12 @@ class TqzDBGridEh : public QTableView {
   // The text editor open in a cell, nullptr when none is.
   QLineEdit* OpenLineEditor() const;
 
+  // Whether a text the user typed was refused and waits in its cell to be corrected.
+  bool HasRefusedEdit() const;
+  // Abandons a refused text as Escape in its editor does: the cell shows its field's value,
+  // and an edit that changed nothing else is left.
+  void DiscardRefusedEdit();
+
   // Width of the row indicator and of an edit button.
   static constexpr int IndicatorWidth = 12;
   static constexpr int EditButtonWidth = 14;

@@ -218,8 +218,13 @@ QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
         // The real text, line breaks included: the cell editor gives back what it was given.
         return AnsiToQString(CellText(Row, Column, false));
       case Qt::ToolTipRole: {
-        // The whole text; the grid shows it only where the cell cannot.
-        const QString Text = AnsiToQString(CellText(Row, Column, true));
+        // The whole text; the grid shows it only where the cell cannot. A note of the editor's
+        // about the cell goes above it.
+        QString Text = AnsiToQString(CellText(Row, Column, true));
+        if (OnGetCellNote) {
+          const std::string Note = OnGetCellNote(FColumns[static_cast<size_t>(Column)], Row + 1);
+          if (!Note.empty()) Text = AnsiToQString(Note) + (Text.isEmpty() ? "" : "\n\n") + Text;
+        }
         return Text.isEmpty() ? QVariant() : QVariant(Text);
       }
       case Qt::FontRole:
@@ -244,17 +249,19 @@ bool TqzDBGridEhModel::setData(const QModelIndex& Index, const QVariant& Value, 
   try {
     // Only the current row takes typing; the view moves the cursor before it edits.
     if (Index.row() != CurrentRow() || !BeginEdit(Index.column())) return false;
-    std::string Text;
+    // A refused text stays with its cell for the user to mend or abandon (Escape).
     try {
-      Text = QStringToAnsi(Value.toString());
-    } catch (const EConvertError&) {
+      const std::string Text = QStringToAnsi(Value.toString());
+      TField* Field = ColumnField(Index.column());
+      // An unchanged cell leaves the row unmodified, so leaving it posts nothing.
+      if (Field->Text() == Text) return true;
+      Field->SetText(Text);
+    } catch (const EConvertError& E) {
       FRefused = TRefused{Index, Value.toString()};
-      throw;
+      // The text stays in its cell, and everything that needs the row asks for it again: the
+      // user must know the way out.
+      throw EConvertError(E.Message() + "\n\n" + RefusedEditHint);
     }
-    TField* Field = ColumnField(Index.column());
-    // An unchanged cell leaves the row unmodified, so leaving it posts nothing.
-    if (Field->Text() == Text) return true;
-    Field->SetText(Text);
     return true;
   } catch (const std::exception& E) {
     ShowException(E);

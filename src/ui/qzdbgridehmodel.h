@@ -90,6 +90,9 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   TMemTable* Table() const;
 
   TGetCellParamsEvent OnGetCellParams;
+  // Asked for a note that a cell's tooltip shows above its text (RecNo: the row's record
+  // number); empty for none.
+  std::function<std::string(const TColumnEh& Column, int RecNo)> OnGetCellNote;
   // Asked to write a pending cell editor into its field (before a post, or a check of the
   // browse mode): the view commits its open editor.
   std::function<void()> OnUpdateData;
@@ -107,11 +110,15 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   // Cancels the pending edit of the current row, a refused text included.
   void CancelEdit();
   // The cell and the text of the last edit setData refused because the code page cannot hold
-  // it, while the user has not yet mended or abandoned it; false when there is none. While one
+  // it or its field refused the text (EConvertError), while the user has not yet mended or
+  // abandoned it; false when there is none. While one
   // is pending, the table's requests for the editors' data (a post, a check of the browse
   // mode) end with the silent abort: the text is not in its field, so the row must not go.
   bool RefusedEdit(QModelIndex& Index, QString& Text) const;
   void ForgetRefusedEdit() { FRefused.reset(); }
+  // What the refusal of a cell's text adds to its message.
+  static constexpr const char* RefusedEditHint =
+      "Correct the text, or press Escape to give the cell back its value.";
   // Whether the table is in edit or insert state.
   bool Editing() const;
   // Attempts to add a row (at the end or before the current one) or delete the current one; the
@@ -124,8 +131,8 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
   // Writes an edit text into the cell's field; an error goes to the error display and answers
-  // false. A text with characters the code page lacks is refused before it reaches the field
-  // and kept as the refused edit.
+  // false. A text with characters the code page lacks is refused before it reaches the field,
+  // and one the field refuses with EConvertError after; either is kept as the refused edit.
   bool setData(const QModelIndex& Index, const QVariant& Value, int Role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& Index) const override;
   QVariant headerData(int Section, Qt::Orientation Orientation,

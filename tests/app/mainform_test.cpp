@@ -262,6 +262,49 @@ TEST_F(MainFormTest, QuitAsksTheQuestionThatFitsWhatWouldBeLost) {
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{Unsaved});
 }
 
+// A text the grid refused reaches no field: quitting asks whether to discard it, and only then
+// about what else would be lost.
+TEST_F(MainFormTest, QuitWithARefusedTextAsksToDiscardIt) {
+  const std::string Discard =
+      "The text typed into the cell was refused and is not in the table. Discard it and quit?";
+  const struct {
+    const char* Case;
+    bool OtherChange;
+    std::vector<int32_t> Answers;
+    bool CanClose;
+    int Discards;
+    std::vector<std::string> Asked;
+  } Cases[] = {
+      {"kept", false, {AnswerNo}, false, 0, {Discard}},
+      {"discarded, nothing else to lose", false, {AnswerYes}, true, 1, {Discard}},
+      {"discarded, a posted change asked about",
+       true,
+       {AnswerYes, AnswerNo},
+       false,
+       1,
+       {Discard, "There is unsaved changes. Really quit?"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    TForm1& F = Start({{1, "one"}, {2, "two"}});
+    if (Case.OtherChange) {
+      F.mtMsg.Edit();
+      F.mtMsgMessage->SetAsString("posted");
+      F.mtMsg.Post();
+    }
+    Grid.Refused = true;
+    Grid.Discards = 0;
+    Port.Answers.assign(Case.Answers.begin(), Case.Answers.end());
+    bool CanClose = !Case.CanClose;
+    F.FormCloseQuery(CanClose);
+    EXPECT_EQ(CanClose, Case.CanClose);
+    EXPECT_EQ(Grid.Discards, Case.Discards);
+    EXPECT_EQ(TakeDialogs(), Case.Asked);
+    EXPECT_EQ(Port.Shown.size(), 0u);
+  }
+  EXPECT_EQ(Port.Answers.size(), 0u);
+}
+
 // A Revert that cannot read its file shows why and keeps the window, the table, the user's
 // edits and the flag; only the load at start ends the program.
 TEST_F(MainFormTest, AFailedRevertKeepsTheTableTheEditsAndTheProgram) {

@@ -81,7 +81,14 @@ class TFakeApplication : public TApplicationServices {
 class TFakeGrid : public TGridControl {
  public:
   std::vector<std::string> Selected;
+  bool Refused = false;  // a text typed into a cell was refused
+  int Discards = 0;
   void SetSelectedField(const std::string& FieldName) override { Selected.push_back(FieldName); }
+  bool HasRefusedEdit() override { return Refused; }
+  void DiscardRefusedEdit() override {
+    ++Discards;
+    Refused = false;
+  }
 };
 
 // The window's title as the form last told it: the current file and the modified flag.

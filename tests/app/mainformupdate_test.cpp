@@ -352,6 +352,72 @@ TEST_F(MainFormUpdateTest, AfterSavingAPartialLoadTheTableIsTheFile) {
   EXPECT_NE(Saved, Backup);
 }
 
+// A message the row holds only in part is marked, and a change to it from the cell editor asks
+// first whether to cut it ("Нет" the default, and the cell stays); a text past the limit is
+// refused, not cut.
+TEST_F(MainFormUpdateTest, ChangingAMessageTheRowHoldsInPartAsksBeforeCuttingIt) {
+  std::vector<TMsg> Msgs =
+      MakeMsgs({{1, std::string(1500, 'x')}, {2, std::string("abc\0def", 7)}, {3, "short"}});
+  TqzMemStream S;
+  WriteMsgFile(S, Msgs, [&](size_t I) {
+    return TMsgRowValues{Msgs[I].Message, Msgs[I].Group, ColorFromBytes(Msgs[I].ColorBytes)};
+  });
+  S.SaveToFile(DefaultMsgFileName);
+  Create();
+  EXPECT_NE(Form->CutMessageNote(1).find("1500 characters"), std::string::npos)
+      << Form->CutMessageNote(1);
+  EXPECT_NE(Form->CutMessageNote(2).find("a zero byte after character 3"), std::string::npos)
+      << Form->CutMessageNote(2);
+  EXPECT_EQ(Form->CutMessageNote(3), "");
+  EXPECT_EQ(Form->CellNote(1, Form->mtMsgID), "") << "only the Message cell is marked";
+  EXPECT_EQ(Form->CellNote(1, Form->mtMsgMessage), Form->CutMessageNote(1));
+
+  // "Нет": nothing changes, and the file keeps the whole text.
+  GoTo(2);
+  Form->mtMsg.Edit();
+  Port.Answers = {test::AnswerNo};
+  EXPECT_THROW(Form->mtMsgMessage->SetText("Xbc"), EAbort);
+  ASSERT_EQ(Port.Shown.size(), 1u);
+  EXPECT_NE(Port.Shown[0].Text.find("Change the message of ID 2 and cut the rest?"),
+            std::string::npos);
+  EXPECT_EQ(Port.Shown[0].DefaultIndex, 1) << "\"Нет\" is the default";
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "abc");
+  Form->mtMsg.Cancel();
+  TakeDialogs();
+
+  // Past the limit: refused with the sizes, before any question.
+  GoTo(3);
+  Form->mtMsg.Edit();
+  try {
+    Form->mtMsgMessage->SetText(std::string(1100, 'z'));
+    FAIL() << "refused";
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "A message holds at most 1024 characters; this text has 1100");
+  }
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "short");
+  Form->mtMsgMessage->SetText(std::string(1024, 'z'));
+  Form->mtMsg.Post();
+
+  // "Да": cut, and marked no more.
+  GoTo(1);
+  Form->mtMsg.Edit();
+  Port.Answers = {AnswerYes};
+  Form->mtMsgMessage->SetText("now short");
+  Form->mtMsg.Post();
+  EXPECT_EQ(Form->CutMessageNote(1), "");
+  TakeDialogs();
+  UpdateTo(DefaultMsgFileName);
+  std::vector<TMsg> Back = ReadBack(DefaultMsgFileName);
+  EXPECT_EQ(Back[0].Message, "now short");
+  EXPECT_EQ(Back[1].Message, std::string("abc\0def", 7)) << "unchanged, kept whole";
+  EXPECT_EQ(Back[2].Message, std::string(1024, 'z'));
+
+  // Undone back to the loaded text, the whole message is what a save writes again.
+  Form->Undo();
+  Form->Undo();
+  EXPECT_NE(Form->CutMessageNote(1), "");
+}
+
 TEST_F(MainFormUpdateTest, OriginalFormsSurviveWhileTheRowTextIsUnchanged) {
   std::vector<TMsg> Msgs = MakeMsgs({{1, std::string(1500, 'x')}, {2, std::string(1500, 'y')}});
   TqzMemStream S;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 #include <climits>
@@ -250,9 +251,14 @@ TEST_F(MainWindowTest, ATextTheCodePageCannotHoldIsRefusedAndKeptInTheEditor) {
   EXPECT_EQ(Grid().currentIndex(), Index(1, ColMessage));
   EXPECT_FALSE(Grid().selectionModel()->isSelected(Index(3, ColMessage)));
 
-  // Quit with the refused text still in the editor: the refusal again, and the window stays.
-  Driver.Then(ErrorBox(&Shown));
+  EXPECT_TRUE(Shown.contains("press Escape")) << "the way out: " << Shown.toStdString();
+
+  // Quit with the refused text still in the editor asks whether to discard it; "Нет" keeps
+  // the window and the text.
+  QString Asked;
+  Driver.Then(Answer("Нет", &Asked));
   QTest::mouseClick(Window->SpeedButton1, Qt::LeftButton);
+  EXPECT_TRUE(Asked.startsWith("The text typed into the cell was refused")) << Asked.toStdString();
   EXPECT_TRUE(Window->isVisible());
   Editor = OpenCellEditor();
   ASSERT_NE(Editor, nullptr);
@@ -263,6 +269,44 @@ TEST_F(MainWindowTest, ATextTheCodePageCannotHoldIsRefusedAndKeptInTheEditor) {
   ClickCell(3, ColMessage);
   EXPECT_EQ(Cell(1, ColMessage), "Added");
   EXPECT_TRUE(Window->btnUpdate->isVisible());
+}
+
+// A refused text does not trap the user: quitting discards it on "Да", and with nothing else
+// changed the window closes without a second question.
+TEST_F(MainWindowTest, QuitDiscardsARefusedTextWhenTheUserAgrees) {
+  test::TCodePageScope Pinned("windows-1252");
+  Open();
+  OpenEditor(1, ColMessage, QString::fromUtf8("Ж"));
+  QString Shown;
+  Driver.Then(ErrorBox(&Shown));
+  ClickCell(3, ColMessage);
+  ASSERT_TRUE(Grid().HasRefusedEdit());
+  Driver.Then(Answer("Да"));
+  QTest::mouseClick(Window->SpeedButton1, Qt::LeftButton);
+  EXPECT_FALSE(Window->isVisible()) << "closed after one question";
+  EXPECT_FALSE(Grid().HasRefusedEdit());
+  EXPECT_EQ(Form().mtMsg.State(), dsBrowse) << "the untouched row left its edit";
+  EXPECT_EQ(Form().mtMsgMessage->AsString(), "Second line");
+}
+
+// The cell editor takes no text past the message limit and says so at once; a longer text
+// reaching the cell another way is refused whole, not cut, and stays with its cell.
+TEST_F(MainWindowTest, ATextPastTheMessageLimitIsRefusedWithANotice) {
+  Open();
+  QLineEdit* Editor = OpenEditor(1, ColMessage, "");
+  ASSERT_NE(Editor, nullptr);
+  Editor->insert(QString(1100, 'z'));
+  EXPECT_EQ(Editor->text().size(), 1024);
+  EXPECT_TRUE(QToolTip::text().contains("at most 1024 characters")) << "the notice";
+  QTest::keyClick(Editor, Qt::Key_Escape);
+  Form().mtMsg.Cancel();
+
+  QString Shown;
+  Driver.Then(ErrorBox(&Shown));
+  EXPECT_FALSE(Grid().Model().setData(Index(1, ColMessage), QString(1100, 'y')));
+  EXPECT_TRUE(Shown.contains("at most 1024 characters; this text has 1100")) << Shown.toStdString();
+  EXPECT_EQ(Form().mtMsgMessage->AsString(), "Second line") << "nothing was cut into the field";
+  EXPECT_TRUE(Grid().HasRefusedEdit());
 }
 
 // Under a code page that holds Cyrillic, the same text goes in as it was typed.
