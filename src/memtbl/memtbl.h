@@ -549,6 +549,12 @@ class TMemTable : public TDataSet {
   // Whether a search may rely on RowList's order: the table keeps it, and no row's data was
   // handed out to write since the rows were last dropped (a key changed there goes unseen).
   bool RowsKnownSorted() const noexcept { return FRowsSorted && FKeysExact; }
+  // Whether Field leads the index and the rows are known to follow it, so that a search by its
+  // key may bisect. A refused index text can leave the index without fields: nothing leads it.
+  bool LeadsKnownOrder(const TField* Field) const noexcept {
+    return FHasIndexFields && RowsKnownSorted() && !FIndexFields.empty() &&
+           FIndexFields[0] == Field;
+  }
   void DropIndexFields() noexcept;
   bool RowIsOutOfOrder(int Index);
   void PlaceInOrder(TMemoryRecord* Row, bool IssueId);

@@ -84,7 +84,7 @@ int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint
   const TSlotInfo* S = &ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
   const int Count = RowCount();
   if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
-  if (FHasIndexFields && RowsKnownSorted() && FIndexFields[0] == Field) {
+  if (LeadsKnownOrder(Field)) {
     if (Hint < 1 || Hint > Count) Hint = Current + 1;
     const int Low = IntegerKeyLowerBound(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
     return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;

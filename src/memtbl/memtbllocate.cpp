@@ -38,9 +38,7 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   // leading integer index field: the first such row in table order is the one a scan from the
   // first row would find.
   Usable = false;
-  if (IsFiltering() || !FHasIndexFields || !RowsKnownSorted() || FIndexFields.empty() ||
-      FIndexFields[0] != Field || !VarIsOrdinal(Key))
-    return -1;
+  if (IsFiltering() || !LeadsKnownOrder(Field) || !VarIsOrdinal(Key)) return -1;
   const TSlotInfo* S = SlotInfo(Field);
   if (!S || !TRowLayout::IsIntegerType(S->DataType) || Field->FieldKind() != fkData) return -1;
   Usable = true;

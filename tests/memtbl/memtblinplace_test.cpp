@@ -71,6 +71,33 @@ TEST_F(MemInPlaceTest, FindRecNoNeedsAnIntegerDataFieldAndAnOpenTable) {
   EXPECT_THROW(T->FindRecNo(T->FieldByName("ID"), 1), EDatabaseError);
 }
 
+// A refused index text, on an empty table or on one with rows, leaves FindRecNo answering
+// what a scan from the first row finds, whatever the hint, and never reading a field list that
+// the refusal left empty.
+TEST_F(MemInPlaceTest, FindRecNoAfterARefusedIndexTextAnswersAsAScan) {
+  for (const char* Refused : {"Bogus", ";ID", "Bogus;ID", "ID;Bogus", "ID DESC;Bogus"}) {
+    for (const bool RowsFirst : {false, true}) {
+      SCOPED_TRACE(std::string(Refused) + (RowsFirst ? " with rows" : " on an empty table"));
+      auto T = MakeMsgTable("ID");
+      if (RowsFirst) PostAll(*T, {3, 1, 2});
+      EXPECT_THROW(T->SetIndexFieldNames(Refused), EDatabaseError);
+      TField* Id = T->FieldByName("ID");
+      if (!RowsFirst) {
+        EXPECT_EQ(T->FindRecNo(Id, 2, 0, 2), 0);
+      }
+      PostAll(*T, {5, 2, 0, 4, 2});
+      const std::vector<std::string> Ids = Column(*T);
+      const int Count = T->RowCount();
+      for (int Key = -1; Key <= 6; ++Key) {
+        const auto First = std::find(Ids.begin(), Ids.end(), std::to_string(Key));
+        const int Expected = First == Ids.end() ? 0 : static_cast<int>(First - Ids.begin()) + 1;
+        for (int Hint = 0; Hint <= Count + 1; ++Hint)
+          ASSERT_EQ(T->FindRecNo(Id, Key, 0, Hint), Expected) << "key " << Key << " hint " << Hint;
+      }
+    }
+  }
+}
+
 TEST_F(MemInPlaceTest, AnEditInPlaceChangesTheRowWithoutMovingTheCursorOrFiringEvents) {
   auto T = MakeMsgTable();
   for (int I = 1; I <= 5; ++I) Post(*T, I * 10, "row " + std::to_string(I));
