@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "memtbl/memtbl.h"
+#include "rtl/codepage.h"
 #include "rtl/convert.h"
 #include "rtl/finally.h"
 #include "rtl/localecompare.h"
@@ -14,6 +15,16 @@ namespace vellum {
 bool TMemTable::RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
                            TLocateOptions Options) {
   auto Matches = [Options](TField* Field, const Variant& Key) {
+    // A wide field against a text key: the two compare as wide texts, which the code page
+    // would make equal wherever both hold characters it lacks.
+    if (const auto* Wide = dynamic_cast<const TWideStringField*>(Field); Wide && VarIsStr(Key)) {
+      std::u16string Text = Wide->AsWideString();
+      const std::u16string KeyText =
+          Key.Type() == varOleStr ? Key.WideValue() : AnsiToWide(Key.StrValue());
+      if (Options & loPartialKey) Text.resize(std::min(Text.size(), KeyText.size()));
+      return ((Options & loCaseInsensitive) ? WideCompareText(Text, KeyText)
+                                            : WideCompareStr(Text, KeyText)) == 0;
+    }
     if (Field->DataType() == ftString) {
       std::string Text = Field->AsString();
       const std::string KeyText = VarToStr(Key);
