@@ -177,8 +177,12 @@ void TField::SetVariantValue(const Variant& Value) {
       SetAsBooleanValue(Value.IntValue() != 0);
       break;
     case varString:
+      SetAsStringValue(Value.StrValue());
+      break;
     case varOleStr:
-      SetAsStringValue(VarToStr(Value));
+      // An 8-bit field holds code page text: a character the code page lacks is refused, never
+      // stored as a replacement character.
+      SetAsStringValue(WideToAnsiStrict(Value.WideValue()));
       break;
     default:
       DatabaseErrorFmt(SFieldValueError, DisplayName());
@@ -412,6 +416,13 @@ std::string TWideStringField::GetAsString() const {
 }
 void TWideStringField::SetAsStringValue(const std::string& Value) {
   SetAsWideString(AnsiToWide(Value));
+}
+
+void TWideStringField::SetVariantValue(const Variant& Value) {
+  if (VarType(Value) == varOleStr)
+    SetAsWideString(Value.WideValue());
+  else
+    TStringField::SetVariantValue(Value);
 }
 
 Variant TWideStringField::GetAsVariant() const {

@@ -254,6 +254,8 @@ class TWideStringField : public TStringField {
   void SetAsStringValue(const std::string& Value) override;
   Variant GetAsVariant() const override;
   void GetVariantInto(Variant& Value) const override { Value = GetAsVariant(); }
+  // A wide text is kept as it is, not through the code page.
+  void SetVariantValue(const Variant& Value) override;
 
  private:
   mutable std::string FText;  // the code page text of the last read

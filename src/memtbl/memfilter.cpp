@@ -352,6 +352,25 @@ void TMemTable::RebuildFilterExpression() {
   }
 }
 
+void TMemTable::RebuildFilterAndShow() {
+  try {
+    RebuildFilterExpression();
+  } catch (...) {
+    // The text filter is gone; rows it hid would stay out of the window until a move. A window
+    // that showed nothing has no place to stand: it starts at the first row.
+    if (State() == dsBrowse) {
+      if (IsEmpty()) {
+        First();
+      } else {
+        CursorToActiveRow();
+        Resync(0);
+      }
+    }
+    throw;
+  }
+  First();
+}
+
 void TMemTable::RebuildMasterCondition() {
   NoteFieldKinds();
   if (!FMasterLink || !FMasterLink->DataSet() || FMasterFields.empty()) {
@@ -380,18 +399,14 @@ void TMemTable::SetFiltered(bool Value) {
   CheckBrowseMode();
   if (Value == Filtered()) return;
   TDataSet::SetFiltered(Value);
-  RebuildFilterExpression();
-  First();
+  RebuildFilterAndShow();
 }
 
 void TMemTable::SetFilterText(const std::string& Value) {
   std::string Text = Trim(Value);
   if (Text == Filter()) return;
   TDataSet::SetFilterText(Text);
-  if (Active() && Filtered()) {
-    RebuildFilterExpression();
-    First();
-  }
+  if (Active() && Filtered()) RebuildFilterAndShow();
 }
 
 void TMemTable::SetOnFilterRecord(TFilterRecordEvent Value) {
@@ -429,8 +444,9 @@ void TMemTable::SetMasterSource(TDataSource* Value) {
     if (Value) FreeNotification(Value);
   }
   if (Active()) {
+    // A condition that does not compile hides every row: the window shows that too.
+    TFinally Show([this] { ResyncWithMaster(); });
     RebuildMasterCondition();
-    ResyncWithMaster();
   }
 }
 
@@ -439,8 +455,8 @@ void TMemTable::SetMasterFields(const std::string& Value) {
   if (Text == FMasterFields) return;
   FMasterFields = std::move(Text);
   if (Active()) {
+    TFinally Show([this] { ResyncWithMaster(); });
     RebuildMasterCondition();
-    ResyncWithMaster();
   }
 }
 
@@ -451,6 +467,8 @@ void TMemTable::Notification(TComponent* Component, TOperation Operation) {
     FNotifySource = nullptr;
     FMasterLink.reset();
     RebuildMasterCondition();
+    // The rows the condition hid come back.
+    if (Active()) ResyncWithMaster();
   }
 }
 

@@ -453,6 +453,10 @@ class TMemTable : public TDataSet {
   // raises a compile error; the filter expression is released then, the condition kept.
   virtual void RebuildMasterCondition();
   virtual void RebuildFilterExpression();
+  // RebuildFilterExpression, then the rows the test now hides or shows: from the first visible
+  // row when it compiles; when it does not (its error goes on to the caller) the window is
+  // re-read where it stands, as the rest of the row test is still in force.
+  void RebuildFilterAndShow();
   // Called by InternalOpen after the layout is known: rows stored with the component.
   virtual void LoadPendingRecords();
   // Around the reads by record number: take and give back AccessLock when there is one.
@@ -549,6 +553,12 @@ class TMemTable : public TDataSet {
   // Whether a search may rely on RowList's order: the table keeps it, and no row's data was
   // handed out to write since the rows were last dropped (a key changed there goes unseen).
   bool RowsKnownSorted() const noexcept { return FRowsSorted && FKeysExact; }
+  // Whether Field leads the index and the rows are known to follow it, so that a search by its
+  // key may bisect. A refused index text can leave the index without fields: nothing leads it.
+  bool LeadsKnownOrder(const TField* Field) const noexcept {
+    return FHasIndexFields && RowsKnownSorted() && !FIndexFields.empty() &&
+           FIndexFields[0] == Field;
+  }
   void DropIndexFields() noexcept;
   bool RowIsOutOfOrder(int Index);
   void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
@@ -575,6 +585,12 @@ class TMemTable : public TDataSet {
   void DropAppendedRow() noexcept;
   // Puts the row edited in place (Appended: new) in order and re-reads what shows it.
   void EndEditInPlace(bool Appended = false);
+  // Puts the cursor on the row the active buffer shows, whether or not a row test hides it now,
+  // so that a re-read settles there or on the nearest row shown; nothing without a window.
+  void CursorToActiveRow();
+  // Whether the window must be re-read to show a row newly placed at Index of RowList: it
+  // falls between the rows shown, or the window reaches an end of the rows.
+  bool WindowTakesNewRow(int Index);
   int FindMatch(const std::vector<TField*>& Fields, const Variant& KeyValues,
                 TLocateOptions Options);
 

@@ -84,7 +84,7 @@ int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint
   const TSlotInfo* S = &ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
   const int Count = RowCount();
   if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
-  if (FHasIndexFields && RowsKnownSorted() && FIndexFields[0] == Field) {
+  if (LeadsKnownOrder(Field)) {
     if (Hint < 1 || Hint > Count) Hint = Current + 1;
     const int Low = IntegerKeyLowerBound(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
     return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;
@@ -180,8 +180,34 @@ void TMemTable::EndEditInPlace(bool Appended) {
     GetBookmarkData(BufferAt(I), &Id);
     Reread = Id == Row->RecordId();
   }
-  // Resync announces the dataset change itself.
-  if (Reread && State() == dsBrowse) Resync(0);
+  if (!Reread && Appended) Reread = WindowTakesNewRow(FRows.IndexOf(Row));
+  // Resync re-reads around the cursor, which reading the window may have left on another row
+  // than the one shown; it announces the dataset change itself.
+  if (Reread && State() == dsBrowse) {
+    CursorToActiveRow();
+    Resync(0);
+  }
+}
+
+void TMemTable::CursorToActiveRow() {
+  if (WindowRecordCount() == 0) return;
+  int32_t Id;
+  GetBookmarkData(ActiveBuffer(), &Id);
+  if (const TMemoryRecord* Row = FindRowById(Id)) FCursorIndex = FRows.IndexOf(Row);
+}
+
+bool TMemTable::WindowTakesNewRow(int Index) {
+  // A window with room to spare, or standing at an end, has shown every row up to that end;
+  // a new row past the end belongs in it, and Eof or Bof would otherwise keep a walk from it.
+  if (WindowRecordCount() < BufferCount() || Eof() || Bof()) return true;
+  auto PositionOf = [this](int Buffer) {
+    int32_t Id;
+    GetBookmarkData(BufferAt(Buffer), &Id);
+    const TMemoryRecord* Shown = FindRowById(Id);
+    return Shown ? FRows.IndexOf(Shown) : -1;
+  };
+  const int First = PositionOf(0), Last = PositionOf(WindowRecordCount() - 1);
+  return First < 0 || Last < 0 || (First < Index && Index < Last);
 }
 
 // ------------------------------------------------------------------------------ access lock

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "memtbl/memtbl.h"
+#include "rtl/codepage.h"
 #include "rtl/convert.h"
 #include "rtl/finally.h"
 #include "rtl/localecompare.h"
@@ -14,6 +15,16 @@ namespace vellum {
 bool TMemTable::RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
                            TLocateOptions Options) {
   auto Matches = [Options](TField* Field, const Variant& Key) {
+    // A wide field against a text key: the two compare as wide texts, which the code page
+    // would make equal wherever both hold characters it lacks.
+    if (const auto* Wide = dynamic_cast<const TWideStringField*>(Field); Wide && VarIsStr(Key)) {
+      std::u16string Text = Wide->AsWideString();
+      const std::u16string KeyText =
+          Key.Type() == varOleStr ? Key.WideValue() : AnsiToWide(Key.StrValue());
+      if (Options & loPartialKey) Text.resize(std::min(Text.size(), KeyText.size()));
+      return ((Options & loCaseInsensitive) ? WideCompareText(Text, KeyText)
+                                            : WideCompareStr(Text, KeyText)) == 0;
+    }
     if (Field->DataType() == ftString) {
       std::string Text = Field->AsString();
       const std::string KeyText = VarToStr(Key);
@@ -38,9 +49,7 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   // leading integer index field: the first such row in table order is the one a scan from the
   // first row would find.
   Usable = false;
-  if (IsFiltering() || !FHasIndexFields || !RowsKnownSorted() || FIndexFields.empty() ||
-      FIndexFields[0] != Field || !VarIsOrdinal(Key))
-    return -1;
+  if (IsFiltering() || !LeadsKnownOrder(Field) || !VarIsOrdinal(Key)) return -1;
   const TSlotInfo* S = SlotInfo(Field);
   if (!S || !TRowLayout::IsIntegerType(S->DataType) || Field->FieldKind() != fkData) return -1;
   Usable = true;

@@ -122,10 +122,10 @@ int TRowLayout::CompareValues(const uint8_t* V1, const uint8_t* V2, TFieldType D
           if (C == 0) break;
           W.push_back(C);
         }
-        return WideToAnsi(W);
+        return W;
       };
-      const std::string A = Wide(V1), B = Wide(V2);
-      return Order(CaseInsensitive ? AnsiCompareText(A, B) : AnsiCompareStr(A, B), 0);
+      const std::u16string A = Wide(V1), B = Wide(V2);
+      return Order(CaseInsensitive ? WideCompareText(A, B) : WideCompareStr(A, B), 0);
     }
     case ftSmallint:
       return Order(Load<int16_t>(V1), Load<int16_t>(V2));

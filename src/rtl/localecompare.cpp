@@ -212,6 +212,26 @@ int AnsiCompareText(std::string_view A, std::string_view B) {
   return Compare(false, A, B);
 }
 
+namespace {
+
+int CompareWide(UCollator* Collator, std::u16string_view A, std::u16string_view B) {
+  if (A == B) return 0;
+  const UCollationResult Result = ucol_strcoll(
+      Collator, reinterpret_cast<const UChar*>(A.data()), static_cast<int32_t>(A.size()),
+      reinterpret_cast<const UChar*>(B.data()), static_cast<int32_t>(B.size()));
+  return Result == UCOL_LESS ? -1 : (Result == UCOL_GREATER ? 1 : 0);
+}
+
+}  // namespace
+
+int WideCompareStr(std::u16string_view A, std::u16string_view B) {
+  return CompareWide(Collators().WithCase.get(), A, B);
+}
+
+int WideCompareText(std::u16string_view A, std::u16string_view B) {
+  return CompareWide(Collators().IgnoringCase.get(), A, B);
+}
+
 char AnsiUpperChar(char C) noexcept {
   return AnsiCodePage().Upper[static_cast<unsigned char>(C)];
 }

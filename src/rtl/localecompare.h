@@ -13,6 +13,10 @@ namespace vellum {
 int AnsiCompareStr(std::string_view A, std::string_view B);
 // Ignoring case (and nothing else): "abc" and "ABC" are equal, "a" and "b" are not.
 int AnsiCompareText(std::string_view A, std::string_view B);
+// The same on UTF-16 texts (wide fields): no code page stands between them, so characters it
+// lacks stay apart.
+int WideCompareStr(std::u16string_view A, std::u16string_view B);
+int WideCompareText(std::u16string_view A, std::u16string_view B);
 inline bool AnsiSameStr(std::string_view A, std::string_view B) {
   return AnsiCompareStr(A, B) == 0;
 }

@@ -269,6 +269,13 @@ TVarCompareResult VarCompare(const Variant& A, const Variant& B) {
   } else if ((CA == TVarClass::Integer || CA == TVarClass::Boolean) &&
              (CB == TVarClass::Integer || CB == TVarClass::Boolean)) {
     Result = Sign(A.IntValue(), B.IntValue());
+  } else if (CA == TVarClass::Text && CB == TVarClass::Text &&
+             (A.Type() == varOleStr || B.Type() == varOleStr)) {
+    auto Wide = [](const Variant& V) {
+      return V.Type() == varOleStr ? V.WideValue() : AnsiToWide(V.StrValue());
+    };
+    const int Units = Wide(A).compare(Wide(B));
+    Result = Units < 0 ? -1 : (Units > 0 ? 1 : 0);
   } else if (CA == TVarClass::Text && CB == TVarClass::Text) {
     std::string ScratchA, ScratchB;
     const int Bytes = TextOf(A, ScratchA).compare(TextOf(B, ScratchB));

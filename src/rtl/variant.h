@@ -5,8 +5,9 @@
 //
 // One ordering serves everywhere (VarCompare): null below everything and two nulls equal;
 // two integers as integers; a float, or a number against a text, as doubles with the text
-// converted by StrToFloat (EConvertError when it is no number); two texts byte by byte; false
-// before true. Equality is "neither below nor above".
+// converted by StrToFloat (EConvertError when it is no number); two 8-bit texts byte by byte, a
+// wide text against any text by UTF-16 code units (the 8-bit one decoded: characters the code
+// page lacks stay apart); false before true. Equality is "neither below nor above".
 #pragma once
 
 #include <cstdint>

@@ -113,6 +113,35 @@ TEST_F(FieldsTest, TextInTextOutAndTheVariantType) {
   }
 }
 
+// A wide text through a Variant keeps every character in a wide field; an 8-bit field takes
+// what the code page holds and refuses the rest, keeping its value.
+TEST_F(FieldsTest, WideTextThroughAVariant) {
+  auto* WideField = static_cast<TWideStringField*>(Wide);
+  struct {
+    TField* F;
+    std::u16string In;
+    const char* Stored;  // the 8-bit field's text; nullptr: refused
+  } const Cases[] = {
+      {Wide, u"\u4E00\u0100x", ""},   {Wide, u"\u0400\u0401", ""},     {Wide, u"caf\u00E9", ""},
+      {Str, u"caf\u00E9", "caf\xE9"}, {Str, u"\u0400\u0401", nullptr}, {Memo, u"x\u4E00", nullptr},
+  };
+  for (const auto& C : Cases) {
+    C.F->SetAsString("before");
+    if (!C.Stored) {
+      EXPECT_THROW(C.F->SetAsVariant(Variant(C.In)), EConvertError) << C.F->FieldName();
+      EXPECT_EQ(C.F->AsString(), "before") << C.F->FieldName();
+      continue;
+    }
+    C.F->SetAsVariant(Variant(C.In));
+    if (C.F == Wide) {
+      EXPECT_EQ(WideField->AsWideString(), C.In);
+      EXPECT_EQ(C.F->AsVariant().WideValue(), C.In);
+    } else {
+      EXPECT_EQ(C.F->AsString(), C.Stored);
+    }
+  }
+}
+
 TEST_F(FieldsTest, NumbersAcrossAccessors) {
   Int->SetAsFloat(2.5);
   EXPECT_EQ(Int->AsInteger(), 2);  // half to even

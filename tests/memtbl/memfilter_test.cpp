@@ -2,6 +2,7 @@
 // master condition over a master dataset, and what the cursor does while rows are hidden.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,51 @@ TEST_F(MemFilterTest, AFilterThatDoesNotCompileIsReleasedAndKeepsTheTextAndFilte
     T->Close();
     EXPECT_ANY_THROW(T->Open());
     EXPECT_FALSE(T->Active());
+  }
+}
+
+// A refused Filter or MasterFields text changes which rows the test hides; the window follows
+// at once, without a move to the first row: the rows walked from the row shown on (Next, never
+// First) are exactly the rows the test now lets through.
+TEST_F(MemFilterTest, ARefusedRowTestTextLeavesTheWindowShowingWhatTheTestNowHides) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TTestMemTable&)> Before;  // from the first row, unfiltered
+    std::function<void(TTestMemTable&)> Refused;
+    std::vector<int> Shown;  // from the row shown on, to the end
+  };
+  const TCase Cases[] = {
+      {"a filter that hid every row, refused",
+       [](TTestMemTable& T) {
+         T.SetFilterText("Group = 7");
+         T.SetFiltered(true);
+       },
+       [](TTestMemTable& T) { T.SetFilterText("Group = = 1"); },
+       {1, 2, 3, 4, 5, 6}},
+      {"a handler switched on with a filter text that does not compile",
+       [](TTestMemTable& T) {
+         T.SetFilterText("Nope = 1");
+         T.SetOnFilterRecord(
+             [](TDataSet& D, bool& Accept) { Accept = D.FieldByName("ID")->AsInteger() % 2 == 0; });
+       },
+       [](TTestMemTable& T) { T.SetFiltered(true); },
+       {2, 4, 6}},
+      {"master fields that do not compile",
+       [this](TTestMemTable& T) {
+         OpenMaster();
+         T.SetMasterSource(Master.get());
+       },
+       [](TTestMemTable& T) { T.SetMasterFields("Group = = :Grp"); },
+       {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto T = MakeDetail();
+    C.Before(*T);
+    EXPECT_ANY_THROW(C.Refused(*T));
+    std::vector<int> Walked;
+    for (; !T->IsEmpty() && !T->Eof(); T->Next()) Walked.push_back(CurrentId(*T));
+    EXPECT_EQ(Walked, C.Shown);
   }
 }
 

@@ -71,6 +71,33 @@ TEST_F(MemInPlaceTest, FindRecNoNeedsAnIntegerDataFieldAndAnOpenTable) {
   EXPECT_THROW(T->FindRecNo(T->FieldByName("ID"), 1), EDatabaseError);
 }
 
+// A refused index text, on an empty table or on one with rows, leaves FindRecNo answering
+// what a scan from the first row finds, whatever the hint, and never reading a field list that
+// the refusal left empty.
+TEST_F(MemInPlaceTest, FindRecNoAfterARefusedIndexTextAnswersAsAScan) {
+  for (const char* Refused : {"Bogus", ";ID", "Bogus;ID", "ID;Bogus", "ID DESC;Bogus"}) {
+    for (const bool RowsFirst : {false, true}) {
+      SCOPED_TRACE(std::string(Refused) + (RowsFirst ? " with rows" : " on an empty table"));
+      auto T = MakeMsgTable("ID");
+      if (RowsFirst) PostAll(*T, {3, 1, 2});
+      EXPECT_THROW(T->SetIndexFieldNames(Refused), EDatabaseError);
+      TField* Id = T->FieldByName("ID");
+      if (!RowsFirst) {
+        EXPECT_EQ(T->FindRecNo(Id, 2, 0, 2), 0);
+      }
+      PostAll(*T, {5, 2, 0, 4, 2});
+      const std::vector<std::string> Ids = Column(*T);
+      const int Count = T->RowCount();
+      for (int Key = -1; Key <= 6; ++Key) {
+        const auto First = std::find(Ids.begin(), Ids.end(), std::to_string(Key));
+        const int Expected = First == Ids.end() ? 0 : static_cast<int>(First - Ids.begin()) + 1;
+        for (int Hint = 0; Hint <= Count + 1; ++Hint)
+          ASSERT_EQ(T->FindRecNo(Id, Key, 0, Hint), Expected) << "key " << Key << " hint " << Hint;
+      }
+    }
+  }
+}
+
 TEST_F(MemInPlaceTest, AnEditInPlaceChangesTheRowWithoutMovingTheCursorOrFiringEvents) {
   auto T = MakeMsgTable();
   for (int I = 1; I <= 5; ++I) Post(*T, I * 10, "row " + std::to_string(I));
@@ -263,6 +290,72 @@ TEST_F(MemInPlaceTest, AppendedRowsTakeThePlacesPostsGiveThem) {
   EXPECT_EQ(Appended->FieldByName("Message")->AsString(), "m0");
   EXPECT_EQ(Appended->RecNo(), Before + 1);
   EXPECT_EQ(Column(*Appended)[0], "null");
+}
+
+// A row appended in place where the window shows rows, or past the end the window stands at,
+// comes into the window at once: a walk reaches it and a grid's rows include it.
+TEST_F(MemInPlaceTest, ARowAppendedInPlaceBesideTheWindowJoinsIt) {
+  struct TCase {
+    const char* Name;
+    int Rows;     // IDs 10, 20, ...
+    bool AtLast;  // the cursor at the last row with Eof set, else at the first row
+    int NewId;
+    std::vector<int> Window;  // the window's IDs afterwards
+  } const Cases[] = {
+      {"past the last row, at Eof", 6, true, 99, {30, 40, 50, 60}},
+      {"between the rows shown", 6, false, 25, {10, 20, 25, 30}},
+      {"into a window with room", 2, false, 99, {10, 20, 99}},
+      {"after the rows shown, out of sight", 6, false, 55, {10, 20, 30, 40}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto T = MakeMsgTable();
+    for (int I = 1; I <= C.Rows; ++I) Post(*T, 10 * I);
+    TDataSource Source;
+    Source.SetDataSet(T.get());
+    TCountingLink Grid;
+    Grid.SetBufferCount(4);
+    Grid.SetDataSource(&Source);
+    T->First();
+    if (C.AtLast) {
+      T->Last();
+      T->Next();
+      ASSERT_TRUE(T->Eof());
+    }
+    T->AppendInPlace([&] { T->FieldByName("ID")->SetAsInteger(C.NewId); });
+    std::vector<int> Window;
+    for (int W = 0; W < T->WindowRecordCount(); ++W) {
+      const int Saved = T->SetActiveRecord(W);
+      Window.push_back(CurrentId(*T));
+      T->SetActiveRecord(Saved);
+    }
+    EXPECT_EQ(Window, C.Window);
+    if (C.AtLast) {
+      T->Next();
+      EXPECT_FALSE(T->Eof());
+      EXPECT_EQ(CurrentId(*T), C.NewId);
+    }
+    Grid.SetDataSource(nullptr);
+  }
+}
+
+// The window is re-read around the row it shows, wherever reading it left the cursor.
+TEST_F(MemInPlaceTest, AnEditInPlaceOfARowShownKeepsTheActiveRow) {
+  auto T = MakeMsgTable();
+  for (int I = 1; I <= 6; ++I) Post(*T, 10 * I);
+  TDataSource Source;
+  Source.SetDataSet(T.get());
+  TCountingLink Grid;
+  Grid.SetBufferCount(4);
+  Grid.SetDataSource(&Source);
+  T->Last();
+  for (const int RecNo : {6, 4}) {
+    T->EditInPlace(RecNo, [&] { T->FieldByName("Message")->SetAsString("changed"); });
+    EXPECT_EQ(CurrentId(*T), 60) << RecNo;
+    EXPECT_EQ(T->ActiveRecord(), 3) << RecNo;
+  }
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), "changed");
+  Grid.SetDataSource(nullptr);
 }
 
 TEST_F(MemInPlaceTest, AnAppendNeedsTheRightAndAFailedFillLeavesNoTrace) {

@@ -159,6 +159,47 @@ TEST_F(MemLocateTest, LookupAnswersWithoutMovingOrScrolling) {
   EXPECT_THROW(T->Lookup("Nope", 1, "Message"), EDatabaseError);
 }
 
+// Wide texts written through Variants by every path that takes one keep every character, and
+// Locate and Lookup on a wide field tell apart characters the code page lacks.
+TEST_F(MemLocateTest, WideTextsThroughVariantsAreKeptAndFoundAsWide) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.CreateField<TWideStringField>("W", fkData, 6);
+  T.Open();
+  const std::u16string Texts[] = {u"\u0100", u"\u0400", u"\u4E00\u0100x", u"\u0430b", u"?"};
+  T.AppendRecord({1, Variant(Texts[0])});
+  T.InsertRecord({2, Variant(Texts[1])});
+  T.Append();
+  T.SetFields({3, Variant(Texts[2])});
+  T.Post();
+  T.Append();
+  T.SetFieldValue("ID", 4);
+  T.SetFieldValue("W", Variant(Texts[3]));
+  T.Post();
+  T.Append();
+  T.FieldByName("ID")->SetAsInteger(5);
+  T.FieldByName("W")->SetAsVariant(Variant(Texts[4]));
+  T.Post();
+  for (int Id = 1; Id <= 5; ++Id) {
+    const std::u16string& Text = Texts[Id - 1];
+    ASSERT_TRUE(T.Locate("ID", Id, 0));
+    EXPECT_EQ(static_cast<TWideStringField*>(T.FieldByName("W"))->AsWideString(), Text) << Id;
+    T.First();
+    ASSERT_TRUE(T.Locate("W", Variant(Text), 0)) << Id;
+    EXPECT_EQ(CurrentId(T), Id);
+    EXPECT_EQ(VarToInt(T.Lookup("W", Variant(Text), "ID")), Id);
+  }
+  // Ignoring case and by prefix, still as wide texts: U+0410 is the capital of U+0430.
+  T.First();
+  EXPECT_TRUE(T.Locate("W", Variant(std::u16string(u"\u0410B")), loCaseInsensitive));
+  EXPECT_EQ(CurrentId(T), 4);
+  T.First();
+  EXPECT_TRUE(T.Locate("W", Variant(std::u16string(u"\u4E00")), loPartialKey));
+  EXPECT_EQ(CurrentId(T), 3);
+  EXPECT_FALSE(T.Locate("W", Variant(std::u16string(u"\u0401")), loCaseInsensitive));
+  EXPECT_TRUE(VarIsNull(T.Lookup("W", Variant(std::u16string(u"\u0101")), "ID")));
+}
+
 TEST_F(MemLocateTest, LookupFieldsReadThroughTheTable) {
   auto Groups = std::make_unique<TTestMemTable>();
   Groups->CreateField<TIntegerField>("Code");

@@ -1,6 +1,8 @@
 // TMemTable against a small model of its rules: random posts, inserts, edits, cancels, deletes,
-// rows added with values, order changes on the open table, filters switched on and off,
-// navigation, record numbers, bookmarks, Locate and Lookup on every field kind, compared with
+// rows added with values, order changes on the open table (refused index texts among them),
+// filters switched on and off, filter texts (refused ones among them), navigation, record
+// numbers, bookmarks, Locate and Lookup on every field kind (wide texts through Variants with
+// characters the code page lacks among them), compared with
 // the model after every step: the rows in table order with every value, the row shown, the
 // record number and count, and a multi-row window around the row shown.
 #include <gtest/gtest.h>
@@ -58,6 +60,27 @@ const TOrder Orders[] = {
     {"", {}, false},
 };
 
+// Index texts the table refuses at their first name: the index then has no fields, every row
+// equals every other and a posted row goes first.
+const char* const RefusedOrders[] = {"Bogus", ";ID", "Note", "Data", "Bogus;ID"};
+
+// Filter texts: a few that compile, with what they let through, and two that do not (the table
+// then keeps no text filter, the handler alone testing the rows).
+struct TFilterText {
+  const char* Text;
+  bool Compiles;
+  bool (*Passes)(const std::array<Variant, 9>& V);
+};
+const TFilterText FilterTexts[] = {
+    {"", true, nullptr},
+    {"ID > 4", true,
+     [](const std::array<Variant, 9>& V) { return !VarIsNull(V[0]) && V[0].IntValue() > 4; }},
+    {"Grp = 2", true,
+     [](const std::array<Variant, 9>& V) { return !VarIsNull(V[1]) && V[1].IntValue() == 2; }},
+    {"ID > > 4", false, nullptr},
+    {"Nope = 1", false, nullptr},
+};
+
 template <typename T>
 int Order(T A, T B) {
   return A < B ? -1 : (B < A ? 1 : 0);
@@ -67,8 +90,11 @@ class TTableModel {
  public:
   std::vector<TModelRow> Rows;
   const TOrder* Sort = &Orders[0];
+  bool IndexWithoutFields = false;  // a refused index text left an index of no fields
   bool Filtered = false;
-  std::optional<int32_t> Current;  // the row shown
+  const TFilterText* Text = &FilterTexts[0];  // the table's Filter text
+  bool TextInForce = false;                   // it compiled when the table last rebuilt it
+  std::optional<int32_t> Current;             // the row shown
   int32_t LastId = INT32_MIN;
 
   // The table opened with an order compares texts without regard to case from then on.
@@ -91,10 +117,13 @@ class TTableModel {
     }
     return 0;
   }
-  bool Ordered() const { return !Sort->Fields.empty(); }
+  bool Ordered() const { return IndexWithoutFields || !Sort->Fields.empty(); }
   bool Visible(int Index) const {
-    const Variant& G = Rows[static_cast<size_t>(Index)].V[cGrp];
-    return !Filtered || VarIsNull(G) || G.IntValue() != 1;
+    const TValues& V = Rows[static_cast<size_t>(Index)].V;
+    const Variant& G = V[cGrp];
+    if (!Filtered) return true;
+    if (!VarIsNull(G) && G.IntValue() == 1) return false;
+    return !TextInForce || !Text->Passes || Text->Passes(V);
   }
   int Count() const { return static_cast<int>(Rows.size()); }
   int IndexOf(std::optional<int32_t> Id) const {
@@ -149,6 +178,7 @@ class TTableModel {
   }
   void SetOrder(const TOrder& New) {
     Sort = &New;
+    IndexWithoutFields = false;
     if (Ordered())
       std::stable_sort(Rows.begin(), Rows.end(), [this](const TModelRow& A, const TModelRow& B) {
         return Compare(A.V, B.V) < 0;
@@ -171,6 +201,9 @@ class TTableModel {
         if (((Options & loCaseInsensitive) ? AnsiCompareText(Text, Key)
                                            : AnsiCompareStr(Text, Key)) != 0)
           return false;
+      } else if (Cols[K] == cWide) {
+        // Exactly the same characters (the keys are wide texts).
+        if (VarIsNull(Value) || Value.WideValue() != Keys[K].WideValue()) return false;
       } else if (!VarEquals(Value, Keys[K])) {
         return false;
       }
@@ -235,8 +268,9 @@ class MemTableModelTest : public MemTableTest {
         return VarToStr(V).empty() ? Variant::Null() : V;
       }
       case cWide: {
-        const std::u16string Pool[] = {u"", u"ab", u"AB", u"x"};
-        const std::u16string& W = Pool[Rng() % 4];
+        // Characters the code page lacks, which it would turn into one and the same "?".
+        const std::u16string Pool[] = {u"", u"ab", u"AB", u"x", u"\u0100", u"\u0400", u"\u4E00x"};
+        const std::u16string& W = Pool[Rng() % std::size(Pool)];
         return W.empty() ? Variant::Null() : Variant(W);
       }
       case cAmount:
@@ -264,7 +298,14 @@ class MemTableModelTest : public MemTableTest {
     for (int C = 0; C < cCount; ++C)
       Table->FieldByName(ColNames[C])->SetAsVariant(V[static_cast<size_t>(C)]);
   }
-  static std::string Text(const Variant& V) { return VarIsNull(V) ? "null" : VarToStr(V); }
+  // A wide text by its code units: through the code page, characters it lacks would look alike.
+  static std::string Text(const Variant& V) {
+    if (VarIsNull(V)) return "null";
+    if (V.Type() != varOleStr) return VarToStr(V);
+    std::string Units = "wide";
+    for (const char16_t C : V.WideValue()) Units += " " + std::to_string(static_cast<int>(C));
+    return Units;
+  }
 
   // Everything the table shows, against the model.
   void Check(const std::string& Where) {
@@ -318,7 +359,7 @@ class MemTableModelTest : public MemTableTest {
   std::string Step() {
     TMemTable& T = *Table;
     const bool HasCurrent = M.Current.has_value();
-    switch (Rng() % 16) {
+    switch (Rng() % 18) {
       case 0:
       case 1: {  // append or insert, posted or cancelled
         const bool Append = Rng() % 2 == 0, Keep = Rng() % 5 != 0;
@@ -383,9 +424,42 @@ class MemTableModelTest : public MemTableTest {
       }
       case 7:
         M.Filtered = !M.Filtered;
+        M.TextInForce = M.Filtered && M.Text->Compiles;
+        if (M.Filtered && !M.Text->Compiles) {
+          // The handler is in force, the text is not; the window is re-read where it stands.
+          EXPECT_ANY_THROW(T.SetFiltered(true));
+          M.Settle(HasCurrent ? M.CurrentIndex() : -1);
+          return "filter on, its text refused";
+        }
         T.SetFiltered(M.Filtered);
         M.Settle(-1);
         return M.Filtered ? "filter on" : "filter off";
+      case 12: {
+        const TFilterText& New = FilterTexts[Rng() % std::size(FilterTexts)];
+        if (&New == M.Text) return "same filter text";
+        M.Text = &New;
+        if (!M.Filtered) {
+          T.SetFilterText(New.Text);
+          return std::string("filter text ") + New.Text + " (unfiltered)";
+        }
+        M.TextInForce = New.Compiles;
+        if (!New.Compiles) {
+          EXPECT_ANY_THROW(T.SetFilterText(New.Text));
+          M.Settle(HasCurrent ? M.CurrentIndex() : -1);
+          return std::string("filter text ") + New.Text + " refused";
+        }
+        T.SetFilterText(New.Text);
+        M.Settle(-1);
+        return std::string("filter text ") + New.Text;
+      }
+      case 13: {
+        const char* Refused = RefusedOrders[Rng() % std::size(RefusedOrders)];
+        if (T.IndexFieldNames() == Refused) return "same refused order";
+        EXPECT_THROW(T.SetIndexFieldNames(Refused), EDatabaseError);
+        M.Sort = &Orders[std::size(Orders) - 1];  // no fields to compare
+        M.IndexWithoutFields = true;
+        return std::string("order ") + Refused + " refused";
+      }
       case 8:
         if (Rng() % 2 == 0) {
           T.First();
@@ -488,6 +562,7 @@ TEST_F(MemTableModelTest, TheTableFollowsItsRulesUnderRandomWork) {
     // Each round opens the table ordered by ID, unfiltered, with a few empty rows attached
     // while it was closed.
     Table->SetFiltered(false);
+    Table->SetFilterText("");
     Table->SetIndexFieldNames("ID");
     Table->Close();
     M = TTableModel();

@@ -62,6 +62,11 @@ TEST_F(VariantTest, OrderingTable) {
       {Variant("abc"), Variant("ABC"), vrGreaterThan},
       {Variant("ab"), Variant("abc"), vrLessThan},
       {Variant(std::u16string(u"abc")), Variant("abc"), vrEqual},
+      // Wide texts compare as wide: characters the code page lacks stay apart, and none of them
+      // equals the code page's replacement character.
+      {Variant(std::u16string(u"\u0400")), Variant(std::u16string(u"\u0100")), vrGreaterThan},
+      {Variant(std::u16string(u"x\u4E00")), Variant("x?"), vrGreaterThan},
+      {Variant(std::u16string(u"caf\u00E9")), Variant("caf\xE9"), vrEqual},
       {Variant(false), Variant(true), vrLessThan},
       {Variant(true), Variant(1), vrEqual},
       {Variant::OfCurrency(25000), Variant(2.5), vrEqual},
