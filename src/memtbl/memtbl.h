@@ -240,6 +240,9 @@ class TMemTable : public TDataSet {
   // that is not a data field raises Exception(SMemCalcFieldValue); RecNo outside the rows
   // raises EListError. Filters play no part; the cursor does not move.
   void GetRecordValue(int RecNo, std::string_view FieldName, Variant& Value);
+  // The same for a field of this table (else EDatabaseError SMemForeignField), without looking
+  // it up by name: a grid reads every cell so.
+  void GetRecordValue(int RecNo, TField* Field, Variant& Value);
 
   // ---------------------------------------------------------------- reads by record number
   // What an editor, its search, its import and a grid read of a stored row, without moving the
@@ -269,6 +272,42 @@ class TMemTable : public TDataSet {
   // ftInteger, ftWord, ftAutoInc or ftLargeint; else EDatabaseError SMemNotIntegerField), in the
   // row at RecNo; nullopt for a null. Takes no lock.
   std::optional<int64_t> RecordInteger(int RecNo, const TField* Field) const;
+  // RecNoOfRecordId: the record number of the row whose record ID (bookmark) is RecordId, 0
+  // when no row has it; from the table's record-ID index, in logarithmic time.
+  int RecNoOfRecordId(int32_t RecordId) const noexcept;
+  // RecNoOfOccurrence: the record number of the Occurrence-th row (from 1) holding Key in the
+  // integer data field Field, counted in the order the rows entered the table (their record
+  // IDs: for a table filled from a file, file order), whatever the table's order now; 0 when
+  // fewer rows hold Key. Field as for RecordInteger. On rows in order of an index led by Field
+  // only the rows holding Key are read; otherwise every row.
+  int RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence);
+  // FindText: visits up to Count rows from record number Start, going by Step (1 or -1) and
+  // wrapping around past either end, with the text of Field as RecordText gives it, and answers
+  // the record number of the first whose text Match accepts; 0 when none does (or the table has
+  // no rows). Rows further on are loaded while the ones before them are read, so that a walk
+  // over a large table does not wait on memory for each row. Start outside the rows raises
+  // EListError. Match must not change the table.
+  template <typename TMatch>
+  int FindText(const TField* Field, int Start, int Step, int Count, TMatch&& Match) const {
+    const int Rows = RowCount();
+    if (Rows == 0) return 0;
+    FRows.At(Start - 1);       // the list's range error for a start outside the rows
+    RecordText(Start, Field);  // the field's error before any row is read
+    const TSlotInfo* S = SlotInfo(Field);
+    auto RecNoAt = [&](int I) {
+      const int64_t At = (int64_t{Start} - 1 + int64_t{Step} * I) % Rows;
+      return static_cast<int>(At < 0 ? At + Rows : At) + 1;
+    };
+    Count = std::min(Count, Rows);
+    for (int I = 0; I < Count; ++I) {
+      // First a row's record, then (once that has arrived) its text.
+      if (I + ScanRowAhead < Count) __builtin_prefetch(FRows.At(RecNoAt(I + ScanRowAhead) - 1));
+      if (I + ScanTextAhead < Count) PrefetchRow(RecNoAt(I + ScanTextAhead) - 1, S);
+      const int RecNo = RecNoAt(I);
+      if (Match(RecordText(RecNo, Field))) return RecNo;
+    }
+    return 0;
+  }
 
   virtual TMemoryRecord* AppendRow();
   virtual TMemoryRecord* InsertRow(int Index);
@@ -522,6 +561,8 @@ class TMemTable : public TDataSet {
   // Asks the processor to start loading the row at Index (a few rows ahead of a walk), all of
   // its copied stretches or just one field's slot.
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
+  // How far ahead a walk by record number asks for rows: a row's record, and its data.
+  static constexpr int ScanRowAhead = 16, ScanTextAhead = 8;
   int32_t IssueRecordId() noexcept;
   void ParseIndexFieldNames(const std::string& Text);
   // Gives RowList keys when the leading index field is a 32-bit-or-narrower integer.

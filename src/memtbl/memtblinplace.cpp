@@ -33,6 +33,16 @@ void TMemTable::GetRecordValue(int RecNo, std::string_view FieldName, Variant& V
   Field->AsVariantInto(Value);
 }
 
+void TMemTable::GetRecordValue(int RecNo, TField* Field, Variant& Value) {
+  if (!Field || Field->DataSet() != this)
+    DatabaseErrorFmt(SMemForeignField, Field ? Field->DisplayName() : std::string());
+  const auto Restore = EnterDirectRecNo();
+  if (RecNo != 0) FRows.At(RecNo - 1);  // the list's range error, before any field is read
+  FDirectRecNo = RecNo;
+  if (Field->FieldKind() != fkData) throw Exception(SMemCalcFieldValue);
+  Field->AsVariantInto(Value);
+}
+
 std::string TMemTable::GetRecordText(int RecNo, TField* Field, bool DisplayText) {
   if (!Field || Field->DataSet() != this)
     DatabaseErrorFmt(SMemForeignField, Field ? Field->DisplayName() : std::string());
@@ -64,6 +74,33 @@ std::optional<int64_t> TMemTable::RecordInteger(int RecNo, const TField* Field) 
   const uint8_t* Row = FRows.At(RecNo - 1)->FData;
   if (!FLayout.RowHoldsValue(Row, S)) return std::nullopt;
   return FLayout.RowInteger(Row, S);
+}
+
+int TMemTable::RecNoOfRecordId(int32_t RecordId) const noexcept {
+  const TMemoryRecord* Row = FindRowById(RecordId);
+  return Row ? FRows.IndexOf(Row) + 1 : 0;
+}
+
+int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence) {
+  const TSlotInfo& S = ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
+  if (Occurrence < 1) return 0;
+  // The record IDs of the rows holding Key, with their places.
+  std::vector<std::pair<int32_t, int>> Holding;
+  const int Count = RowCount();
+  int From = 0, To = Count;
+  if (LeadsKnownOrder(Field)) {
+    From = IntegerKeyLowerBound(S, Key, -1);
+    To = From;
+    while (To < Count && RowHoldsInteger(To, S, Key)) ++To;
+  }
+  for (int Index = From; Index < To; ++Index) {
+    if (To - From > ScanTextAhead) PrefetchRow(Index + ScanTextAhead, &S);
+    if (RowHoldsInteger(Index, S, Key)) Holding.emplace_back(FRows.At(Index)->RecordId(), Index);
+  }
+  if (static_cast<size_t>(Occurrence) > Holding.size()) return 0;
+  const auto Nth = Holding.begin() + (Occurrence - 1);
+  std::nth_element(Holding.begin(), Nth, Holding.end());
+  return Nth->second + 1;
 }
 
 void TMemTable::PrefetchRecord(int RecNo, std::initializer_list<const TField*> Fields) {

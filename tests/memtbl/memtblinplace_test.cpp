@@ -61,6 +61,77 @@ TEST_F(MemInPlaceTest, FindRecNoFindsTheRowLocateFinds) {
   }
 }
 
+// The k-th row holding an ID in arrival order, and the row of a record ID, whatever the order:
+// rows are posted with their arrival number as text, so the answer can be checked by reading it.
+TEST_F(MemInPlaceTest, RowsByOccurrenceAndByRecordIdWhateverTheOrder) {
+  const std::vector<std::optional<int>> Ids = {5, 5, 1, std::nullopt, 3, 5, 1, 9, 3, 5};
+  for (const char* Index : {"ID", "ID DESC", "ID;Group", "", "Group", "Message"}) {
+    SCOPED_TRACE(Index);
+    auto T = MakeMsgTable(Index);
+    PostAll(*T, Ids);
+    TField* Id = T->FieldByName("ID");
+    for (int Key : {1, 3, 5, 9, 4}) {
+      int Seen = 0;
+      for (size_t Arrival = 0; Arrival < Ids.size(); ++Arrival) {
+        if (Ids[Arrival] != Key) continue;
+        const int RecNo = T->RecNoOfOccurrence(Id, Key, ++Seen);
+        ASSERT_GT(RecNo, 0) << Key << " #" << Seen;
+        EXPECT_EQ(MessageAt(*T, RecNo), "#" + std::to_string(Arrival)) << Key << " #" << Seen;
+      }
+      EXPECT_EQ(T->RecNoOfOccurrence(Id, Key, Seen + 1), 0) << Key;
+      EXPECT_EQ(T->RecNoOfOccurrence(Id, Key, 0), 0) << Key;
+    }
+    for (int RecNo = 1; RecNo <= T->RowCount(); ++RecNo)
+      EXPECT_EQ(T->RecNoOfRecordId(T->GetRecordId(RecNo)), RecNo);
+    EXPECT_EQ(T->RecNoOfRecordId(T->LastRecordId() + 1), 0);
+    EXPECT_EQ(T->RecNoOfRecordId(INT32_MIN), 0);
+    EXPECT_THROW(T->RecNoOfOccurrence(T->FieldByName("Message"), 1, 1), EDatabaseError);
+  }
+}
+
+// FindText visits the rows from Start in either direction, wrapping around, as a plain loop
+// over RecordText does, and reads a field given by its object as GetRecordValue by name does.
+TEST_F(MemInPlaceTest, FindTextAndReadsByFieldAnswerAsThePlainReads) {
+  auto T = MakeMsgTable("ID");
+  std::mt19937 Rng(5);
+  for (int I = 0; I < 200; ++I)
+    Post(*T, static_cast<int>(Rng() % 50), Rng() % 9 == 0 ? "needle " + std::to_string(I) : "hay");
+  TField* Message = T->FieldByName("Message");
+  const int Rows = T->RowCount();
+  for (int Start = 1; Start <= Rows; Start += 13) {
+    for (int Step : {1, -1}) {
+      for (int Count : {0, 5, Rows, Rows + 3}) {
+        int Expected = 0;
+        for (int I = 0; I < std::min(Count, Rows) && !Expected; ++I) {
+          const int RecNo = ((Start - 1 + Step * I) % Rows + Rows) % Rows + 1;
+          if (T->RecordText(RecNo, Message).starts_with("needle")) Expected = RecNo;
+        }
+        EXPECT_EQ(T->FindText(Message, Start, Step, Count,
+                              [](std::string_view Text) { return Text.starts_with("needle"); }),
+                  Expected)
+            << Start << " " << Step << " " << Count;
+      }
+    }
+  }
+  EXPECT_THROW(T->FindText(Message, Rows + 1, 1, 1, [](std::string_view) { return true; }),
+               EListError);
+  EXPECT_THROW(T->FindText(T->FieldByName("ID"), 1, 1, 1, [](std::string_view) { return true; }),
+               EDatabaseError);
+  for (int RecNo = 1; RecNo <= Rows; RecNo += 7) {
+    for (const char* Name : {"ID", "Group", "Message", "Color"}) {
+      Variant ByName, ByField;
+      T->GetRecordValue(RecNo, Name, ByName);
+      T->GetRecordValue(RecNo, T->FieldByName(Name), ByField);
+      EXPECT_EQ(VarIsNull(ByField) ? "null" : VarToStr(ByField),
+                VarIsNull(ByName) ? "null" : VarToStr(ByName));
+    }
+  }
+  auto Other = MakeMsgTable();
+  Variant V;
+  EXPECT_THROW(T->GetRecordValue(1, Other->FieldByName("ID"), V), EDatabaseError);
+  EXPECT_THROW(T->GetRecordValue(Rows + 1, Message, V), EListError);
+}
+
 TEST_F(MemInPlaceTest, FindRecNoNeedsAnIntegerDataFieldAndAnOpenTable) {
   auto T = MakeMsgTable();
   Post(*T, 1, "one");
