@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
-#include <unordered_map>
 
 #include "app/msgformat.h"
 #include "rtl/convert.h"
@@ -229,13 +228,6 @@ TRowValues TForm1::StoredValues(int RecNo) {
   return {std::string(Row.Message), Row.Group, Row.Color};
 }
 
-int TForm1::RecNoOfRecordId(int32_t RecordId) const {
-  // One pass over the rows for each undone change; an undo is one key press.
-  for (int I = 0; I < mtMsg.RowCount(); ++I)
-    if (mtMsg.GetRecordId(I + 1) == RecordId) return I + 1;
-  return 0;
-}
-
 size_t TForm1::KeptIndexOf(int RecNo) const {
   if (RecNo < 1 || RecNo > mtMsg.RowCount()) return SIZE_MAX;
   // The load gave the rows their record IDs in file order.
@@ -301,7 +293,7 @@ int TForm1::RecNoOfKept(size_t Index, int Near) const {
     for (int At = Near + 1; At <= Rows && StoredInteger(At, mtMsgID) == Id; ++At)
       if (mtMsg.GetRecordId(At) == RecordId) return At;
   }
-  return RecNoOfRecordId(RecordId);
+  return mtMsg.RecNoOfRecordId(RecordId);
 }
 
 void TForm1::Undo() {
@@ -327,21 +319,11 @@ void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
   TFinally Done([this, &Step] {
     mtMsg.EnableControls();
     // The ID decides a row's place and is never edited: the rows stay where they were.
-    if (const int First = RecNoOfRecordId(Step.front().RecordId); First > 0) mtMsg.SetRecNo(First);
+    if (const int First = mtMsg.RecNoOfRecordId(Step.front().RecordId); First > 0)
+      mtMsg.SetRecNo(First);
   });
-  // A step of many rows (an import) finds them all in one pass.
-  std::unordered_map<int32_t, int> RecNos;
-  if (Step.size() > 1) {
-    RecNos.reserve(static_cast<size_t>(mtMsg.RowCount()));
-    for (int I = 0; I < mtMsg.RowCount(); ++I) RecNos.emplace(mtMsg.GetRecordId(I + 1), I + 1);
-  }
-  auto Apply = [this, Undoing, &RecNos](const TRowChange& Change) {
-    int RecNo = 0;
-    if (RecNos.empty()) {
-      RecNo = RecNoOfRecordId(Change.RecordId);
-    } else if (auto It = RecNos.find(Change.RecordId); It != RecNos.end()) {
-      RecNo = It->second;
-    }
+  auto Apply = [this, Undoing](const TRowChange& Change) {
+    const int RecNo = mtMsg.RecNoOfRecordId(Change.RecordId);
     if (RecNo == 0) return;
     const TRowValues& Values = Undoing ? Change.Before : Change.After;
     mtMsg.EditInPlace(RecNo, [&] {
@@ -370,7 +352,7 @@ void TForm1::mtMsgAfterPost(TDataSet&) {
     // The cursor is on the posted row; the record ID makes sure of it.
     int RecNo = mtMsg.RecNo();
     if (RecNo <= 0 || mtMsg.GetRecordId(RecNo) != Change.RecordId)
-      RecNo = RecNoOfRecordId(Change.RecordId);
+      RecNo = mtMsg.RecNoOfRecordId(Change.RecordId);
     if (RecNo > 0) Change.After = StoredValues(RecNo);
     if (Change.After != Change.Before) FHistory.Add({std::move(Change)});
   }

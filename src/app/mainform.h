@@ -179,8 +179,6 @@ class TForm1 {
   // The whole loaded message of the row at RecNo while the row holds only part of it and still
   // the part it was loaded with; empty otherwise.
   std::string_view PendingCut(int RecNo) const;
-  // The row's record number by its record ID; 0 when no row has it.
-  int RecNoOfRecordId(int32_t RecordId) const;
   // The record number of the row loaded from kept record Index; 0 when it has none. Near is a
   // record number where the row likely is, or near it among the rows with its ID.
   int RecNoOfKept(size_t Index, int Near) const;

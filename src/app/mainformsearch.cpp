@@ -46,19 +46,11 @@ void TForm1::Search(int Step) {
   // it the grid, moves once, to the match.
   const int Current = mtMsg.RecNo();
   const bool OnAMatch = Contains(StoredMessage(Current), Wanted);
-  // Start and the rows after it, in the search's direction, as 0-based indexes.
-  const int Start = (OnAMatch ? Current - 1 + Step + Count : Current - 1) % Count;
-  auto IndexAt = [&](int I) {
-    return Step > 0 ? (Start + I) % Count : (Start - I + Count) % Count;
-  };
-  // Reading rows in turn would wait on memory for every row: the table is asked to fetch the
-  // rows a few steps ahead early, first a row's record, then (once that has arrived) its text.
-  constexpr int RowAhead = 16, TextAhead = 8;
-  for (int I = 0; I < Count; ++I) {
-    if (I + RowAhead < Count) mtMsg.PrefetchRecord(IndexAt(I + RowAhead) + 1);
-    if (I + TextAhead < Count) mtMsg.PrefetchRecord(IndexAt(I + TextAhead) + 1, {mtMsgMessage});
-    if (!Contains(StoredMessage(IndexAt(I) + 1), Wanted)) continue;
-    const int K = IndexAt(I) + 1;
+  // From the row after a match, else from the current row, in the search's direction.
+  const int Start = (OnAMatch ? Current - 1 + Step + Count : Current - 1) % Count + 1;
+  const int K = mtMsg.FindText(mtMsgMessage, Start, Step, Count,
+                               [&](std::string_view Text) { return Contains(Text, Wanted); });
+  if (K > 0) {
     mtMsg.SetRecNo(K);
     // The match is shown where it was found, whichever column the user was in.
     if (FComponents.qzDBGridEh1)

@@ -165,7 +165,7 @@ std::string TqzDBGridEhModel::CellText(int Row, int Column, bool DisplayText) co
   if (RecNo == 0) return DisplayText ? Field->DisplayText() : Field->Text();
   if (Field->OnGetText) return T.GetRecordText(RecNo, Field, DisplayText);
   Variant Value;
-  T.GetRecordValue(RecNo, Field->FieldName(), Value);
+  T.GetRecordValue(RecNo, Field, Value);
   return VarIsClear(Value) ? std::string() : VarToStr(Value);
 }
 
