@@ -21,7 +21,8 @@ struct TMsgOriginals {
   std::string Message, AuxText1, AuxText2, AuxText3, AuxText4;
 };
 
-// The kept record of one message file record. Message, Group and ColorBytes only build the
+// One message file record as decoded (TKeptRecords keeps what the rows do not hold, compactly).
+// Message, Group and ColorBytes only build the
 // table row; the writer takes those three from the row. The other fields are carried through.
 struct TMsg {
   int32_t ID = 0;

@@ -409,20 +409,6 @@ class TDataSet : public TComponent {
   std::vector<TDataSource*> FDataSources;
 };
 
-// Switches a dataset's controls off for the scope.
-class TDisableControlsGuard {
- public:
-  explicit TDisableControlsGuard(TDataSet& DataSet) : FDataSet(DataSet) {
-    FDataSet.DisableControls();
-  }
-  ~TDisableControlsGuard() { FDataSet.EnableControls(); }
-  TDisableControlsGuard(const TDisableControlsGuard&) = delete;
-  TDisableControlsGuard& operator=(const TDisableControlsGuard&) = delete;
-
- private:
-  TDataSet& FDataSet;
-};
-
 // Puts a dataset in a temporary state for the scope.
 class TTempStateGuard {
  public:

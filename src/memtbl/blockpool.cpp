@@ -104,16 +104,16 @@ size_t DefaultKeepLimit() noexcept {
 
 // The slab arena: the standard slabs of every pool, lent to pools and given back when a pool
 // empties.
-// - Rows are a kilobyte or more apart, so a walk over a table meets a new 4 KB page every few
-//   rows, and the processor's cache of page translations holds a few thousand pages: past some
-//   twelve thousand rows, rows wait for the page tables. The first HugeLimit bytes the arena
-//   lends come from huge pages (2 MB), which the system gives where it can; a walk, a filter or
-//   a search over such a table then runs a tenth to a third faster. The price is paid once: a
-//   fresh huge page can take longer to come than the small pages it replaces (the system may
-//   have to gather or back it first), which can add some tens of milliseconds to the first
-//   load of a process. Past HugeLimit, slabs are ordinary pages, each slab mapped on its own:
-//   a fresh huge page that the system must first back can cost ten times the small pages it
-//   replaces, which for a gigabyte of rows would be seconds.
+// - A walk takes rows in table order, not in the order they lie in memory, so it meets a new
+//   4 KB page at almost every row, and the processor's cache of page translations holds a few
+//   thousand pages: past that many rows, rows wait for the page tables. The first HugeLimit bytes
+//   the arena lends come from huge pages (2 MB), which the system gives where it can; a walk, a
+//   filter or a search over such a table then runs a tenth to a third faster. The price is paid
+//   once: a fresh huge page can take longer to come than the small pages it replaces (the system
+//   may have to gather or back it first), which can add some tens of milliseconds to the first load
+//   of a process. Past HugeLimit, slabs are ordinary pages, each slab mapped on its own: a fresh
+//   huge page that the system must first back can cost ten times the small pages it replaces, which
+//   for a gigabyte of rows would be seconds.
 // - A table is emptied mostly to be filled again (a file reloaded, a table reopened). Fresh
 //   pages cost the system a fault each, two to three times what clearing a used slab costs,
 //   and a table of a million messages takes a quarter of a million pages: a slab given back is

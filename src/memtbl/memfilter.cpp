@@ -275,7 +275,7 @@ void TMemTable::NoteFieldKinds() {
 }
 
 void TMemTable::PrefetchForRowTest(bool InPlace) noexcept {
-  // A walk tests rows one after another, and rows are a kilobyte or more apart: loading the
+  // A walk tests rows in table order, which is not the order they lie in memory: loading the
   // rows it reaches next while this one is tested hides the wait for memory.
   constexpr int Distance = 16;
   const int Step = FCursorIndex >= FLastTestedRow ? Distance : -Distance;

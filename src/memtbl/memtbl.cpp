@@ -220,20 +220,9 @@ void TMemTable::InternalPost() {
         throw;
       }
     }
-  } else if (FHasIndexFields) {
-    std::unique_ptr<TMemoryRecord> Row(new TMemoryRecord(this, false));
-    CopyBufferToRow(Row.get(), ActiveBuffer());
-    PlaceInOrder(Row.get(), true);
-    Row.release();
-  } else if (FCursorIndex < RowCount()) {
-    const int Index = std::max(FCursorIndex, 0);
-    InsertRow(Index);
-    StoreBuffer(ActiveBuffer(), Index);
-    FCursorIndex = Index;
   } else {
-    AppendRow();
-    FCursorIndex = RowCount() - 1;
-    StoreBuffer(ActiveBuffer(), FCursorIndex);
+    // A new row: at the cursor, or at the end when the cursor stands past the last row.
+    InternalAddRecord(ActiveBuffer(), FCursorIndex >= RowCount());
   }
 }
 

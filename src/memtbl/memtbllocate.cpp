@@ -106,7 +106,8 @@ bool TMemTable::LocateByScan(std::string_view KeyFields, const Variant& KeyValue
   std::vector<TField*> Fields;
   GetFieldList(Fields, KeyFields);
   if (RowMatches(Fields, KeyValues, Options)) return true;
-  TDisableControlsGuard Guard(*this);
+  DisableControls();
+  TFinally Enable([this] { EnableControls(); });
   const int Index = FindMatch(Fields, KeyValues, Options);
   if (Index < 0) return false;  // the cursor never left its row
   FCursorIndex = Index;
@@ -128,7 +129,8 @@ bool TMemTable::Locate(std::string_view KeyFields, const Variant& KeyValues,
 Variant TMemTable::Lookup(std::string_view KeyFields, const Variant& KeyValues,
                           std::string_view ResultFields) {
   Variant Result = Variant::Null();
-  TDisableControlsGuard Guard(*this);
+  DisableControls();
+  TFinally Enable([this] { EnableControls(); });
   CheckBrowseMode();
   if (Bof() && Eof()) return Result;
   std::vector<TField*> Fields;

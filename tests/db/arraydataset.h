@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/dataset.h"
+#include "rtl/finally.h"
 #include "rtl/stream.h"
 
 namespace vellum::test {
@@ -111,7 +112,8 @@ class TArrayDataSet : public TDataSet {
   // A plain scan from the first row; the cursor comes back to where it was.
   Variant Lookup(std::string_view KeyFields, const Variant& KeyValues,
                  std::string_view ResultFields) override {
-    TDisableControlsGuard Guard(*this);
+    DisableControls();
+    TFinally Enable([this] { EnableControls(); });
     const TBookmarkStr Saved = GetBookmarkStr();
     Variant Result = Variant::Null();
     for (First(); !Eof(); Next())

@@ -501,7 +501,8 @@ TEST_F(DataSetTest, DisableControlsNestsAndReportsOnceAtZero) {
   EXPECT_FALSE(DS.ControlsDisabled());
   Link.Log.clear();
   {
-    TDisableControlsGuard Guard(DS);
+    DS.DisableControls();
+    TFinally Enable([&] { DS.EnableControls(); });
     DS.Cancel();
   }
   EXPECT_EQ(Link.Log, (TEvents{"not editing", "changed"}));
