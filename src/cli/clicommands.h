@@ -11,8 +11,9 @@
 
 namespace vellum::cli {
 
-// Decodes FileName as the editor does and reports the record and group counts and whether
-// writing it back unchanged gives the same bytes. ExitError when it does not.
+// Decodes FileName as the editor does and reports the record and group counts and what writing
+// it back unchanged does: the same bytes, the same content with strings in the writer's form
+// (counted by kind), or a loss, which is ERoundTripError naming the first.
 int RunCheck(const std::string& FileName, std::ostream& Out);
 
 // Writes a synthetic message file of Records records, the same for the same Seed, to OutFile

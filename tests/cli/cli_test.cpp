@@ -67,17 +67,79 @@ TEST_F(CliTest, DemoThenCheckReportsIdenticalRoundTrip) {
   EXPECT_EQ(test::ReadFileBytes(Again), test::ReadFileBytes(File));
 }
 
-// Regression: check exited 0 when the round trip differed.
+// A record with ID 7 whose message is stored as Message, and the rest empty.
+std::string CheckRecord(const std::string& Message) {
+  return test::Bytes({7, 0, 0, 0}) + std::string(4, '\0') + Message + test::Bytes({1, 2, 3, 4}) +
+         test::Bytes({0, 0, 0, 0}) + test::Bytes({0, 0}) + std::string(20, '\0') +
+         test::Bytes({0, 0});
+}
+const std::string CheckTrailer = "\x0CSafePackage" + std::string(1, '\0');
+
+// Regression: check exited 0 when the round trip differed, and later without a word on stderr.
 TEST_F(CliTest, CheckReportsTheFirstDifferingByteAndExitsOne) {
-  // One record whose empty message is stored as 01 00: it writes back as 00.
-  std::string File = test::Bytes({1, 0, 0, 0}) + std::string(8, '\0') + test::Bytes({1, 0}) +
-                     std::string(4, '\0') + test::Bytes({1, 2, 3, 4}) + test::Bytes({0, 0}) +
-                     std::string(20, '\0') + test::Bytes({0, 0});
-  test::WriteFileBytes(Dir.File("m.dat"), File);
-  TRunResult Check = Run({"check", Dir.File("m.dat")});
+  const std::string File = Dir.File("m.dat");
+  test::WriteFileBytes(
+      File, test::Bytes({1, 0, 0, 0}) + CheckRecord(test::Bytes({0})) + CheckTrailer + "xyz");
+  TRunResult Check = Run({"check", File});
   EXPECT_EQ(Check.Status, 1);
-  EXPECT_EQ(Check.Err, "");
-  EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: differs at offset 12\n");
+  EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: differs at offset 58\n");
+  EXPECT_EQ(Check.Err, "ERoundTripError: Writing file \"" + File +
+                           "\" back would lose 3 bytes after the trailer, from offset 58\n");
+}
+
+// Regression: a file whose texts writing back keeps, only in the writer's form, "differed".
+TEST_F(CliTest, CheckTellsAChangeOfFormFromALoss) {
+  const std::string Count1 = test::Bytes({1, 0, 0, 0});
+  const std::string Empty = CheckRecord(test::Bytes({0}));
+  const struct {
+    const char* Name;
+    std::string File;
+    std::string Trip;  // the round trip line
+    std::string Err;   // after "back would lose "
+  } Cases[] = {
+      {"identical", Count1 + Empty + CheckTrailer, "identical", ""},
+      {"an empty text as 01 00", Count1 + CheckRecord(test::Bytes({1, 0})) + CheckTrailer,
+       "same content, 1 strings change form (wide to 8-bit: 0, shortest length: 0, one-byte "
+       "empty: 1)",
+       ""},
+      {"wide text the code page has",
+       Count1 + CheckRecord(test::Bytes({0x84, 'a', 0, 'b', 0, 'c', 0, 0, 0})) + CheckTrailer,
+       "same content, 1 strings change form (wide to 8-bit: 1, shortest length: 0, one-byte "
+       "empty: 0)",
+       ""},
+      {"a long length form",
+       Count1 + CheckRecord(test::Bytes({0x44, 0, 'a', 'b', 'c', 0})) + CheckTrailer,
+       "same content, 1 strings change form (wide to 8-bit: 0, shortest length: 1, one-byte "
+       "empty: 0)",
+       ""},
+      {"no trailer", Count1 + Empty + CheckRecord(test::Bytes({1, 0})).substr(0, 0),
+       "same content, 0 strings change form (wide to 8-bit: 0, shortest length: 0, one-byte "
+       "empty: 0; trailer added)",
+       ""},
+      {"records past the count", Count1 + Empty + Empty + CheckTrailer, "differs at offset 45",
+       "1 record past the count of 1, from offset 45"},
+      {"a text's terminator", Count1 + CheckRecord(test::Bytes({2, 'a', '!'})) + CheckTrailer,
+       "differs at offset 14", "the text of the message of record 1 (ID 7), from offset 12"},
+      {"another trailer",
+       Count1 + Empty +
+           "\x04"
+           "End" +
+           std::string(1, '\0'),
+       "differs at offset 45", "the trailer \"End\", from offset 45"},
+      {"bytes that are no trailer", Count1 + Empty + test::Bytes({0x7F}), "differs at offset 45",
+       "1 bytes after the records, from offset 45"},
+  };
+  for (const auto& Case : Cases) {
+    const std::string File = Dir.File("m.dat");
+    test::WriteFileBytes(File, Case.File);
+    TRunResult Check = Run({"check", File});
+    EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: " + Case.Trip + "\n") << Case.Name;
+    EXPECT_EQ(Check.Status, Case.Err.empty() ? 0 : 1) << Case.Name;
+    EXPECT_EQ(Check.Err, Case.Err.empty() ? ""
+                                          : "ERoundTripError: Writing file \"" + File +
+                                                "\" back would lose " + Case.Err + "\n")
+        << Case.Name;
+  }
 }
 
 // Regression: a read error said only "Stream read error", naming neither file nor place.
