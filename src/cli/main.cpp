@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -162,19 +163,31 @@ CLI::Validator OneOf(std::vector<std::string> Names) {
       List);
 }
 
+// The environment variable under which --help states the code page's rule instead of the code
+// page that applies: the build sets it when it makes the manual page, which is read on other
+// machines than the one that built it.
+constexpr const char* ManualHelpVariable = "VELLUM_HELP_FOR_MANUAL";
+
 std::string Footer(const TArguments& Arguments) {
   const std::string Locale = vellum::EnvironmentLocale();
-  return "\"-\" is standard input for FILE and EXPORT, and standard output for OUT and -o.\n"
-         "Texts are in the code page " +
-         vellum::AnsiCodePageName() +
-         (Arguments.CodePage
-              ? std::string(" (named by --codepage)")
-              : " (the one of the locale \"" + Locale + "\"; --codepage NAME names another)") +
+  const std::string CodePage =
+      std::getenv(ManualHelpVariable)
+          ? std::string(
+                "Texts are in the code page of your locale (LC_ALL, else LC_CTYPE, else LANG):\n"
+                "its single-byte Windows code page, windows-1252 for C and POSIX and where\n"
+                "that code page takes more than one byte; --codepage NAME names another, and\n"
+                "vellum-cli --help says which applies")
+          : "Texts are in the code page " + vellum::AnsiCodePageName() +
+                (Arguments.CodePage ? std::string(" (named by --codepage)")
+                                    : " (the one of the locale \"" + Locale +
+                                          "\"; --codepage NAME names another)");
+  return "\"-\" is standard input for FILE and EXPORT, and standard output for OUT and -o.\n" +
+         CodePage +
          "; everything printed is UTF-8.\n"
          "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
          "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
-         "decode completely, a round trip that differs (check), rows whose test failed (filter),\n"
-         "output that cannot be written completely; 2 on a usage error.";
+         "decode completely, a round trip that would lose bytes (check), rows whose test failed\n"
+         "(filter), output that cannot be written completely; 2 on a usage error.";
 }
 
 // Any usage error as CLI11 prints its own.

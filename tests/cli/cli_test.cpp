@@ -841,6 +841,26 @@ TEST_F(CliUtf8ExportTest, ALineWithCharactersTheCodePageLacksFailsNamingTheLine)
   EXPECT_FALSE(std::filesystem::exists(File + ".bak"));
 }
 
+// Regression: the manual page stated the code page of the machine that built it ("windows-1252,
+// the one of the locale C") as if it were the reader's.
+TEST_F(CliTest, TheHelpForTheManualStatesTheRuleNotTheValue) {
+  TRunResult Manual = test::RunProgram(
+      {"env", "LC_ALL=ru_RU.UTF-8", "VELLUM_HELP_FOR_MANUAL=1", VELLUM_CLI_PATH, "--help"},
+      Dir.File("stderr.txt"));
+  EXPECT_EQ(Manual.Status, 0) << Manual.Err;
+  EXPECT_NE(Manual.Out.find("Texts are in the code page of your locale (LC_ALL, else LC_CTYPE, "
+                            "else LANG):\nits single-byte Windows code page"),
+            std::string::npos)
+      << Manual.Out;
+  EXPECT_EQ(Manual.Out.find("windows-1251"), std::string::npos) << "not the builder's";
+  EXPECT_EQ(Manual.Out.find("the one of the locale"), std::string::npos);
+  TRunResult Here = test::RunProgram({"env", "LC_ALL=ru_RU.UTF-8", VELLUM_CLI_PATH, "--help"},
+                                     Dir.File("stderr.txt"));
+  EXPECT_NE(Here.Out.find("code page windows-1251 (the one of the locale \"ru_RU.UTF-8\""),
+            std::string::npos)
+      << Here.Out;
+}
+
 // Regression: an import that changed nothing wrote FILE again and replaced FILE.bak, the only
 // copy of the version before the last import.
 TEST_F(CliUtf8ExportTest, AnImportThatChangesNothingLeavesTheFileAndItsBackupAlone) {
