@@ -217,7 +217,7 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
   std::string File;
   auto* Check = App.add_subcommand("check",
                                    "Decode FILE and report its records, groups and "
-                                   "whether it writes back byte for byte");
+                                   "what writing it back would change");
   Check->add_option("FILE", File, "message file")->required();
 
   std::string Out;

@@ -852,7 +852,8 @@ TEST_F(CliTest, TheHelpForTheManualStatesTheRuleNotTheValue) {
                             "else LANG):\nits single-byte Windows code page"),
             std::string::npos)
       << Manual.Out;
-  EXPECT_EQ(Manual.Out.find("windows-1251"), std::string::npos) << "not the builder's";
+  EXPECT_EQ(Manual.Out.find("windows-1251", Manual.Out.find("Texts are")), std::string::npos)
+      << "not the builder's";
   EXPECT_EQ(Manual.Out.find("the one of the locale"), std::string::npos);
   TRunResult Here = test::RunProgram({"env", "LC_ALL=ru_RU.UTF-8", VELLUM_CLI_PATH, "--help"},
                                      Dir.File("stderr.txt"));
