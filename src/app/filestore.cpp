@@ -4,13 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/xattr.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
-#include <random>
 
 #include "rtl/exception.h"
 #include "rtl/filedescriptor.h"
+#include "rtl/signalcleanup.h"
 
 namespace vellum {
 
@@ -19,18 +25,50 @@ namespace {
 // Links followed before a name is taken for a loop, as the system counts them.
 constexpr int MaxLinkHops = 40;
 
-// A name beside FileName that no one else uses; exclusive creation makes a clash an error.
-std::string TemporaryNameFor(const std::string& FileName) {
-  static thread_local std::mt19937_64 Random{std::random_device{}()};
-  char Suffix[32];
-  std::snprintf(Suffix, sizeof Suffix, ".%016llx.tmp", static_cast<unsigned long long>(Random()));
-  return FileName + Suffix;
-}
-
 std::string FolderOf(const std::string& FileName) {
   const size_t Slash = FileName.find_last_of('/');
   if (Slash == std::string::npos) return ".";
   return Slash == 0 ? "/" : FileName.substr(0, Slash);
+}
+
+std::string BaseNameOf(const std::string& FileName) {
+  const size_t Slash = FileName.find_last_of('/');
+  return Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+}
+
+// What the temporary files for FileName begin with: the mark of a temporary and the hash of
+// FileName's last part. A name of fixed length, however long FileName is.
+std::string TemporaryPrefixFor(const std::string& FileName) {
+  uint32_t Hash = 2166136261u;  // FNV-1a
+  for (char C : BaseNameOf(FileName)) Hash = (Hash ^ static_cast<unsigned char>(C)) * 16777619u;
+  char Prefix[32];
+  std::snprintf(Prefix, sizeof Prefix, "%s%08x-", TemporaryMark, Hash);
+  return Prefix;
+}
+
+// A name beside FileName that no one else uses; exclusive creation makes a clash an error.
+std::string OwnTemporaryNameFor(const std::string& FileName) {
+  return TemporaryNameFor(FileName, static_cast<int64_t>(::getpid()));
+}
+
+// Removes the temporary files of earlier saves of FileName that their process left behind: a
+// process that no longer runs, or this one (whose own saves remove theirs). A temporary of a
+// save still running elsewhere stays.
+void RemoveStaleTemporaries(const std::string& FileName, TFileStore& Store) {
+  const std::string Folder = FolderOf(FileName);
+  const std::string Prefix = TemporaryPrefixFor(FileName);
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder, Error)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.size() != Prefix.size() + 8 + 4 || !Name.starts_with(Prefix) ||
+        !Name.ends_with(TemporarySuffix))
+      continue;
+    const long long Pid = std::strtoll(Name.substr(Prefix.size(), 8).c_str(), nullptr, 16);
+    if (Pid != ::getpid() &&
+        (Pid <= 0 || ::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH))
+      continue;
+    Store.DeleteFile(Folder + "/" + Name);
+  }
 }
 
 const char* KindText(const TFileFacts& Facts) {
@@ -130,7 +168,9 @@ void CheckBackupName(const std::string& Backup, TFileStore& Store) {
 // previous file takes its place; then the backup's folder is flushed, so that the backup is on
 // the disk before the file it keeps can be replaced.
 void MakeBackup(const TSaveTarget& Target, const std::string& Backup, TFileStore& Store) {
-  const std::string NewBackup = TemporaryNameFor(Backup);
+  const std::string NewBackup = OwnTemporaryNameFor(Backup);
+  RemoveStaleTemporaries(Backup, Store);
+  const TRemoveOnSignal Cleanup(NewBackup);
   auto Fail = [&](int Error) {
     Store.DeleteFile(NewBackup);
     ThrowBackupError(Backup, SystemErrorText(Error));
@@ -157,12 +197,16 @@ void Save(const TMemoryStream& Content, const std::string& FileName, TFileStore&
   KeepBackup = KeepBackup && Target.Facts.Kind == TFileFacts::fkRegular;
   if (KeepBackup) CheckBackupName(Backup, Store);
 
-  const std::string Temporary = TemporaryNameFor(Target.Name);
+  const std::string Temporary = OwnTemporaryNameFor(Target.Name);
+  RemoveStaleTemporaries(Target.Name, Store);
+  const TRemoveOnSignal Cleanup(Temporary);
   if (!Store.WriteNewFile(Temporary, Content, Target.Facts)) {
     const int Error = errno;
     Store.DeleteFile(Temporary);
     throw EWriteError("Cannot write file \"" + FileName + "\". " + SystemErrorText(Error));
   }
+  // What the previous file carries beyond its bits: its access lists and other attributes.
+  if (Target.Facts.Kind == TFileFacts::fkRegular) Store.CopyAttributes(Target.Name, Temporary);
   if (KeepBackup) {
     try {
       MakeBackup(Target, Backup, Store);
@@ -255,6 +299,27 @@ bool TFileStore::CopyFile(const std::string& From, const std::string& To, const 
   return Finish(File, Like);
 }
 
+bool TFileStore::CopyAttributes(const std::string& From, const std::string& To) {
+  std::string Names(1024, '\0');
+  ssize_t Size;
+  while ((Size = ::listxattr(From.c_str(), Names.data(), Names.size())) < 0 && errno == ERANGE)
+    Names.resize(Names.size() * 2);
+  if (Size < 0) return errno == ENOTSUP;
+  bool Copied = true;
+  std::string Value(256, '\0');
+  for (size_t At = 0; At < static_cast<size_t>(Size); At += std::strlen(Names.data() + At) + 1) {
+    const char* Name = Names.data() + At;
+    ssize_t Length;
+    while ((Length = ::getxattr(From.c_str(), Name, Value.data(), Value.size())) < 0 &&
+           errno == ERANGE)
+      Value.resize(Value.size() * 2);
+    if (Length < 0 ||
+        ::setxattr(To.c_str(), Name, Value.data(), static_cast<size_t>(Length), 0) != 0)
+      Copied = false;
+  }
+  return Copied;
+}
+
 bool TFileStore::SyncFolder(const std::string& Folder) {
   const TFileDescriptor Handle(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (Handle.Get() < 0) return false;
@@ -269,6 +334,12 @@ bool TFileStore::WriteStandardOutput(const TMemoryStream& Content) {
 TFileStore& DefaultFileStore() {
   static TFileStore Store;
   return Store;
+}
+
+std::string TemporaryNameFor(const std::string& FileName, int64_t Pid) {
+  char Pid8[16];
+  std::snprintf(Pid8, sizeof Pid8, "%08llx", static_cast<unsigned long long>(Pid) & 0xFFFFFFFFull);
+  return FolderOf(FileName) + "/" + TemporaryPrefixFor(FileName) + Pid8 + TemporarySuffix;
 }
 
 std::string BackupFileName(const std::string& FileName) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 #include "rtl/memorystream.h"
@@ -49,6 +50,11 @@ class TFileStore {
                             const TFileFacts& Like);
   // The same with the bytes of the file From.
   virtual bool CopyFile(const std::string& From, const std::string& To, const TFileFacts& Like);
+  // Gives To the extended attributes of From, its access control lists among them. A file
+  // system without them answers true; an attribute that cannot be set (one only a privileged
+  // process may set, or one the file system of To lacks) makes it answer false, the others
+  // copied still.
+  virtual bool CopyAttributes(const std::string& From, const std::string& To);
   // Flushes the entries of Folder (names made, renamed or removed) to the disk.
   virtual bool SyncFolder(const std::string& Folder);
   // Writes Content to standard output.
@@ -65,7 +71,11 @@ TFileStore& DefaultFileStore();
 //      refused. When there is a previous file, FileName + ".bak" must not be a folder or such
 //      either.
 //   2. Content is written and flushed to a new temporary file beside that file, with the
-//      previous file's permission bits, owner and group.
+//      previous file's permission bits, owner and group, then given its extended attributes and
+//      access lists where it can (a save does not fail for them). The temporary's name is short
+//      and of fixed length (TemporaryNameFor), whatever the file's; temporaries of earlier saves
+//      of the file that their process left behind are removed first; and SIGINT, SIGTERM or
+//      SIGHUP during the save removes the temporary as it ends the process.
 //   3. The previous file becomes the backup: a second name of it (a copy where the file system
 //      refuses one) is made beside the backup and renamed over it, and that folder is flushed.
 //   4. The temporary file is renamed over the file, and its folder is flushed.
@@ -82,5 +92,13 @@ void SaveReplacing(const TMemoryStream& Content, const std::string& FileName,
 
 // FileName + ".bak".
 std::string BackupFileName(const std::string& FileName);
+
+// The name of the temporary file that process Pid writes for FileName, in FileName's folder:
+// TemporaryMark, eight hexadecimal digits of a hash of FileName's last part, "-", eight of Pid,
+// TemporarySuffix. A save recognises its file's temporaries by the hash, and those left behind
+// by the process.
+inline constexpr const char* TemporaryMark = ".vellum-";
+inline constexpr const char* TemporarySuffix = ".tmp";
+std::string TemporaryNameFor(const std::string& FileName, int64_t Pid);
 
 }  // namespace vellum

@@ -20,6 +20,7 @@
 #include "app/filestore.h"
 #include "app/formports.h"
 #include "app/keptrecords.h"
+#include "app/msgexport.h"
 #include "app/msgfile.h"
 #include "app/recordidentity.h"
 #include "app/undohistory.h"
@@ -29,11 +30,6 @@
 #include "support/iset.h"
 
 namespace vellum {
-
-class TLineReader;
-
-// A message export that cannot be imported as it stands.
-VELLUM_EXCEPTION_CLASS(EImportError, Exception);
 
 // What the last import did.
 struct TImportStats {
@@ -46,6 +42,17 @@ struct TImportStats {
   int32_t FirstAmbiguousId = 0;
   int ChangedPosts = 0;  // posts that changed a row's message or colour
   int ChangedRows = 0;   // rows whose message or colour differ after the import from before
+  // The IDs of the first lines without a row, up to MaxNamedIds of them.
+  static constexpr size_t MaxNamedIds = 10;
+  std::vector<int32_t> UnmatchedIds;
+  // Lines whose message the row could take only in part (longer than the table's field), and
+  // the ID of the first.
+  int CutMessages = 0;
+  int32_t FirstCutId = 0;
+  // The encoding the export was read in, and whether it was found from the content of a file
+  // that does not name it (UTF-8 without a byte-order mark).
+  TTextEncoding Encoding = TTextEncoding::CodePage;
+  bool EncodingGuessed = false;
 };
 
 // The message file the editor opens at start, in the current directory.
@@ -152,6 +159,8 @@ class TForm1 {
   const TRecordIndex& Records() const noexcept { return FRecords; }
   const TISet& GroupSet() const noexcept { return FGroupSet; }
   const TImportStats& LastImport() const noexcept { return FLastImport; }
+  // How imports read their export (TEncodingChoice::Auto unless set).
+  void SetImportEncoding(TEncodingChoice Choice) noexcept { FImportEncoding = Choice; }
 
  private:
   // The editable values of the row at RecNo, read in place through the table's readers: the
@@ -200,6 +209,11 @@ class TForm1 {
   // The lines of an export (the first is the header) applied to the rows; Choice as the choice
   // dialog answered it.
   void ImportLines(TLineReader& Lines, int32_t Choice);
+  // The import's notes in FLastImport: a line whose ID has no row, a line's message (which the
+  // row may take only in part), and the encoding the export was read in.
+  void NoteUnmatched(int32_t Id);
+  void NoteMessageLength(int32_t Id, std::string_view Message);
+  void NoteImportEncoding(const TLineReader& Lines);
 
   TForm1Components FComponents;
   TFileStore& FStore;
@@ -218,6 +232,7 @@ class TForm1 {
   int64_t FLoadedBytes = 0;  // the size of the file last loaded: an update writes about as much
   TISet FGroupSet;
   TImportStats FLastImport;
+  TEncodingChoice FImportEncoding = TEncodingChoice::Auto;
   TUndoHistory FHistory;
   // The row being posted and its stored values before the post, from BeforePost to AfterPost.
   std::optional<TRowChange> FPosting;

@@ -18,7 +18,7 @@ namespace {
 enum TImportChoice : int32_t { icBoth = 1, icColors = 2, icMessages = 3 };
 
 // A colour field: hexadecimal digits without prefix, of which only the low eight bits count.
-int32_t ColorComponent(std::string_view Field, int LineNo) {
+int32_t ColorComponent(std::string_view Field, const TExportLines& Lines, int LineNo) {
   uint32_t Value = 0;
   bool Valid = !Field.empty() && Field.size() <= 8;
   for (char C : Field) {
@@ -30,8 +30,8 @@ int32_t ColorComponent(std::string_view Field, int LineNo) {
     Value = Value << 4 | static_cast<uint32_t>(Digit & 0xF);
   }
   if (!Valid)
-    throw EConvertError("'$" + std::string(Field) + "' is not a valid integer value (line " +
-                        std::to_string(LineNo) + " of the export)");
+    throw EConvertError("'$" + std::string(Field) + "' is not a valid integer value (" +
+                        Lines.Place(LineNo) + ")");
   return static_cast<int32_t>(Value & 0xFF);
 }
 
@@ -45,6 +45,11 @@ bool HeaderNamesOccurrence(std::string_view Header) {
   const std::string_view Wanted = msgexport::OccurrenceTitle;
   return std::equal(Title.begin(), Title.end(), Wanted.begin(), Wanted.end(),
                     [](char A, char B) { return (A | 0x20) == B; });
+}
+
+std::string Capitalized(std::string Text) {
+  if (!Text.empty() && Text[0] >= 'a' && Text[0] <= 'z') Text[0] = static_cast<char>(Text[0] - 32);
+  return Text;
 }
 
 bool IsBlankLine(std::string_view Line) {
@@ -67,8 +72,9 @@ void TForm1::btnImportClick() {
   mtMsg.Cancel();
   mtMsg.CheckBrowseMode();
 
-  TLineReader Lines = TLineReader::FromFile(ExportFile);
+  TLineReader Lines = TLineReader::FromFile(ExportFile, FImportEncoding);
   const int RecNo = mtMsg.RecNo();
+  TFinally NoteEncoding([&] { NoteImportEncoding(Lines); });
   ImportLines(Lines, Choice);
   if (RecNo > 0) mtMsg.SetRecNo(RecNo);
   SetModified(true);
@@ -123,23 +129,20 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       FLoading = false;
     });
 
-    int LineNo = 0;
-    bool WithOccurrence = false;
+    TExportLines Reader(Lines);
+    const bool WithOccurrence = HeaderNamesOccurrence(Reader.Header());
     TExportLine Line;
     // Groups found valid, by their low bits: the group set does not change during an import,
     // and a file holds a few dozen groups.
     std::array<int64_t, 64> ValidGroups;
     ValidGroups.fill(INT64_MIN);
-    for (std::string_view LineText; Lines.Next(LineText);) {
-      if (++LineNo == 1) {
-        WithOccurrence = HeaderNamesOccurrence(LineText);
-        continue;
-      }
+    for (std::string_view LineText; Reader.Next(LineText);) {
+      const int LineNo = Reader.LineNo();
       if (IsBlankLine(LineText)) continue;
       // Each line stands on its own: nothing is left over from a longer line before it.
-      SplitExportLine(LineText, Line);
+      Reader.Split(LineText, Line);
       if (Line.Count < static_cast<size_t>(msgexport::ReadFields))
-        throw EImportError("Line " + std::to_string(LineNo) + " of the export has " +
+        throw EImportError(Capitalized(Reader.Place(LineNo)) + " has " +
                            std::to_string(Line.Count) +
                            " fields; the import needs fields 0, 2, 4, 5 and 6 of every line");
       ++FLastImport.Lines;
@@ -147,12 +150,12 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       int32_t Id;
       const std::string_view IdText = Line.Fields[msgexport::IdField];
       if (!TryStrToInt(IdText, Id))
-        throw EConvertError("'" + std::string(IdText) + "' is not a valid integer value (line " +
-                            std::to_string(LineNo) + " of the export)");
+        throw EConvertError("'" + std::string(IdText) + "' is not a valid integer value (" +
+                            Reader.Place(LineNo) + ")");
       const std::string_view Message = Line.Fields[msgexport::MessageField];
-      const int32_t Blue = ColorComponent(Line.Fields[msgexport::BlueField], LineNo);
-      const int32_t Green = ColorComponent(Line.Fields[msgexport::GreenField], LineNo);
-      const int32_t Red = ColorComponent(Line.Fields[msgexport::RedField], LineNo);
+      const int32_t Blue = ColorComponent(Line.Fields[msgexport::BlueField], Reader, LineNo);
+      const int32_t Green = ColorComponent(Line.Fields[msgexport::GreenField], Reader, LineNo);
+      const int32_t Red = ColorComponent(Line.Fields[msgexport::RedField], Reader, LineNo);
       const int32_t Color = Red + Green * 256 + Blue * 65536;
 
       TRecordKey Key{Id, 0};
@@ -163,8 +166,8 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       if (!OccurrenceText.empty()) {
         if (!TryStrToInt(OccurrenceText, Key.Occurrence) || Key.Occurrence < 1)
           throw EConvertError("'" + std::string(OccurrenceText) +
-                              "' is not a valid occurrence (a whole number from 1; line " +
-                              std::to_string(LineNo) + " of the export)");
+                              "' is not a valid occurrence (a whole number from 1; " +
+                              Reader.Place(LineNo) + ")");
       } else if (const size_t Slot = FRecords.SlotOf(Id); Slot != TRecordIndex::NotFound) {
         if (LinesOfId.empty()) LinesOfId.assign(FRecords.Count(), 0);
         Key.Occurrence = ++LinesOfId[Slot];
@@ -176,9 +179,10 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
                             ? 0
                             : RecNoOfKept(Record, mtMsg.FindRecNo(mtMsgID, Id, Current, Expected));
       if (Found == 0) {
-        ++FLastImport.Unmatched;
+        NoteUnmatched(Id);
         continue;
       }
+      if (TakeMessages) NoteMessageLength(Id, Message);
       // A line out of order leaves the run where it was; two rows in a row start a new run.
       if ((Found >= Expected && Found <= Expected + 1) || Found == Current + 1)
         Expected = Found + 1;
@@ -215,6 +219,22 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   }
   FLastImport.ChangedRows = CountChangedRows(Step);
   FHistory.Add(std::move(Step));
+}
+
+void TForm1::NoteUnmatched(int32_t Id) {
+  ++FLastImport.Unmatched;
+  if (FLastImport.UnmatchedIds.size() < TImportStats::MaxNamedIds)
+    FLastImport.UnmatchedIds.push_back(Id);
+}
+
+void TForm1::NoteMessageLength(int32_t Id, std::string_view Message) {
+  if (Message.size() <= static_cast<size_t>(mtMsgMessage->Size())) return;
+  if (FLastImport.CutMessages++ == 0) FLastImport.FirstCutId = Id;
+}
+
+void TForm1::NoteImportEncoding(const TLineReader& Lines) {
+  FLastImport.Encoding = Lines.Encoding();
+  FLastImport.EncodingGuessed = Lines.EncodingGuessed();
 }
 
 }  // namespace vellum

@@ -63,6 +63,17 @@ void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {
   FieldEndsAt(Size);
 }
 
+std::string QuotedCell(std::string_view Message) {
+  if (SurvivesImport(Message) && Message.find('"') == std::string_view::npos)
+    return std::string(Message);
+  std::string Cell = "\"";
+  for (char C : Message) {
+    if (C == '"') Cell += '"';
+    Cell += C;
+  }
+  return Cell + '"';
+}
+
 void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEncoding Encoding) {
   WriteMsgExport(
       Out,
@@ -73,14 +84,16 @@ void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEn
 }
 
 void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit&)>& ForEachRecord,
-                    TExportEncoding Encoding) {
+                    TExportEncoding Encoding, const std::string& Source) {
   constexpr size_t MaxNamed = 20;
   std::string Refused;
   size_t RefusedCount = 0;
   std::vector<int32_t> Ids;
+  // A UTF-8 export quotes what the code page's would refuse.
+  const bool Refuses = Encoding == TExportEncoding::CodePage;
   ForEachRecord([&](const TMsg& Msg) {
     Ids.push_back(Msg.ID);
-    if (SurvivesImport(LoadedMessageText(Msg))) return;
+    if (!Refuses || SurvivesImport(LoadedMessageText(Msg))) return;
     if (++RefusedCount <= MaxNamed)
       Refused += (Refused.empty() ? "" : ", ") + std::to_string(Msg.ID);
   });
@@ -88,7 +101,8 @@ void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit
     if (RefusedCount > MaxNamed)
       Refused += " and " + std::to_string(RefusedCount - MaxNamed) + " more";
     throw EExportError(
-        "Cannot export: the messages of IDs " + Refused +
+        "Cannot export" + (Source.empty() ? std::string() : " " + Source) +
+        ": the messages of IDs " + Refused +
         " hold a tab, a line break, or spaces or control characters at an end, which the "
         "import would not bring back");
   }
@@ -109,7 +123,7 @@ void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit
     std::snprintf(Numbers, sizeof Numbers, "%d\t%d\t", Msg.ID, Row.Group);
     Append(Out, Numbers);
     if (Utf8)
-      Append(Out, AnsiToUtf8(Row.Message));
+      Append(Out, AnsiToUtf8(QuotedCell(Row.Message)));
     else
       Append(Out, Row.Message);
     uint32_t C = static_cast<uint32_t>(Row.Color);
@@ -118,6 +132,100 @@ void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit
                   Records.KeyOf(Index++).Occurrence, LineEnd);
     Append(Out, Numbers);
   });
+}
+
+namespace {
+
+// Whether Text ends inside a quoted cell, cells quoted as TExportLines reads them.
+bool EndsInQuotedCell(std::string_view Text) {
+  bool InQuotes = false, FieldStart = true;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (InQuotes) {
+      if (C != '"') continue;
+      if (I + 1 < Text.size() && Text[I + 1] == '"')
+        ++I;
+      else
+        InQuotes = false;
+    } else if (C == msgexport::Separator) {
+      FieldStart = true;
+      continue;
+    } else if (C == '"' && FieldStart) {
+      InQuotes = true;
+    }
+    FieldStart = false;
+  }
+  return InQuotes;
+}
+
+}  // namespace
+
+TExportLines::TExportLines(TLineReader& Lines)
+    : FLines(Lines), FQuoted(Lines.Utf8() && !Lines.EncodingGuessed()) {
+  if (std::string_view Header; FLines.NextUnconverted(Header)) FHeader = Header;
+}
+
+bool TExportLines::Next(std::string_view& Line) {
+  if (!FLines.Next(Line)) return false;
+  FLineNo = FLines.LineNo();
+  if (!FQuoted || !EndsInQuotedCell(Line)) return true;
+  FJoined.assign(Line);
+  do {
+    FJoined += FLines.LineBreak();
+    std::string_view More;
+    if (!FLines.Next(More))
+      throw EImportError("A quoted cell begins on " + Place(FLineNo) +
+                         " and the file ends before its closing quote");
+    FJoined += More;
+  } while (EndsInQuotedCell(FJoined));
+  Line = FJoined;
+  return true;
+}
+
+void TExportLines::Split(std::string_view Line, TExportLine& Out) {
+  SplitExportLine(Line, Out);
+  if (!FQuoted || Line.find('"') == std::string_view::npos) return;
+  // Room for every unquoted text at once: Out's views must not move.
+  FUnquoted.clear();
+  FUnquoted.reserve(Line.size());
+  Out.Count = 0;
+  size_t At = 0;
+  for (;;) {
+    const char* const Start = FUnquoted.data() + FUnquoted.size();
+    std::string_view Field;
+    if (At < Line.size() && Line[At] == '"') {
+      for (++At; At < Line.size(); ++At) {
+        if (Line[At] == '"') {
+          if (At + 1 < Line.size() && Line[At + 1] == '"')
+            ++At;
+          else
+            break;
+        }
+        FUnquoted += Line[At];
+      }
+      size_t End = Line.find(msgexport::Separator, At);
+      if (End == std::string_view::npos) End = Line.size();
+      if (At + 1 < End) FUnquoted.append(Line.substr(At + 1, End - At - 1));
+      At = End;
+      Field =
+          std::string_view(Start, static_cast<size_t>(FUnquoted.data() + FUnquoted.size() - Start));
+    } else {
+      size_t End = Line.find(msgexport::Separator, At);
+      if (End == std::string_view::npos) End = Line.size();
+      Field = TrimView(Line.substr(At, End - At));
+      At = End;
+    }
+    if (Out.Count < Out.Fields.size()) Out.Fields[Out.Count] = Field;
+    ++Out.Count;
+    if (At >= Line.size()) break;
+    ++At;  // the tab
+  }
+}
+
+std::string TExportLines::Place(int LineNo) const {
+  const std::string& Name = FLines.FileName();
+  return "line " + std::to_string(LineNo) + " of " +
+         (NamesStandardStream(Name) ? std::string("standard input") : "\"" + Name + "\"");
 }
 
 }  // namespace vellum

@@ -14,11 +14,14 @@
 
 #include "app/msgfile.h"
 #include "rtl/exception.h"
+#include "rtl/linereader.h"
 #include "rtl/memorystream.h"
 
 namespace vellum {
 
 VELLUM_EXCEPTION_CLASS(EExportError, Exception);
+// A message export that cannot be imported as it stands.
+VELLUM_EXCEPTION_CLASS(EImportError, Exception);
 
 namespace msgexport {
 inline constexpr int IdField = 0;
@@ -49,19 +52,62 @@ bool SurvivesImport(std::string_view Message) noexcept;
 
 // How an export is written: in the code page with CR LF line ends, as the import has always
 // read it, or for spreadsheets in UTF-8 with a byte-order mark and LF line ends (the import
-// knows such a file by its mark).
+// knows such a file by its mark). The UTF-8 export quotes a message cell as spreadsheets do
+// (see QuotedCell), so that it carries every message; the code-page export writes every cell
+// as it is.
 enum class TExportEncoding { CodePage, Utf8 };
 
+// Message as a spreadsheet's cell: between double quotes, each of its quotes doubled, when it
+// holds a double quote, a tab or a line break or begins or ends with a character the import
+// trims; otherwise as it is.
+std::string QuotedCell(std::string_view Message);
+
 // Writes the export of Msgs, in file order, with each record's unedited row values. When any
-// message would not survive the import, writes nothing and throws EExportError naming the IDs.
+// message of a code-page export would not survive the import, writes nothing and throws
+// EExportError naming the IDs.
 // Both encodings hold the same row texts.
 void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs,
                     TExportEncoding Encoding = TExportEncoding::CodePage);
 // The same for records that are not kept: ForEachRecord calls its argument with each record in
 // file order (the record need live only for the call), and is called twice, once to check every
-// message and once to write.
+// message and once to write. Source, when given, is how the refusal names what was exported
+// ("file \"a.dat\"").
 using TMsgVisit = std::function<void(const TMsg&)>;
 void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit&)>& ForEachRecord,
-                    TExportEncoding Encoding = TExportEncoding::CodePage);
+                    TExportEncoding Encoding = TExportEncoding::CodePage,
+                    const std::string& Source = {});
+
+// The lines of an export as the import reads them from Lines (which must outlive this): the
+// header kept as it is, neither converted nor checked, whatever it holds; then each line. A file
+// that names its encoding (a byte-order mark of UTF-8 or UTF-16, or UTF-8 chosen for it) is a
+// spreadsheet's: a field that begins with a double quote is a quoted cell, running to the next
+// quote that is not doubled (across tabs and line breaks, which join the lines it spans with their
+// own breaks), its doubled quotes read as one and its text taken as it is, not trimmed; what
+// follows the closing quote up to the tab is added as it is. Other files are read as written.
+class TExportLines {
+ public:
+  explicit TExportLines(TLineReader& Lines);
+  // The next line, the lines of its quoted cells joined; valid until the next call. Throws
+  // EImportError when the file ends inside a quoted cell.
+  bool Next(std::string_view& Line);
+  // The number of the file line the line given last began on.
+  int LineNo() const noexcept { return FLineNo; }
+  bool Quoted() const noexcept { return FQuoted; }
+  // The fields of Line (given last) as SplitExportLine gives them, quoted cells read as above.
+  // Out's views are valid until the next call of Next or Split.
+  void Split(std::string_view Line, TExportLine& Out);
+  // "line N of \"FILE\"" (or "of standard input"), for messages about line LineNo.
+  std::string Place(int LineNo) const;
+  // The header line as the file holds it (empty when the file is).
+  std::string_view Header() const noexcept { return FHeader; }
+
+ private:
+  TLineReader& FLines;
+  bool FQuoted;
+  int FLineNo = 0;
+  std::string FHeader;
+  std::string FJoined;    // the lines of a quoted cell that spans several
+  std::string FUnquoted;  // the texts of the quoted cells of the line split last
+};
 
 }  // namespace vellum

@@ -1,8 +1,9 @@
-#include <algorithm>
 #include <unordered_set>
 
+#include "app/roundtrip.h"
 #include "cli/clicommands.h"
 #include "cli/cliio.h"
+#include "rtl/filedescriptor.h"
 
 namespace vellum::cli {
 
@@ -23,19 +24,24 @@ int RunCheck(const std::string& FileName, std::ostream& Out) {
                        });
   WriteMsgTrailer(Written);
 
-  const uint8_t* A = Bytes.Memory();
-  const uint8_t* B = Written.Memory();
-  int64_t Common = std::min(Bytes.Size(), Written.Size());
-  int64_t At = std::mismatch(A, A + Common, B).first - A;
-  const bool Identical = At == Common && Bytes.Size() == Written.Size();
-
+  const TRoundTrip Trip = CompareRoundTrip(Bytes, Written);
   Out << "records: " << Records << "\n";
   Out << "groups: " << Groups.size() << "\n";
-  if (Identical)
+  if (Trip.Identical()) {
     Out << "round trip: identical\n";
-  else
-    Out << "round trip: differs at offset " << At << "\n";
-  return Identical ? ExitOk : ExitError;
+  } else if (Trip.Losses == 0) {
+    Out << "round trip: same content, " << Trip.FormChanges()
+        << " strings change form (wide to 8-bit: " << Trip.WideTo8Bit
+        << ", shortest length: " << Trip.ShortestLength << ", one-byte empty: " << Trip.OneByteEmpty
+        << (Trip.OtherForm ? ", terminator cut by the end: " + std::to_string(Trip.OtherForm) : "")
+        << (Trip.TrailerAdded ? "; trailer added" : "") << ")\n";
+  } else {
+    Out << "round trip: differs at offset " << Trip.FirstDifference << "\n";
+    throw ERoundTripError(
+        "Writing " + ReadFileDisplayName(FileName) + " back would lose " + Trip.FirstLoss +
+        (Trip.Losses > 1 ? " (and " + std::to_string(Trip.Losses - 1) + " more)" : ""));
+  }
+  return ExitOk;
 }
 
 }  // namespace vellum::cli

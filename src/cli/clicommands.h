@@ -11,8 +11,9 @@
 
 namespace vellum::cli {
 
-// Decodes FileName as the editor does and reports the record and group counts and whether
-// writing it back unchanged gives the same bytes. ExitError when it does not.
+// Decodes FileName as the editor does and reports the record and group counts and what writing
+// it back unchanged does: the same bytes, the same content with strings in the writer's form
+// (counted by kind), or a loss, which is ERoundTripError naming the first.
 int RunCheck(const std::string& FileName, std::ostream& Out);
 
 // Writes a synthetic message file of Records records, the same for the same Seed, to OutFile
@@ -39,10 +40,15 @@ int RunFilter(const std::string& FileName, const std::string& Expression, std::o
 // What an import takes from the export, in the order of the editor's choice dialog.
 enum class TImportWhat { Both = 0, Colors = 1, Messages = 2 };
 
-// The editor's import of ExportFile into FileName's table, then the editor's update to OutFile
-// (FileName when empty, the previous file kept as ".bak"). Reports on Out the data lines read,
-// the rows whose message or colour changed, and the lines whose ID has no row.
+// The editor's import of ExportFile, read as Encoding says, into FileName's table, then the
+// editor's update to OutFile (FileName when empty, the previous file kept as ".bak"), unless
+// the output is FileName and no row changed: then nothing is written, and FileName.bak stays.
+// OutFile may not be ExportFile. Reports on Out the data lines read, the rows whose message or
+// colour changed, the lines whose ID has no row (and the first IDs), the messages cut to the
+// table's field, and whether nothing was written; notes on Err an encoding found from the
+// content.
 void RunImport(const std::string& FileName, const std::string& ExportFile, TImportWhat What,
-               const std::string& OutFile, std::ostream& Out);
+               TEncodingChoice Encoding, const std::string& OutFile, std::ostream& Out,
+               std::ostream& Err);
 
 }  // namespace vellum::cli

@@ -1,5 +1,6 @@
 #include "cli/cliio.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,36 +13,6 @@
 #include "rtl/filedescriptor.h"
 
 namespace vellum::cli {
-
-namespace {
-
-// The length of the valid UTF-8 sequence at the start of Text (0 when there is none): no
-// overlong forms, no surrogates, nothing beyond U+10FFFF.
-size_t Utf8SequenceLength(std::string_view Text) {
-  const auto Byte = [&](size_t I) { return static_cast<unsigned char>(Text[I]); };
-  const unsigned char Lead = Byte(0);
-  size_t Length;
-  unsigned char Low = 0x80, High = 0xBF;  // the range of the second byte
-  if (Lead >= 0xC2 && Lead <= 0xDF) {
-    Length = 2;
-  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-    Length = 3;
-    if (Lead == 0xE0) Low = 0xA0;
-    if (Lead == 0xED) High = 0x9F;
-  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-    Length = 4;
-    if (Lead == 0xF0) Low = 0x90;
-    if (Lead == 0xF4) High = 0x8F;
-  } else {
-    return 0;
-  }
-  if (Text.size() < Length || Byte(1) < Low || Byte(1) > High) return 0;
-  for (size_t I = 2; I < Length; ++I)
-    if (Byte(I) < 0x80 || Byte(I) > 0xBF) return 0;
-  return Length;
-}
-
-}  // namespace
 
 TStandardOutput::int_type TStandardOutput::overflow(int_type C) {
   if (!Flush()) return traits_type::eof();
@@ -75,24 +46,23 @@ void TStandardOutput::Finish() {
   if (FError != 0) throw EWriteError("Cannot write to standard output. " + SystemErrorText(FError));
 }
 
-std::string PrintableUtf8(std::string_view Text) {
-  std::string Result;
-  Result.reserve(Text.size());
-  while (!Text.empty()) {
-    size_t Length = static_cast<unsigned char>(Text[0]) < 0x80 ? 1 : Utf8SequenceLength(Text);
-    if (Length > 0)
-      Result.append(Text.substr(0, Length));
-    else
-      Result += AnsiToUtf8(Text.substr(0, Length = 1));
-    Text.remove_prefix(Length);
-  }
-  return Result;
+bool SameFile(const std::string& A, const std::string& B) {
+  if (NamesStandardStream(A) || NamesStandardStream(B)) return false;
+  struct stat InfoA, InfoB;
+  return ::stat(A.c_str(), &InfoA) == 0 && ::stat(B.c_str(), &InfoB) == 0 &&
+         InfoA.st_dev == InfoB.st_dev && InfoA.st_ino == InfoB.st_ino;
+}
+
+void RefuseOutputOntoInput(const std::string& Output, const std::string& Input) {
+  if (SameFile(Output, Input))
+    throw EFCreateError("Cannot write \"" + Output + "\": it is the same file as " +
+                        (Output == Input ? std::string("the input") : "\"" + Input + "\"") +
+                        ", which it is made from");
 }
 
 void NoteUnreadText(std::string_view Unread, std::ostream& Err) {
   if (Unread.empty()) return;
-  Err << "Note: the expression ends before \"" << PrintableUtf8(Unread)
-      << "\", which was not read\n";
+  Err << "Note: the expression ends before \"" << MixedToUtf8(Unread) << "\", which was not read\n";
 }
 
 TMsgFileBytes::TMsgFileBytes(const std::string& FileName) : FFileName(FileName) {

@@ -40,10 +40,12 @@ class TStandardOutput : public std::streambuf {
   int FError = 0;
 };
 
-// Text of an error message as UTF-8. Messages hold texts of the code page (a message, an
-// expression) beside names of the system (files, arguments), which are UTF-8: each valid UTF-8
-// sequence is kept, and every other byte is read as a character of the code page.
-std::string PrintableUtf8(std::string_view Text);
+// Whether A and B name the same existing file (the same device and inode, links followed).
+// The standard stream name names no file here.
+bool SameFile(const std::string& A, const std::string& B);
+// Refuses, as cp does, to write Output when it is the same file as Input: the output would
+// replace what it is made from. EFCreateError names both.
+void RefuseOutputOntoInput(const std::string& Output, const std::string& Input);
 
 // Says on Err that Unread (text of the code page), which the evaluator left after the
 // complete expression, was not read; nothing when it is empty.

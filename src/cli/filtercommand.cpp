@@ -25,7 +25,7 @@ class TRowErrors {
   bool Empty() const noexcept { return FErrors.empty(); }
   void Report(std::ostream& Err) const {
     for (const TError& E : FErrors) {
-      Err << PrintableUtf8(E.Text) << " (";
+      Err << MixedToUtf8(E.Text) << " (";
       if (E.Count == 1)
         Err << "1 row, ID " << E.FirstId << ")\n";
       else

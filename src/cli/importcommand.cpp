@@ -6,8 +6,26 @@
 
 namespace vellum::cli {
 
+namespace {
+
+// "N" and, when there are any, the IDs named: " (IDs 5, 9 and 3 more)".
+std::string CountWithIds(int Count, const std::vector<int32_t>& Ids) {
+  std::string Text = std::to_string(Count);
+  if (Ids.empty()) return Text;
+  Text += " (ID";
+  Text += Count > 1 ? "s " : " ";
+  for (size_t I = 0; I < Ids.size(); ++I) Text += (I ? ", " : "") + std::to_string(Ids[I]);
+  if (static_cast<size_t>(Count) > Ids.size())
+    Text += " and " + std::to_string(Count - static_cast<int>(Ids.size())) + " more";
+  return Text + ")";
+}
+
+}  // namespace
+
 void RunImport(const std::string& FileName, const std::string& ExportFile, TImportWhat What,
-               const std::string& OutFile, std::ostream& Out) {
+               TEncodingChoice Encoding, const std::string& OutFile, std::ostream& Out,
+               std::ostream& Err) {
+  if (!OutFile.empty()) RefuseOutputOntoInput(OutFile, ExportFile);
   TBatchDialogPort Port;
   TDialogPortScope PortScope(Port);
   TBatchFileDialog Open(ExportFile);
@@ -21,19 +39,42 @@ void RunImport(const std::string& FileName, const std::string& ExportFile, TImpo
   const TMsgFileForForm File(FileName);
   TForm1 Form(Components);
   Form.LoadFile(File.Name());
+  Form.SetImportEncoding(Encoding);
 
+  const auto NoteEncoding = [&] {
+    if (Form.LastImport().EncodingGuessed)
+      Err << "Note: " << ReadFileDisplayName(ExportFile)
+          << " has no byte-order mark and is valid UTF-8 throughout: read as UTF-8 "
+             "(--encoding codepage reads it in the code page)\n";
+  };
   Port.Expect(static_cast<int32_t>(What));  // the choice: its buttons are in TImportWhat order
-  Form.btnImportClick();
+  try {
+    Form.btnImportClick();
+  } catch (...) {
+    NoteEncoding();
+    throw;
+  }
+  NoteEncoding();
 
-  Port.Expect(0);  // the message that the update succeeded
-  Form.btnUpdateClick();
+  const TImportStats& Stats = Form.LastImport();
+  // Writing the file back unchanged would replace FILE.bak, the only copy of the version
+  // before, with a copy of FILE.
+  const bool Unchanged = Stats.ChangedRows == 0 && (OutFile.empty() || SameFile(OutFile, FileName));
+  if (!Unchanged) {
+    Port.Expect(0);  // the message that the update succeeded
+    Form.btnUpdateClick();
+  }
 
-  Out << "lines: " << Form.LastImport().Lines << "\n";
-  Out << "rows changed: " << Form.LastImport().ChangedRows << "\n";
-  Out << "lines without a row: " << Form.LastImport().Unmatched << "\n";
-  if (const TImportStats& Stats = Form.LastImport(); Stats.AmbiguousIds > 0)
+  Out << "lines: " << Stats.Lines << "\n";
+  Out << "rows changed: " << Stats.ChangedRows << "\n";
+  Out << "lines without a row: " << CountWithIds(Stats.Unmatched, Stats.UnmatchedIds) << "\n";
+  if (Stats.AmbiguousIds > 0)
     Out << "ambiguous IDs: " << Stats.AmbiguousIds << " (first " << Stats.FirstAmbiguousId
         << "; lines without an occurrence went to that ID's records in file order)\n";
+  if (Stats.CutMessages > 0)
+    Out << "messages cut to " << Form.mtMsgMessage->Size()
+        << " characters: " << CountWithIds(Stats.CutMessages, {Stats.FirstCutId}) << "\n";
+  if (Unchanged) Out << "written: nothing, since no row changed\n";
 }
 
 }  // namespace vellum::cli

@@ -4,12 +4,14 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
 #include "cli/clicommands.h"
 #include "cli/cliio.h"
 #include "rtl/codepage.h"
+#include "rtl/errordisplay.h"
 #include "rtl/exception.h"
 #include "rtl/filedescriptor.h"
 
@@ -109,15 +111,21 @@ TArguments Prepare(int argc, char** argv) {
 std::string UnknownOption(const CLI::App& Sub, const std::vector<std::string>& Args) {
   auto At = std::find(Args.begin(), Args.end(), Sub.get_name());
   if (At == Args.end()) return {};
+  const auto Find = [](const CLI::App& Owner, const std::string& Name) -> const CLI::Option* {
+    for (const CLI::Option* Option : Owner.get_options())
+      if (Option->check_name(Name)) return Option;
+    return nullptr;
+  };
   for (++At; At != Args.end() && *At != "--"; ++At) {
-    if (!LooksLikeOption(*At) && !(At->starts_with("--") && At->size() > 2)) continue;
-    const std::string Name = At->substr(0, At->find('='));
-    const auto Known = [&](const CLI::App& Owner) {
-      for (const CLI::Option* Option : Owner.get_options())
-        if (Option->check_name(Name)) return true;
-      return false;
-    };
-    if (!Known(Sub) && !Known(*Sub.get_parent())) return Name;
+    if (At->size() < 2 || (*At)[0] != '-') continue;
+    // "--name=value", "--name", and "-o" with its value joined ("-oOUT") or not.
+    const bool Long = At->starts_with("--");
+    const std::string Name = Long ? At->substr(0, At->find('=')) : At->substr(0, 2);
+    const CLI::Option* Option = Find(Sub, Name);
+    if (!Option) Option = Find(*Sub.get_parent(), Name);
+    if (!Option) return Long ? Name : *At;
+    // The next argument is the option's value, whatever it looks like.
+    if (*At == Name && Option->get_type_size_min() > 0 && At + 1 != Args.end()) ++At;
   }
   return {};
 }
@@ -155,19 +163,31 @@ CLI::Validator OneOf(std::vector<std::string> Names) {
       List);
 }
 
+// The environment variable under which --help states the code page's rule instead of the code
+// page that applies: the build sets it when it makes the manual page, which is read on other
+// machines than the one that built it.
+constexpr const char* ManualHelpVariable = "VELLUM_HELP_FOR_MANUAL";
+
 std::string Footer(const TArguments& Arguments) {
   const std::string Locale = vellum::EnvironmentLocale();
-  return "\"-\" is standard input for FILE and EXPORT, and standard output for OUT and -o.\n"
-         "Texts are in the code page " +
-         vellum::AnsiCodePageName() +
-         (Arguments.CodePage
-              ? std::string(" (named by --codepage)")
-              : " (the one of the locale \"" + Locale + "\"; --codepage NAME names another)") +
+  const std::string CodePage =
+      std::getenv(ManualHelpVariable)
+          ? std::string(
+                "Texts are in the code page of your locale (LC_ALL, else LC_CTYPE, else LANG):\n"
+                "its single-byte Windows code page, windows-1252 for C and POSIX and where\n"
+                "that code page takes more than one byte; --codepage NAME names another, and\n"
+                "vellum-cli --help says which applies")
+          : "Texts are in the code page " + vellum::AnsiCodePageName() +
+                (Arguments.CodePage ? std::string(" (named by --codepage)")
+                                    : " (the one of the locale \"" + Locale +
+                                          "\"; --codepage NAME names another)");
+  return "\"-\" is standard input for FILE and EXPORT, and standard output for OUT and -o.\n" +
+         CodePage +
          "; everything printed is UTF-8.\n"
          "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
          "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
-         "decode completely, a round trip that differs (check), rows whose test failed (filter),\n"
-         "output that cannot be written completely; 2 on a usage error.";
+         "decode completely, a round trip that would lose bytes (check), rows whose test failed\n"
+         "(filter), output that cannot be written completely; 2 on a usage error.";
 }
 
 // Any usage error as CLI11 prints its own.
@@ -197,7 +217,7 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
   std::string File;
   auto* Check = App.add_subcommand("check",
                                    "Decode FILE and report its records, groups and "
-                                   "whether it writes back byte for byte");
+                                   "what writing it back would change");
   Check->add_option("FILE", File, "message file")->required();
 
   std::string Out;
@@ -236,20 +256,27 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
   Filter->add_option("EXPRESSION", FilterExpression, "filter text over ID, Group, Message, Color")
       ->required();
 
-  std::string ImportExport, ImportOut, What = "both";
+  std::string ImportExport, ImportOut, What = "both", ImportEncoding = "auto";
   auto* Import = App.add_subcommand(
       "import", "Import texts and colours from EXPORT into FILE's table and write it back");
   Import->add_option("FILE", File, "message file")->required();
   Import
       ->add_option("EXPORT", ImportExport,
-                   "tab-separated message export (code page, or UTF-8 "
-                   "with a byte-order mark)")
+                   "tab-separated message export (code page, UTF-8 or UTF-16; see --encoding)")
       ->required();
   Import->add_option("--what", What, "what to take from the export")
       ->check(OneOf({"both", "colors", "messages"}))
       ->capture_default_str();
+  Import
+      ->add_option("--encoding", ImportEncoding,
+                   "how EXPORT is read: auto: by its byte-order mark (UTF-8, UTF-16), else as "
+                   "UTF-8 when all of it is valid UTF-8 with a character beyond ASCII (noted on "
+                   "standard error), else in the code page; codepage or utf-8: so")
+      ->check(OneOf({"auto", "codepage", "utf-8"}))
+      ->capture_default_str();
   Import->add_option("-o,--output", ImportOut,
-                     "file to write (default: FILE, the previous one kept as FILE.bak)");
+                     "file to write (default: FILE, the previous one kept as FILE.bak; when no "
+                     "row changed, FILE is not written)");
 
   const std::string Common = Footer(Arguments);
   App.footer(
@@ -259,7 +286,9 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
   for (CLI::App* Sub : App.get_subcommands([](CLI::App*) { return true; })) {
     Sub->footer(Common);
     if (const std::string Unknown = UnknownOption(*Sub, Arguments.Args); !Unknown.empty())
-      return UsageError("Unknown option \"" + Unknown + "\" of " + Sub->get_name());
+      return UsageError("Unknown option \"" + Unknown + "\" of " + Sub->get_name() +
+                        "; a file name that begins with \"-\" goes after \"--\" (" +
+                        Sub->get_name() + " -- " + Unknown + ")");
   }
 
   std::vector<std::string> Reversed(Arguments.Args.rbegin(), Arguments.Args.rend());
@@ -290,7 +319,11 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
                                                     : TImportWhat::Both;
     // The file itself goes to standard output: the report goes to standard error.
     std::ostream& ImportReport = ImportOut == StandardStream ? std::cerr : Report;
-    RunImport(File, ImportExport, Chosen, ImportOut, ImportReport);
+    const vellum::TEncodingChoice Read =
+        ImportEncoding == "codepage" ? vellum::TEncodingChoice::CodePage
+        : ImportEncoding == "utf-8"  ? vellum::TEncodingChoice::Utf8
+                                     : vellum::TEncodingChoice::Auto;
+    RunImport(File, ImportExport, Chosen, Read, ImportOut, ImportReport, std::cerr);
   }
   return ExitOk;
 }
@@ -312,7 +345,7 @@ int main(int argc, char** argv) {
     return ExitError;
   } catch (const std::exception& E) {
     Output.pubsync();
-    std::cerr << vellum::ExceptionClassName(E) << ": " << PrintableUtf8(E.what()) << "\n";
+    std::cerr << vellum::ExceptionClassName(E) << ": " << vellum::ExceptionMessageUtf8(E) << "\n";
     return ExitError;
   }
   return Status;

@@ -373,4 +373,46 @@ std::string Utf8ToAnsiStrict(std::string_view Text) {
   return WideToAnsiStrict(Utf8ToWide(Text));
 }
 
+size_t Utf8SequenceLength(std::string_view Text) noexcept {
+  if (Text.empty()) return 0;
+  const auto Byte = [&](size_t I) { return static_cast<unsigned char>(Text[I]); };
+  const unsigned char Lead = Byte(0);
+  if (Lead < 0x80) return 1;
+  size_t Length;
+  unsigned char Low = 0x80, High = 0xBF;  // the range of the second byte
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Length = 2;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Length = 3;
+    if (Lead == 0xE0) Low = 0xA0;
+    if (Lead == 0xED) High = 0x9F;
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Length = 4;
+    if (Lead == 0xF0) Low = 0x90;
+    if (Lead == 0xF4) High = 0x8F;
+  } else {
+    return 0;
+  }
+  if (Text.size() < Length || Byte(1) < Low || Byte(1) > High) return 0;
+  for (size_t I = 2; I < Length; ++I)
+    if (Byte(I) < 0x80 || Byte(I) > 0xBF) return 0;
+  return Length;
+}
+
+std::string MixedToUtf8(std::string_view Text) {
+  std::string Result;
+  Result.reserve(Text.size());
+  while (!Text.empty()) {
+    size_t Length = Utf8SequenceLength(Text);
+    if (Text[0] == '\0')
+      Result += "\\0";
+    else if (Length > 0)
+      Result.append(Text.substr(0, Length));
+    else
+      Result += AnsiToUtf8(Text.substr(0, Length = 1));
+    Text.remove_prefix(std::max<size_t>(Length, 1));
+  }
+  return Result;
+}
+
 }  // namespace vellum

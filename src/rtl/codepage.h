@@ -77,4 +77,16 @@ std::string Utf8ToAnsi(std::string_view Text, bool* Lost = nullptr);
 std::string Utf8ToAnsiStrict(std::string_view Text);
 std::string WideToAnsiStrict(std::u16string_view Text);
 
+// The length of the valid UTF-8 sequence at the start of Text: 1 for an ASCII byte, up to 4, or
+// 0 when Text does not begin with one (a stray byte, an overlong form, a surrogate, a code point
+// past U+10FFFF, or a sequence cut short by the end of Text).
+size_t Utf8SequenceLength(std::string_view Text) noexcept;
+
+// Text that mixes UTF-8 with the code page, as UTF-8. Error messages hold texts of the code page
+// (a message, a typed value) beside the program's own texts and the names of the system (files,
+// arguments), which are UTF-8: each valid UTF-8 sequence is kept, and every other byte is read
+// as a character of the code page. A zero byte becomes the two characters "\0", so that it is
+// seen where the text is shown instead of ending it there.
+std::string MixedToUtf8(std::string_view Text);
+
 }  // namespace vellum

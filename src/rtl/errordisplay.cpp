@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "rtl/codepage.h"
 #include "rtl/exception.h"
 
 namespace vellum {
@@ -13,10 +14,17 @@ std::mutex DisplayLock;
 TErrorDisplay CurrentDisplay;
 
 void DefaultDisplay(const std::exception& E) {
-  std::fprintf(stderr, "%s: %s\n", ExceptionClassName(E), E.what());
+  const std::string Line =
+      std::string(ExceptionClassName(E)) + ": " + ExceptionMessageUtf8(E) + "\n";
+  std::fwrite(Line.data(), 1, Line.size(), stderr);
 }
 
 }  // namespace
+
+std::string ExceptionMessageUtf8(const std::exception& E) {
+  if (const auto* Own = dynamic_cast<const Exception*>(&E)) return MixedToUtf8(Own->Message());
+  return MixedToUtf8(E.what());
+}
 
 void ShowException(const std::exception& E) noexcept {
   if (dynamic_cast<const EAbort*>(&E)) return;

@@ -5,8 +5,13 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 
 namespace vellum {
+
+// The whole text of E as UTF-8, as every display shows it: Message() for the exceptions of
+// Vellum (what() would stop at a zero byte in it), what() for others, made UTF-8 by MixedToUtf8.
+std::string ExceptionMessageUtf8(const std::exception& E);
 
 using TErrorDisplay = std::function<void(const std::exception&)>;
 

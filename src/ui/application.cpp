@@ -27,7 +27,8 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
 
 void ShowErrorBox(const std::exception& E) {
   QMessageBox Box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                  ToQString(E.what()), QMessageBox::Ok, QApplication::activeWindow());
+                  QString::fromStdString(ExceptionMessageUtf8(E)), QMessageBox::Ok,
+                  QApplication::activeWindow());
   Box.setObjectName(QString::fromLatin1(ErrorBoxName));
   Box.setTextFormat(Qt::PlainText);
   Box.exec();

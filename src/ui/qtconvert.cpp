@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
-#include <QStringDecoder>
 
 #include "rtl/codepage.h"
 
@@ -38,10 +37,7 @@ bool IsSystemColor(TColor Color) {
 }  // namespace
 
 QString ToQString(std::string_view Text) {
-  QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString Result = Decoder(QByteArrayView(Text.data(), static_cast<qsizetype>(Text.size())));
-  if (!Decoder.hasError()) return Result;
-  return QString::fromStdString(AnsiToUtf8(Text));
+  return QString::fromStdString(MixedToUtf8(Text));
 }
 
 std::string ToUtf8(const QString& Text) {

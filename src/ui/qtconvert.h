@@ -14,8 +14,9 @@
 
 namespace vellum {
 
-// Text that is UTF-8 when it is valid UTF-8 and in the message texts' code page otherwise: an
-// exception message may carry bytes of a message text, and those must not turn into garbage.
+// Text that mixes UTF-8 with the message texts' code page, as MixedToUtf8 reads it: an exception
+// message may carry bytes of a message text beside the program's own UTF-8, and neither may
+// turn into garbage.
 QString ToQString(std::string_view Text);
 std::string ToUtf8(const QString& Text);
 // A text in the message texts' code page, and back. The way back refuses a text with

@@ -6,9 +6,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -353,6 +355,120 @@ TEST_F(SaveWithBackupTest, TheNewFileKeepsThePreviousRightsOwnerAndGroup) {
   ::umask(Mask);
   SaveWithBackup(StreamOf("x"), Dir.File("new.dat"), Store);
   EXPECT_EQ(StatOf(Dir.File("new.dat")).st_mode & 07777, 0666u & ~Mask);
+}
+
+// Regression: a save kept the previous file's extended attributes and access list only on the
+// backup.
+TEST_F(SaveWithBackupTest, TheNewFileKeepsThePreviousExtendedAttributesAndAccessList) {
+  test::WriteFileBytes(File, "current");
+  const std::string Attribute = "kept";
+  if (::setxattr(File.c_str(), "user.vellum", Attribute.data(), Attribute.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+  // An access list as the system stores it: the owner rw, user 1234 r, the group r, mask r,
+  // others nothing.
+  std::string Acl = test::Bytes({2, 0, 0, 0});
+  const auto Entry = [&](int Tag, int Perm, uint32_t Id) {
+    Acl += test::Bytes({Tag & 0xFF, Tag >> 8, Perm, 0, int(Id & 0xFF), int(Id >> 8 & 0xFF),
+                        int(Id >> 16 & 0xFF), int(Id >> 24)});
+  };
+  Entry(0x01, 6, 0xFFFFFFFF);
+  Entry(0x02, 4, 1234);
+  Entry(0x04, 4, 0xFFFFFFFF);
+  Entry(0x10, 4, 0xFFFFFFFF);
+  Entry(0x20, 0, 0xFFFFFFFF);
+  const bool WithAcl =
+      ::setxattr(File.c_str(), "system.posix_acl_access", Acl.data(), Acl.size(), 0) == 0;
+  const auto ValueOf = [](const std::string& Name, const char* Key) {
+    std::string Value(256, '\0');
+    const ssize_t Size = ::getxattr(Name.c_str(), Key, Value.data(), Value.size());
+    Value.resize(Size < 0 ? 0 : static_cast<size_t>(Size));
+    return Value;
+  };
+  const std::string AclBefore = ValueOf(File, "system.posix_acl_access");
+  const struct stat Before = StatOf(File);
+  Save("new");
+  EXPECT_NE(StatOf(File).st_ino, Before.st_ino) << "a new file took the name";
+  EXPECT_EQ(ValueOf(File, "user.vellum"), Attribute);
+  if (WithAcl) {
+    EXPECT_EQ(ValueOf(File, "system.posix_acl_access"), AclBefore);
+    EXPECT_EQ(StatOf(File).st_mode & 0777, Before.st_mode & 0777);
+  }
+  EXPECT_EQ(Read("m.dat"), "new");
+}
+
+// Regression: the temporary's name added 21 bytes to the file's, so a long name (the system
+// allows 255 bytes) could not be saved.
+TEST_F(SaveWithBackupTest, ALongNameIsSavedThroughAShortTemporary) {
+  const std::string Long = Dir.File(std::string(251, 'n'));  // 255 with ".bak"
+  SaveWithBackup(StreamOf("first"), Long, Store);
+  SaveWithBackup(StreamOf("second"), Long, Store);
+  EXPECT_EQ(test::ReadFileBytes(Long), "second");
+  EXPECT_EQ(test::ReadFileBytes(Long + ".bak"), "first");
+  EXPECT_EQ(Names().size(), 2u) << "no temporary is left";
+  const std::string Temporary = TemporaryNameFor(Long, 12345);
+  EXPECT_EQ(Temporary.size(), Dir.Path().string().size() + 1 + 29) << Temporary;
+  EXPECT_EQ(Temporary.substr(Temporary.size() - 13), "-00003039.tmp");
+}
+
+// Regression: nothing ever removed the temporary a killed save left, as large as the file.
+TEST_F(SaveWithBackupTest, ASaveRemovesTheStaleTemporariesOfItsFileOnly) {
+  test::WriteFileBytes(File, "current");
+  const int64_t Gone = 0x7FFFFFF0;  // beyond any process number the system gives
+  const std::string Stale = TemporaryNameFor(File, Gone);
+  const std::string StaleBackup = TemporaryNameFor(File + ".bak", Gone);
+  const std::string Running = TemporaryNameFor(File, ::getppid());
+  const std::string Other = TemporaryNameFor(Dir.File("other.dat"), Gone);
+  for (const std::string& Name : {Stale, StaleBackup, Running, Other})
+    test::WriteFileBytes(Name, "left behind");
+  Save("new");
+  EXPECT_FALSE(fs::exists(Stale));
+  EXPECT_FALSE(fs::exists(StaleBackup));
+  EXPECT_TRUE(fs::exists(Running)) << "a save still running elsewhere keeps its temporary";
+  EXPECT_TRUE(fs::exists(Other)) << "another file's temporary";
+  EXPECT_EQ(Read("m.dat"), "new");
+}
+
+// A store whose write of the temporary file is followed by Signal, as if the user pressed
+// Ctrl+C or the system ended the program in the middle of a save.
+class TSignalledStore : public TFileStore {
+ public:
+  explicit TSignalledStore(int Signal) : FSignal(Signal) {}
+  bool WriteNewFile(const std::string& FileName, const TMemoryStream& Content,
+                    const TFileFacts& Like) override {
+    const bool Written = TFileStore::WriteNewFile(FileName, Content, Like);
+    ::raise(FSignal);
+    return Written;
+  }
+
+ private:
+  int FSignal;
+};
+
+// Regression: Ctrl+C, SIGTERM or SIGHUP during a save left its temporary file behind.
+TEST_F(SaveWithBackupTest, ASignalThatEndsASaveRemovesItsTemporary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::WriteFileBytes(File, "current");
+  for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          TSignalledStore Signalled(Signal);
+          SaveWithBackup(StreamOf(std::string(1 << 20, 'x')), File, Signalled);
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(Signal), "")
+        << strsignal(Signal);
+    EXPECT_EQ(Names(), std::set<std::string>{"m.dat"}) << strsignal(Signal);
+    EXPECT_EQ(Read("m.dat"), "current");
+  }
+  // An ignored signal stays ignored: the save goes on.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        TSignalledStore Signalled(SIGHUP);
+        SaveWithBackup(StreamOf("new"), File, Signalled);
+        std::_Exit(test::ReadFileBytes(File) == "new" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SaveWithBackupTest, TheStandardStreamNameWritesStandardOutput) {

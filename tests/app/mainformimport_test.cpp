@@ -119,6 +119,39 @@ TEST_F(MainFormImportTest, LinesOfARepeatedIdReachEachOfItsRecords) {
   }
 }
 
+// The window reads an export as the command line does: UTF-8 without a mark found from the
+// content (and said so), UTF-16 by its mark; and its summary names what it could not place.
+TEST_F(MainFormImportTest, TheEncodingFoundAndTheLinesWithoutARowAreKeptForTheSummary) {
+  test::TCodePageScope CodePage("windows-1252");
+  Start({{1, "one"}, {2, "two"}});
+  test::WriteFileBytes("export.txt",
+                       "id\n1\t\tCaf\xC3\xA9\t\t0\t0\t0\n9\t\tx\t\t0\t0\t0\n"
+                       "2\t\t" +
+                           std::string(1030, 'z') +
+                           "\t\t0\t0\t0\n"
+                           "8\t\tx\t\t0\t0\t0\n");
+  Open.Answers = {std::string("export.txt")};
+  Port.Answers.assign({ChooseMessages});
+  Form->btnImportClick();
+  EXPECT_EQ(MessageOf(1), "Caf\xE9");
+  const TImportStats& Stats = Form->LastImport();
+  EXPECT_EQ(Stats.Encoding, TTextEncoding::Utf8);
+  EXPECT_TRUE(Stats.EncodingGuessed);
+  EXPECT_EQ(Stats.UnmatchedIds, (std::vector<int32_t>{9, 8}));
+  EXPECT_EQ(Stats.CutMessages, 1);
+  EXPECT_EQ(Stats.FirstCutId, 2);
+
+  std::string Utf16 = "\xFF\xFE";
+  for (char C : std::string("id\r\n1\t\tUnicode\t\t0\t0\t0\r\n")) Utf16 += {C, '\0'};
+  test::WriteFileBytes("export.txt", Utf16);
+  Open.Answers = {std::string("export.txt")};
+  Port.Answers.assign({ChooseMessages, AnswerYes});
+  Form->btnImportClick();
+  EXPECT_EQ(MessageOf(1), "Unicode");
+  EXPECT_EQ(Form->LastImport().Encoding, TTextEncoding::Utf16LE);
+  EXPECT_FALSE(Form->LastImport().EncodingGuessed);
+}
+
 TEST_F(MainFormImportTest, AnOccurrenceThatIsNoWholeNumberFromOneIsRefused) {
   Header = "ID\tGroup\tMessage\tColor\tB\tG\tR\tOccurrence";
   for (const char* Occurrence : {"0", "-1", "x", "1.5", "99999999999"}) {
@@ -128,7 +161,7 @@ TEST_F(MainFormImportTest, AnOccurrenceThatIsNoWholeNumberFromOneIsRefused) {
       Import({"5\t\tnew\t\t0\t0\t0\t" + std::string(Occurrence)}, {ChooseMessages});
       FAIL() << "refused";
     } catch (const EConvertError& E) {
-      EXPECT_NE(std::string(E.Message()).find("line 2 of the export"), std::string::npos)
+      EXPECT_NE(std::string(E.Message()).find("line 2 of \"export.txt\""), std::string::npos)
           << E.Message();
     }
     EXPECT_EQ(FileMessages(), (std::vector<std::string>{"five-A", "five-B"}));

@@ -1,6 +1,7 @@
 // End-to-end tests of vellum-cli: the real program on files the tests make.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -66,17 +67,79 @@ TEST_F(CliTest, DemoThenCheckReportsIdenticalRoundTrip) {
   EXPECT_EQ(test::ReadFileBytes(Again), test::ReadFileBytes(File));
 }
 
-// Regression: check exited 0 when the round trip differed.
+// A record with ID 7 whose message is stored as Message, and the rest empty.
+std::string CheckRecord(const std::string& Message) {
+  return test::Bytes({7, 0, 0, 0}) + std::string(4, '\0') + Message + test::Bytes({1, 2, 3, 4}) +
+         test::Bytes({0, 0, 0, 0}) + test::Bytes({0, 0}) + std::string(20, '\0') +
+         test::Bytes({0, 0});
+}
+const std::string CheckTrailer = "\x0CSafePackage" + std::string(1, '\0');
+
+// Regression: check exited 0 when the round trip differed, and later without a word on stderr.
 TEST_F(CliTest, CheckReportsTheFirstDifferingByteAndExitsOne) {
-  // One record whose empty message is stored as 01 00: it writes back as 00.
-  std::string File = test::Bytes({1, 0, 0, 0}) + std::string(8, '\0') + test::Bytes({1, 0}) +
-                     std::string(4, '\0') + test::Bytes({1, 2, 3, 4}) + test::Bytes({0, 0}) +
-                     std::string(20, '\0') + test::Bytes({0, 0});
-  test::WriteFileBytes(Dir.File("m.dat"), File);
-  TRunResult Check = Run({"check", Dir.File("m.dat")});
+  const std::string File = Dir.File("m.dat");
+  test::WriteFileBytes(
+      File, test::Bytes({1, 0, 0, 0}) + CheckRecord(test::Bytes({0})) + CheckTrailer + "xyz");
+  TRunResult Check = Run({"check", File});
   EXPECT_EQ(Check.Status, 1);
-  EXPECT_EQ(Check.Err, "");
-  EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: differs at offset 12\n");
+  EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: differs at offset 58\n");
+  EXPECT_EQ(Check.Err, "ERoundTripError: Writing file \"" + File +
+                           "\" back would lose 3 bytes after the trailer, from offset 58\n");
+}
+
+// Regression: a file whose texts writing back keeps, only in the writer's form, "differed".
+TEST_F(CliTest, CheckTellsAChangeOfFormFromALoss) {
+  const std::string Count1 = test::Bytes({1, 0, 0, 0});
+  const std::string Empty = CheckRecord(test::Bytes({0}));
+  const struct {
+    const char* Name;
+    std::string File;
+    std::string Trip;  // the round trip line
+    std::string Err;   // after "back would lose "
+  } Cases[] = {
+      {"identical", Count1 + Empty + CheckTrailer, "identical", ""},
+      {"an empty text as 01 00", Count1 + CheckRecord(test::Bytes({1, 0})) + CheckTrailer,
+       "same content, 1 strings change form (wide to 8-bit: 0, shortest length: 0, one-byte "
+       "empty: 1)",
+       ""},
+      {"wide text the code page has",
+       Count1 + CheckRecord(test::Bytes({0x84, 'a', 0, 'b', 0, 'c', 0, 0, 0})) + CheckTrailer,
+       "same content, 1 strings change form (wide to 8-bit: 1, shortest length: 0, one-byte "
+       "empty: 0)",
+       ""},
+      {"a long length form",
+       Count1 + CheckRecord(test::Bytes({0x44, 0, 'a', 'b', 'c', 0})) + CheckTrailer,
+       "same content, 1 strings change form (wide to 8-bit: 0, shortest length: 1, one-byte "
+       "empty: 0)",
+       ""},
+      {"no trailer", Count1 + Empty + CheckRecord(test::Bytes({1, 0})).substr(0, 0),
+       "same content, 0 strings change form (wide to 8-bit: 0, shortest length: 0, one-byte "
+       "empty: 0; trailer added)",
+       ""},
+      {"records past the count", Count1 + Empty + Empty + CheckTrailer, "differs at offset 45",
+       "1 record past the count of 1, from offset 45"},
+      {"a text's terminator", Count1 + CheckRecord(test::Bytes({2, 'a', '!'})) + CheckTrailer,
+       "differs at offset 14", "the text of the message of record 1 (ID 7), from offset 12"},
+      {"another trailer",
+       Count1 + Empty +
+           "\x04"
+           "End" +
+           std::string(1, '\0'),
+       "differs at offset 45", "the trailer \"End\", from offset 45"},
+      {"bytes that are no trailer", Count1 + Empty + test::Bytes({0x7F}), "differs at offset 45",
+       "1 bytes after the records, from offset 45"},
+  };
+  for (const auto& Case : Cases) {
+    const std::string File = Dir.File("m.dat");
+    test::WriteFileBytes(File, Case.File);
+    TRunResult Check = Run({"check", File});
+    EXPECT_EQ(Check.Out, "records: 1\ngroups: 1\nround trip: " + Case.Trip + "\n") << Case.Name;
+    EXPECT_EQ(Check.Status, Case.Err.empty() ? 0 : 1) << Case.Name;
+    EXPECT_EQ(Check.Err, Case.Err.empty() ? ""
+                                          : "ERoundTripError: Writing file \"" + File +
+                                                "\" back would lose " + Case.Err + "\n")
+        << Case.Name;
+  }
 }
 
 // Regression: a read error said only "Stream read error", naming neither file nor place.
@@ -136,7 +199,10 @@ TEST_F(CliTest, ExportWritesOneLinePerRecordAndRefusesMessagesTheImportWouldChan
   ASSERT_EQ(Check.Out.rfind("records: 1\n", 0), 0u) << "the fixture must decode: " << Check.Err;
   TRunResult Refused = Run({"export", Dir.File("tab.dat"), "-o", Dir.File("tab.tsv")});
   EXPECT_EQ(Refused.Status, 1);
-  EXPECT_EQ(Refused.Err.rfind("EExportError: Cannot export: the messages of IDs 9 ", 0), 0u)
+  EXPECT_EQ(Refused.Err.rfind("EExportError: Cannot export file \"" + Dir.File("tab.dat") +
+                                  "\": the messages of IDs 9 ",
+                              0),
+            0u)
       << Refused.Err;
   EXPECT_FALSE(std::filesystem::exists(Dir.File("tab.tsv")));
 }
@@ -187,11 +253,19 @@ TEST_F(CliTest, ExportThenImportOfBothChangesNothingByteForByte) {
   ASSERT_EQ(Run({"demo", "--records", "2000", "--seed", "3", File}).Status, 0);
   std::string Original = test::ReadFileBytes(File);
   ASSERT_EQ(Run({"export", File, "-o", Dir.File("m.tsv")}).Status, 0);
-  TRunResult Import = Run({"import", File, Dir.File("m.tsv"), "--what", "both"});
+  TRunResult Import =
+      Run({"import", File, Dir.File("m.tsv"), "--what", "both", "-o", Dir.File("out.dat")});
   ASSERT_EQ(Import.Status, 0) << Import.Err;
   EXPECT_EQ(Import.Out, "lines: 2000\nrows changed: 0\nlines without a row: 0\n");
-  EXPECT_EQ(test::ReadFileBytes(File), Original);
-  EXPECT_EQ(test::ReadFileBytes(File + ".bak"), Original);
+  EXPECT_TRUE(test::ReadFileBytes(Dir.File("out.dat")) == Original);
+  // Onto FILE itself nothing is written at all.
+  Import = Run({"import", File, Dir.File("m.tsv"), "--what", "both"});
+  ASSERT_EQ(Import.Status, 0) << Import.Err;
+  EXPECT_EQ(Import.Out,
+            "lines: 2000\nrows changed: 0\nlines without a row: 0\n"
+            "written: nothing, since no row changed\n");
+  EXPECT_TRUE(test::ReadFileBytes(File) == Original);
+  EXPECT_FALSE(std::filesystem::exists(File + ".bak"));
 }
 
 // A demo file has IDs that several records share: every line of an export, or of any part of
@@ -265,11 +339,11 @@ TEST_F(CliTest, ImportCountsChangedRowsAndLinesWithoutARowAndWritesWhereAsked) {
   TRunResult Colors =
       Run({"import", File, Dir.File("m.tsv"), "--what", "colors", "-o", Dir.File("c.dat")});
   ASSERT_EQ(Colors.Status, 0) << Colors.Err;
-  EXPECT_EQ(Colors.Out, "lines: 21\nrows changed: 0\nlines without a row: 1\n");
+  EXPECT_EQ(Colors.Out, "lines: 21\nrows changed: 0\nlines without a row: 1 (ID 999999)\n");
   TRunResult Messages =
       Run({"import", File, Dir.File("m.tsv"), "--what", "messages", "-o", Dir.File("n.dat")});
   ASSERT_EQ(Messages.Status, 0) << Messages.Err;
-  EXPECT_EQ(Messages.Out, "lines: 21\nrows changed: 1\nlines without a row: 1\n");
+  EXPECT_EQ(Messages.Out, "lines: 21\nrows changed: 1\nlines without a row: 1 (ID 999999)\n");
   EXPECT_FALSE(std::filesystem::exists(File + ".bak")) << "FILE itself was not written";
   TqzMemStream S;
   S.LoadFromFile(Dir.File("n.dat"));
@@ -484,11 +558,13 @@ TEST_F(CliTest, ADashIsStandardInputForFileAndExportAndStandardOutputForOutput) 
   TRunResult Filter = Run({"filter", "-", "ID > 0"}, File);
   EXPECT_EQ(Filter.Out, Run({"filter", File, "ID > 0"}).Out);
 
-  // The export from standard input; FILE itself is saved, with its backup.
+  // The export from standard input; FILE itself, unchanged, is not written.
   TRunResult Import = Run({"import", File, "-"}, Dir.File("m.tsv"));
   EXPECT_EQ(Import.Status, 0) << Import.Err;
-  EXPECT_EQ(Import.Out, "lines: 40\nrows changed: 0\nlines without a row: 0\n");
-  EXPECT_EQ(test::ReadFileBytes(File + ".bak"), Original);
+  EXPECT_EQ(Import.Out,
+            "lines: 40\nrows changed: 0\nlines without a row: 0\n"
+            "written: nothing, since no row changed\n");
+  EXPECT_FALSE(std::filesystem::exists(File + ".bak"));
 
   // The message file from standard input, saved to -o; or to standard output, the report then
   // going to standard error.
@@ -616,6 +692,13 @@ TEST_F(CliTest, UsageErrorsNameWhatIsWrong) {
        "--what: \"nope\" is not one of both|colors|messages"},
       {{"export", "a", "--encoding", "latin1"},
        "--encoding: \"latin1\" is not one of codepage|utf-8"},
+      {{"import", "a", "b", "--encoding", "latin1"},
+       "--encoding: \"latin1\" is not one of auto|codepage|utf-8"},
+      // Regression: "FILE is required", as if the argument were not there.
+      {{"check", "-x.dat"},
+       "Unknown option \"-x.dat\" of check; a file name that begins with \"-\" goes after "
+       "\"--\" (check -- -x.dat)"},
+      {{"export", "a", "-q"}, "Unknown option \"-q\" of export"},
       {{"--codepage", "no-such-page", "eval", "1"},
        "--codepage: Unknown code page \"no-such-page\""},
       {{}, "A subcommand is required: check, demo, eval, export, filter, import"},
@@ -658,8 +741,8 @@ TEST_F(CliTest, TheCodePageCanBeNamedAndEverythingPrintedIsUtf8) {
   test::WriteFileBytes(Dir.File("e.tsv"), "id\r\ncaf\xe9\t1\tx\t#000000\t00\t00\t00\r\n");
   TRunResult R = Run({"import", File, Dir.File("e.tsv")});
   EXPECT_EQ(R.Status, 1);
-  EXPECT_EQ(R.Err,
-            "EConvertError: 'caf\xc3\xa9' is not a valid integer value (line 2 of the export)\n");
+  EXPECT_EQ(R.Err, "EConvertError: 'caf\xc3\xa9' is not a valid integer value (line 2 of \"" +
+                       Dir.File("e.tsv") + "\")\n");
   test::WriteFileBytes(File, test::Bytes({1, 0, 0, 0}));
   TRunResult Broken = Run({"check", File});
   EXPECT_EQ(Broken.Err.rfind("EReadError: Cannot read file \"" + File + "\": record 1 of 1", 0), 0u)
@@ -706,10 +789,10 @@ TEST_F(CliUtf8ExportTest, TheUtf8ExportHoldsTheSameRowsAndImportsBackByteForByte
   EXPECT_EQ(Utf8.Out, Converted);
 
   test::WriteFileBytes(Dir.File("u.tsv"), Utf8.Out);
-  TRunResult Import = Run({"import", File, Dir.File("u.tsv")});
+  TRunResult Import = Run({"import", File, Dir.File("u.tsv"), "-o", Dir.File("back.dat")});
   EXPECT_EQ(Import.Status, 0) << Import.Err;
   EXPECT_EQ(Import.Out, "lines: 4\nrows changed: 0\nlines without a row: 0\n");
-  EXPECT_EQ(test::ReadFileBytes(File), Original);
+  EXPECT_EQ(test::ReadFileBytes(Dir.File("back.dat")), Original);
 }
 
 TEST_F(CliUtf8ExportTest, ASpreadsheetsUtf8FileImportsAsTheExportDoes) {
@@ -724,10 +807,11 @@ TEST_F(CliUtf8ExportTest, ASpreadsheetsUtf8FileImportsAsTheExportDoes) {
       "e\t#FF0000\tff\t0\t0\tseen\r\n"
       "3\t1\tcaf\xc3\xa9 cr\xc3\xa8me\t#302010\t30\t20\t10\t";
   test::WriteFileBytes(Dir.File("sheet.tsv"), Sheet);
-  TRunResult Import = Run({"import", File, Dir.File("sheet.tsv"), "--what", "both"});
+  TRunResult Import =
+      Run({"import", File, Dir.File("sheet.tsv"), "--what", "both", "-o", Dir.File("back.dat")});
   EXPECT_EQ(Import.Status, 0) << Import.Err;
   EXPECT_EQ(Import.Out, "lines: 4\nrows changed: 0\nlines without a row: 0\n");
-  EXPECT_EQ(test::ReadFileBytes(File), Original);
+  EXPECT_EQ(test::ReadFileBytes(Dir.File("back.dat")), Original);
 
   // A changed text comes in converted to the code page.
   std::string Changed = Sheet;
@@ -755,6 +839,252 @@ TEST_F(CliUtf8ExportTest, ALineWithCharactersTheCodePageLacksFailsNamingTheLine)
       << Import.Err;
   EXPECT_EQ(test::ReadFileBytes(File), Original);
   EXPECT_FALSE(std::filesystem::exists(File + ".bak"));
+}
+
+// Regression: the manual page stated the code page of the machine that built it ("windows-1252,
+// the one of the locale C") as if it were the reader's.
+TEST_F(CliTest, TheHelpForTheManualStatesTheRuleNotTheValue) {
+  TRunResult Manual = test::RunProgram(
+      {"env", "LC_ALL=ru_RU.UTF-8", "VELLUM_HELP_FOR_MANUAL=1", VELLUM_CLI_PATH, "--help"},
+      Dir.File("stderr.txt"));
+  EXPECT_EQ(Manual.Status, 0) << Manual.Err;
+  EXPECT_NE(Manual.Out.find("Texts are in the code page of your locale (LC_ALL, else LC_CTYPE, "
+                            "else LANG):\nits single-byte Windows code page"),
+            std::string::npos)
+      << Manual.Out;
+  EXPECT_EQ(Manual.Out.find("windows-1251", Manual.Out.find("Texts are")), std::string::npos)
+      << "not the builder's";
+  EXPECT_EQ(Manual.Out.find("the one of the locale"), std::string::npos);
+  TRunResult Here = test::RunProgram({"env", "LC_ALL=ru_RU.UTF-8", VELLUM_CLI_PATH, "--help"},
+                                     Dir.File("stderr.txt"));
+  EXPECT_NE(Here.Out.find("code page windows-1251 (the one of the locale \"ru_RU.UTF-8\""),
+            std::string::npos)
+      << Here.Out;
+}
+
+// Regression: an import that changed nothing wrote FILE again and replaced FILE.bak, the only
+// copy of the version before the last import.
+TEST_F(CliUtf8ExportTest, AnImportThatChangesNothingLeavesTheFileAndItsBackupAlone) {
+  test::WriteFileBytes(File + ".bak", "the version before");
+  const std::string Export = Run({"export", File}).Out;
+  std::string Changed = Export;
+  Changed.replace(Changed.find("5 \x80 each"), 8, "6 \x80 each");
+  test::WriteFileBytes(Dir.File("changed.tsv"), Changed);
+  test::WriteFileBytes(Dir.File("nobody.tsv"), "id\r\n77\t1\tnobody\t#\t0\t0\t0\r\n");
+
+  struct stat Before;
+  ASSERT_EQ(::stat(File.c_str(), &Before), 0);
+  TRunResult Nobody = Run({"import", File, Dir.File("nobody.tsv")});
+  EXPECT_EQ(Nobody.Status, 0) << Nobody.Err;
+  EXPECT_EQ(Nobody.Out,
+            "lines: 1\nrows changed: 0\nlines without a row: 1 (ID 77)\n"
+            "written: nothing, since no row changed\n");
+  struct stat After;
+  ASSERT_EQ(::stat(File.c_str(), &After), 0);
+  EXPECT_EQ(After.st_ino, Before.st_ino) << "FILE was not replaced";
+  EXPECT_EQ(test::ReadFileBytes(File + ".bak"), "the version before");
+
+  // The same import twice: the second leaves the backup of the first.
+  TRunResult First = Run({"import", File, Dir.File("changed.tsv")});
+  EXPECT_EQ(First.Out, "lines: 4\nrows changed: 1\nlines without a row: 0\n") << First.Err;
+  EXPECT_EQ(test::ReadFileBytes(File + ".bak"), Original);
+  const std::string Imported = test::ReadFileBytes(File);
+  TRunResult Second = Run({"import", File, Dir.File("changed.tsv")});
+  EXPECT_EQ(Second.Status, 0) << Second.Err;
+  EXPECT_EQ(Second.Out,
+            "lines: 4\nrows changed: 0\nlines without a row: 0\n"
+            "written: nothing, since no row changed\n");
+  EXPECT_EQ(test::ReadFileBytes(File + ".bak"), Original);
+  EXPECT_EQ(test::ReadFileBytes(File), Imported);
+}
+
+// Regression: a header with characters the code page lacks (column titles in Russian, or a
+// second byte-order mark) was refused, although the import never reads it.
+TEST_F(CliUtf8ExportTest, TheHeaderIsSkippedWhateverItHolds) {
+  for (const std::string Mark : {"\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF", ""}) {
+    test::WriteFileBytes(Dir.File("ru.tsv"),
+                         Mark +
+                             "\xD0\x98\xD0\x94\t\xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0\n"
+                             "1\t2\tnew\t#\t0\t0\tFF\n");
+    TRunResult R = Run({"import", File, Dir.File("ru.tsv"), "-o", Dir.File("ru.dat")});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, "lines: 1\nrows changed: 1\nlines without a row: 0\n") << Mark.size();
+  }
+}
+
+// Regression: a spreadsheet's quoted cell ("Say ""hi""") came in as written.
+TEST_F(CliUtf8ExportTest, QuotedCellsOfASpreadsheetComeInUnquoted) {
+  const std::string Sheet =
+      "\xEF\xBB\xBFid\tgroup\tmessage\tcolor\tb\tg\tr\r\n"
+      "1\t2\t\"Say \"\"hi\"\"\"\t#\t0\t0\tFF\r\n"
+      "2\t1\t\"tab\there, \"\"two\r\nlines\"\"\"\t#\tEF\tCD\tAB\r\n"
+      "3\t1\t\"  kept blanks \"\t#\t10\t20\t30\r\n"
+      "4\t2\tplain \"inner\" quotes\t#\t0\t0\t0\r\n";
+  test::WriteFileBytes(Dir.File("sheet.tsv"), Sheet);
+  TRunResult R = Run({"import", File, Dir.File("sheet.tsv"), "-o", Dir.File("q.dat")});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out, "lines: 4\nrows changed: 4\nlines without a row: 0\n");
+  TqzMemStream S;
+  S.LoadFromFile(Dir.File("q.dat"));
+  std::vector<TMsg> Msgs;
+  ReadMsgFile(S, Msgs);
+  ASSERT_EQ(Msgs.size(), 4u);
+  EXPECT_EQ(Msgs[1].Message, "Say \"hi\"");                   // ID 1
+  EXPECT_EQ(Msgs[2].Message, "tab\there, \"two\r\nlines\"");  // ID 2
+  EXPECT_EQ(Msgs[0].Message, "  kept blanks ");               // ID 3
+  EXPECT_EQ(Msgs[3].Message, "plain \"inner\" quotes");       // ID 4
+
+  // The code-page export is literal: the same quotes come in as written.
+  std::string Literal = Sheet.substr(3);
+  Literal.resize(Literal.find("2\t1"));
+  test::WriteFileBytes(Dir.File("literal.tsv"), Literal);
+  R = Run({"import", File, Dir.File("literal.tsv"), "-o", Dir.File("l.dat")});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  S.LoadFromFile(Dir.File("l.dat"));
+  ReadMsgFile(S, Msgs);
+  EXPECT_EQ(Msgs[1].Message, "\"Say \"\"hi\"\"\"");
+
+  // A quoted cell that the file does not close.
+  test::WriteFileBytes(Dir.File("open.tsv"),
+                       "\xEF\xBB\xBFid\n1\t2\t\"never closed\t#\t0\t0\t0\n\n");
+  R = Run({"import", File, Dir.File("open.tsv")});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err, "EImportError: A quoted cell begins on line 2 of \"" + Dir.File("open.tsv") +
+                       "\" and the file ends before its closing quote\n");
+  EXPECT_EQ(test::ReadFileBytes(File), Original);
+}
+
+// Messages a spreadsheet would quote go out quoted in UTF-8 and come back whole; the code-page
+// export still refuses them.
+TEST_F(CliUtf8ExportTest, EveryMessageSurvivesTheUtf8ExportAndImport) {
+  WriteRecords(File, {{1, 1, 0, "Say \"hi\""},
+                      {2, 1, 0, "a\tb"},
+                      {3, 1, 0, "one\r\ntwo\nthree\rfour"},
+                      {4, 1, 0, " blank "},
+                      {5, 1, 0, "\"\""},
+                      {6, 1, 0, "caf\xe9"}});
+  const std::string Written = test::ReadFileBytes(File);
+  TRunResult Export = Run({"export", File, "--encoding", "utf-8", "-o", Dir.File("u.tsv")});
+  ASSERT_EQ(Export.Status, 0) << Export.Err;
+  const std::string Text = test::ReadFileBytes(Dir.File("u.tsv"));
+  EXPECT_NE(Text.find("\n1\t1\t\"Say \"\"hi\"\"\"\t"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\n5\t1\t\"\"\"\"\"\"\t"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\n6\t1\tcaf\xc3\xa9\t"), std::string::npos) << "no quotes needed";
+  TRunResult Import = Run({"import", File, Dir.File("u.tsv"), "-o", Dir.File("back.dat")});
+  EXPECT_EQ(Import.Status, 0) << Import.Err;
+  EXPECT_EQ(Import.Out, "lines: 6\nrows changed: 0\nlines without a row: 0\n");
+  EXPECT_TRUE(test::ReadFileBytes(Dir.File("back.dat")) == Written);
+  EXPECT_EQ(Run({"export", File}).Status, 1) << "the code page export keeps its rule";
+}
+
+// Regression: UTF-16 ("Unicode text") failed with "EConvertError: '4", the message cut at a
+// zero byte, and UTF-8 without a mark was read in the code page ("Café" became "CafÃ©").
+TEST_F(CliUtf8ExportTest, TheImportReadsUtf16AndUnmarkedUtf8) {
+  const std::u16string Sheet = u"id\tgroup\ttext\r\n2\t1\t\u20AC 5\t#\t0\t0\t0\r\n";
+  std::string Le = "\xFF\xFE", Be = "\xFE\xFF";
+  for (char16_t C : Sheet) {
+    Le += {static_cast<char>(C & 0xFF), static_cast<char>(C >> 8)};
+    Be += {static_cast<char>(C >> 8), static_cast<char>(C & 0xFF)};
+  }
+  for (const std::string& Content : {Le, Be}) {
+    test::WriteFileBytes(Dir.File("unicode.tsv"), Content);
+    TRunResult R = Run({"import", File, Dir.File("unicode.tsv"), "-o", Dir.File("u.dat")});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, "lines: 1\nrows changed: 1\nlines without a row: 0\n");
+    EXPECT_EQ(R.Err, "");
+  }
+  TRunResult Refused = Run({"import", File, Dir.File("unicode.tsv"), "--encoding", "codepage"});
+  EXPECT_EQ(Refused.Status, 1);
+  EXPECT_EQ(Refused.Err,
+            "EConvertError: Cannot read file \"" + Dir.File("unicode.tsv") +
+                "\" as windows-1252: it begins with the byte-order mark of UTF-16BE\n");
+
+  // Unmarked UTF-8: read as UTF-8 with a note, or in the code page when asked.
+  const std::string Cafe = "id\n3\t1\tCaf\xc3\xa9\t#\t10\t20\t30\n";
+  test::WriteFileBytes(Dir.File("cafe.tsv"), Cafe);
+  const auto MessageOf3 = [&](const std::vector<std::string>& Options) {
+    std::vector<std::string> Args{"import", File, Dir.File("cafe.tsv"), "-o", Dir.File("c.dat")};
+    Args.insert(Args.end(), Options.begin(), Options.end());
+    TRunResult R = Run(Args);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    TqzMemStream S;
+    S.LoadFromFile(Dir.File("c.dat"));
+    std::vector<TMsg> Msgs;
+    ReadMsgFile(S, Msgs);
+    return std::make_pair(Msgs[0].Message, R.Err);
+  };
+  const std::string Note = "Note: file \"" + Dir.File("cafe.tsv") +
+                           "\" has no byte-order mark and is valid UTF-8 throughout: read as "
+                           "UTF-8 (--encoding codepage reads it in the code page)\n";
+  EXPECT_EQ(MessageOf3({}), std::make_pair(std::string("Caf\xe9"), Note));
+  EXPECT_EQ(MessageOf3({"--encoding", "utf-8"}),
+            std::make_pair(std::string("Caf\xe9"), std::string()));
+  EXPECT_EQ(MessageOf3({"--encoding", "codepage"}),
+            std::make_pair(std::string("Caf\xc3\xa9"), std::string()));
+  // Through a pipe, which cannot be read twice.
+  TRunResult Piped = test::RunProgram(
+      {"sh", "-c",
+       "cat " + test::ShellQuote(Dir.File("cafe.tsv")) + " | env LC_ALL=C " +
+           test::ShellQuote(VELLUM_CLI_PATH) + " import " + test::ShellQuote(File) + " - -o " +
+           test::ShellQuote(Dir.File("p.dat"))},
+      Dir.File("stderr.txt"));
+  EXPECT_EQ(Piped.Status, 0) << Piped.Err;
+  EXPECT_EQ(Piped.Err,
+            "Note: standard input has no byte-order mark and is valid UTF-8 "
+            "throughout: read as UTF-8 (--encoding codepage reads it in the code page)\n");
+  TqzMemStream S;
+  S.LoadFromFile(Dir.File("p.dat"));
+  std::vector<TMsg> Msgs;
+  ReadMsgFile(S, Msgs);
+  EXPECT_EQ(Msgs[0].Message, "Caf\xe9");
+}
+
+// The summary names the first IDs of lines without a row and counts the messages cut.
+TEST_F(CliUtf8ExportTest, TheSummaryNamesLinesWithoutARowAndCutMessages) {
+  std::string Export = "id\r\n";
+  for (int Id = 100; Id < 112; ++Id) Export += std::to_string(Id) + "\t1\tx\t#\t0\t0\t0\r\n";
+  Export += "2\t1\t" + std::string(1100, 'a') + "\t#\t0\t0\t0\r\n";
+  Export += "4\t1\t" + std::string(1025, 'b') + "\t#\t0\t0\t0\r\n";
+  test::WriteFileBytes(Dir.File("e.tsv"), Export);
+  TRunResult R = Run({"import", File, Dir.File("e.tsv"), "-o", Dir.File("o.dat")});
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out,
+            "lines: 14\nrows changed: 2\n"
+            "lines without a row: 12 (IDs 100, 101, 102, 103, 104, 105, 106, 107, 108, 109 and 2 "
+            "more)\n"
+            "messages cut to 1024 characters: 2 (IDs 2 and 1 more)\n");
+}
+
+// Regression: "export F -o F" replaced the message file with its export.
+TEST_F(CliUtf8ExportTest, AnOutputThatIsTheSameFileAsAnInputIsRefused) {
+  ASSERT_EQ(::link(File.c_str(), Dir.File("hard.dat").c_str()), 0);
+  ASSERT_EQ(::symlink(File.c_str(), Dir.File("soft.dat").c_str()), 0);
+  const std::string Export = Run({"export", File}).Out;
+  test::WriteFileBytes(Dir.File("e.tsv"), Export);
+  const std::string ExportCopy = test::ReadFileBytes(Dir.File("e.tsv"));
+  const struct {
+    std::vector<std::string> Args;
+    std::string Output, Input;
+  } Cases[] = {
+      {{"export", File, "-o", File}, File, ""},
+      {{"export", File, "-o", Dir.File("hard.dat")}, Dir.File("hard.dat"), File},
+      {{"export", Dir.File("soft.dat"), "-o", File}, File, Dir.File("soft.dat")},
+      {{"import", File, Dir.File("e.tsv"), "-o", Dir.File("e.tsv")}, Dir.File("e.tsv"), ""},
+  };
+  for (const auto& Case : Cases) {
+    TRunResult R = Run(Case.Args);
+    EXPECT_EQ(R.Status, 1) << Case.Args[0];
+    EXPECT_EQ(R.Err, "EFCreateError: Cannot write \"" + Case.Output +
+                         "\": it is the same file as " +
+                         (Case.Input.empty() ? "the input" : "\"" + Case.Input + "\"") +
+                         ", which it is made from\n");
+  }
+  EXPECT_EQ(test::ReadFileBytes(File), Original);
+  EXPECT_EQ(test::ReadFileBytes(Dir.File("e.tsv")), ExportCopy);
+  EXPECT_FALSE(std::filesystem::exists(File + ".bak"));
+  // Onto FILE itself is what import does anyway.
+  TRunResult Onto = Run({"import", File, Dir.File("e.tsv"), "-o", Dir.File("hard.dat")});
+  EXPECT_EQ(Onto.Status, 0) << Onto.Err;
 }
 
 }  // namespace

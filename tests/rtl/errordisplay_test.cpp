@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "rtl/convert.h"
 #include "rtl/exception.h"
+#include "testutil.h"
 
 namespace vellum {
 namespace {
@@ -47,6 +49,48 @@ TEST(ErrorDisplayTest, TheDefaultDisplayWritesOneLineOnStderr) {
   ShowException(std::runtime_error("plain"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "EReadError: Stream read error\nException: plain\n");
+}
+
+// Regression: a value typed in the code page beside the system's own (UTF-8) text was shown as
+// if the whole text were in the code page ("'ы5' РЅРµ СЏРІР»СЏРµС‚СЃСЏ…").
+TEST(ErrorDisplayTest, TheErrorTextIsUtf8WhicheverCodePageItsValueCameIn) {
+  struct TCase {
+    const char* CodePage;
+    std::string Typed;  // in the code page
+    std::string Shown;  // UTF-8
+  } Cases[] = {
+      {"windows-1251",
+       "\xFB"
+       "5",
+       "ы5"},
+      {"windows-1252",
+       "\xE9"
+       "5",
+       "é5"},
+      {"windows-1252", "\xC3\xA9", "é"},  // valid UTF-8 stays what it says
+  };
+  for (const TCase& Case : Cases) {
+    test::TCodePageScope Pinned(Case.CodePage);
+    try {
+      StrToInt(Case.Typed);
+      ADD_FAILURE() << Case.Shown << " converted";
+    } catch (const EConvertError& E) {
+      EXPECT_EQ(ExceptionMessageUtf8(E),
+                "'" + Case.Shown + "' не является допустимым значением целого числа")
+          << Case.CodePage;
+    }
+  }
+}
+
+// Regression: a message holding a zero byte was shown only up to it ("EConvertError: '4").
+TEST(ErrorDisplayTest, AZeroByteInTheMessageIsShownAndTheRestFollows) {
+  const EConvertError E(std::string("'4\0' is not a valid integer value (line 2)", 42));
+  EXPECT_EQ(ExceptionMessageUtf8(E), "'4\\0' is not a valid integer value (line 2)");
+  TErrorDisplayScope Default{TErrorDisplay()};
+  ::testing::internal::CaptureStderr();
+  ShowException(E);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "EConvertError: '4\\0' is not a valid integer value (line 2)\n");
 }
 
 TEST(ErrorDisplayTest, AHookThatThrowsIsContainedAndStaysInstalled) {

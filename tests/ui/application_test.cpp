@@ -21,8 +21,10 @@
 
 #include "app/mainform.h"
 #include "modaldriver.h"
+#include "rtl/convert.h"
 #include "rtl/errordisplay.h"
 #include "rtl/exception.h"
+#include "testutil.h"
 
 namespace vellum {
 namespace {
@@ -139,6 +141,29 @@ TEST_F(ApplicationTest, TheStandardErrorBoxIsACriticalBoxWithTheMessage) {
   EXPECT_EQ(Text, "Stream read error at offset 12");
   EXPECT_EQ(Icon, QMessageBox::Critical);
   EXPECT_EQ(Buttons, 1);
+}
+
+// Regression: under windows-1251 a typed "ы5" beside the system's own text showed as
+// "'ы5' РЅРµ СЏРІР»СЏРµС‚СЃСЏ…": the whole text was read in the code page.
+TEST_F(ApplicationTest, TheErrorBoxShowsATypedValueAndTheSystemsTextBothRight) {
+  test::TCodePageScope Pinned("windows-1251");
+  TErrorDisplayScope ErrorBox(ShowErrorBox);
+  Target.Throw = [] {
+    StrToInt(
+        "\xFB"
+        "5");
+  };
+  QString Text;
+  TModalDriver Driver;
+  Driver.Then([&](QWidget* W) {
+    auto* Box = qobject_cast<QMessageBox*>(W);
+    ASSERT_NE(Box, nullptr);
+    Text = Box->text();
+    Box->button(QMessageBox::Ok)->click();
+  });
+  QEvent Event(ThrowEvent);
+  QCoreApplication::sendEvent(&Target, &Event);
+  EXPECT_EQ(Text, QString::fromUtf8("'ы5' не является допустимым значением целого числа"));
 }
 
 TEST_F(ApplicationTest, TheSilentAbortShowsNoBox) {
