@@ -27,10 +27,17 @@ void Append(TMemoryStream& Out, std::string_view Text) {
 
 }  // namespace
 
+size_t ImportChangesAt(std::string_view Message) noexcept {
+  constexpr size_t None = std::string_view::npos;
+  if (Message.empty()) return None;
+  if (IsTrimmed(Message.front())) return 0;
+  if (const size_t Split = Message.find_first_of("\t\r\n"); Split != None) return Split;
+  if (IsTrimmed(Message.back())) return Message.size() - 1;
+  return None;
+}
+
 bool SurvivesImport(std::string_view Message) noexcept {
-  if (Message.empty()) return true;
-  if (IsTrimmed(Message.front()) || IsTrimmed(Message.back())) return false;
-  return Message.find_first_of("\t\r\n") == std::string_view::npos;
+  return ImportChangesAt(Message) == std::string_view::npos;
 }
 
 void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept {

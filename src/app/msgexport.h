@@ -49,6 +49,10 @@ void SplitExportLine(std::string_view Line, TExportLine& Out) noexcept;
 // True when a line can carry Message through the import unchanged: no tab or line break, and
 // nothing the import trims (spaces and control characters) at either end.
 bool SurvivesImport(std::string_view Message) noexcept;
+// Where the import would change Message: the place (from 0) of the first character it would
+// trim at an end or split the line at; std::string_view::npos when Message survives. The
+// export refuses by this rule, and the message checks report by it.
+size_t ImportChangesAt(std::string_view Message) noexcept;
 
 // How an export is written: in the code page with CR LF line ends, as the import has always
 // read it, or for spreadsheets in UTF-8 with a byte-order mark and LF line ends (the import

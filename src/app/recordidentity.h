@@ -46,6 +46,13 @@ class TRecordIndex {
   // NotFound for an ID no record has.
   size_t SlotOf(int32_t ID) const noexcept;
 
+  // The records in key order, by ID and then occurrence: position P, from 0 to Count() - 1,
+  // holds record IndexAt(P), whose ID is IdAt(P), and the records with one ID follow one another
+  // by occurrence. A walk over the positions meets every record once, and two indexes walked
+  // side by side meet the records with the same key together.
+  size_t IndexAt(size_t Position) const noexcept { return FById[Position].Index; }
+  int32_t IdAt(size_t Position) const noexcept { return FById[Position].ID; }
+
  private:
   // The position in FById of the first record with ID, or FById.size().
   size_t FirstOf(int32_t ID) const noexcept;

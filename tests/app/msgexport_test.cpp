@@ -96,24 +96,32 @@ TEST(MsgExportTest, TabsAnywhereInALongLineSplitIt) {
 }
 
 TEST(MsgExportTest, MessagesTheImportWouldChangeAreRefusedByID) {
+  constexpr size_t None = std::string_view::npos;
   const struct {
     const char* Message;
     bool Survives;
+    size_t ChangesAt;  // the first character the import would trim or split at
   } Cases[] = {
-      {"", true},
-      {"a b", true},
-      {"tab\there", false},
-      {"line\nbreak", false},
-      {"cr\rhere", false},
-      {" leading", false},
-      {"trailing ", false},
+      {"", true, None},
+      {"a b", true, None},
+      {"tab\there", false, 3},
+      {"line\nbreak", false, 4},
+      {"cr\rhere", false, 2},
+      {" leading", false, 0},
+      {"trailing ", false, 8},
       {"\x01"
        "ctl",
-       false},
-      {"\xE9t\xE9", true},
+       false, 0},
+      {"\xE9t\xE9", true, None},
+      {"in\x07side", true, None},
+      {"a\tb\nc ", false, 1},
+      {"\t", false, 0},
+      {"ends\x1f", false, 4},
   };
-  for (const auto& Case : Cases)
+  for (const auto& Case : Cases) {
     EXPECT_EQ(SurvivesImport(Case.Message), Case.Survives) << Case.Message;
+    EXPECT_EQ(ImportChangesAt(Case.Message), Case.ChangesAt) << Case.Message;
+  }
 
   std::vector<TMsg> Msgs;
   Msgs.push_back(Record(10, "fine"));

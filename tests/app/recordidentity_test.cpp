@@ -63,6 +63,18 @@ TEST(RecordIndexTest, AgreesWithCountingOnRandomFiles) {
       ASSERT_EQ(TRecordIndex::NotFound, Index.Find({Id, Records + 1}));
     }
     ASSERT_EQ(Repeated, Index.RepeatedIds());
+    // Key order: by ID, then occurrence, every record once.
+    std::vector<bool> Met(Count);
+    for (size_t Position = 0; Position < Count; ++Position) {
+      const size_t I = Index.IndexAt(Position);
+      ASSERT_EQ(Ids[I], Index.IdAt(Position));
+      ASSERT_FALSE(Met[I]);
+      Met[I] = true;
+      if (Position == 0) continue;
+      const TRecordKey Before = Index.KeyOf(Index.IndexAt(Position - 1));
+      ASSERT_LT(Before, Index.KeyOf(I));
+      ASSERT_EQ(Before.ID == Ids[I] ? Before.Occurrence + 1 : 1, Index.KeyOf(I).Occurrence);
+    }
   }
 }
 
