@@ -215,7 +215,8 @@ void CheckBlanks(std::string_view Text, std::vector<TCheckFinding>& Findings) {
   if (const size_t At = ImportChangesAt(Text); At != None) {
     Add(Findings, TMsgCheck::Blanks, TCheckSeverity::Error,
         CharacterName(static_cast<unsigned char>(Text[At])) + " " + Where(Text, At) +
-            ": the export refuses the message, since its import would not bring it back");
+            ": the export in the code page refuses the message, which its import would not "
+            "bring back");
     return;
   }
   const auto Control = std::find_if(
@@ -301,13 +302,14 @@ size_t TMsgChecker::Check(const TCheckedRecord& Record,
   return Findings.size() - Before;
 }
 
-std::vector<TRecordFinding> CheckMsgTexts(const TMsgTextSet& Texts, const TMsgTextSet* Reference,
-                                          const TCheckOptions& Options) {
+TCheckReport CheckMsgTexts(const TMsgTextSet& Texts, const TMsgTextSet* Reference,
+                           const TCheckOptions& Options) {
   const TMsgChecker Checker(Options);
   const TRecordIndex& Index = Texts.Index();
   const TRecordIndex* ReferenceIndex = Reference ? &Reference->Index() : nullptr;
   const size_t Count = Index.Count(), ReferenceCount = Reference ? ReferenceIndex->Count() : 0;
-  std::vector<TRecordFinding> Found;
+  TCheckReport Report;
+  Report.Records = Count;
   std::vector<TCheckFinding> Findings;
   // Both indexes are walked in key order side by side: the records with one ID in each, by
   // occurrence, meet those of the other with the same key.
@@ -324,19 +326,21 @@ std::vector<TRecordFinding> CheckMsgTexts(const TMsgTextSet& Texts, const TMsgTe
       TCheckedRecord Record;
       Record.Whole = Texts.WholeOf(Index.IndexAt(Q));
       Record.Text = LoadedMessageText(Record.Whole);
-      if (R + (Q - P) < ReferenceEnd)
+      if (R + (Q - P) < ReferenceEnd) {
         Record.Reference =
             LoadedMessageText(Reference->WholeOf(ReferenceIndex->IndexAt(R + (Q - P))));
+        ++Report.WithReference;
+      }
       Record.RecordsWithId = static_cast<int32_t>(End - P);
       Findings.clear();
       Checker.Check(Record, Findings);
       for (TCheckFinding& Finding : Findings)
-        Found.push_back({{ID, static_cast<int32_t>(Q - P + 1)}, std::move(Finding)});
+        Report.Findings.push_back({{ID, static_cast<int32_t>(Q - P + 1)}, std::move(Finding)});
     }
     P = End;
     R = ReferenceEnd;
   }
-  return Found;
+  return Report;
 }
 
 }  // namespace vellum

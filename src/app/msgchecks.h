@@ -113,10 +113,16 @@ struct TRecordFinding {
   TCheckFinding Finding;
 };
 
+struct TCheckReport {
+  // By ID, then occurrence, then check order.
+  std::vector<TRecordFinding> Findings;
+  size_t Records = 0;        // checked
+  size_t WithReference = 0;  // of them, those the reference has a record for
+};
+
 // Checks every record of Texts, each against the record of Reference with the same key (none
-// when Reference is null or has no such record). The findings come by ID, then occurrence,
-// then check order.
-std::vector<TRecordFinding> CheckMsgTexts(const TMsgTextSet& Texts, const TMsgTextSet* Reference,
-                                          const TCheckOptions& Options);
+// when Reference is null or has no such record).
+TCheckReport CheckMsgTexts(const TMsgTextSet& Texts, const TMsgTextSet* Reference,
+                           const TCheckOptions& Options);
 
 }  // namespace vellum

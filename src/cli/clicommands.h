@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/msgchecks.h"
 #include "app/msgexport.h"
 
 namespace vellum::cli {
@@ -50,5 +51,20 @@ enum class TImportWhat { Both = 0, Colors = 1, Messages = 2 };
 void RunImport(const std::string& FileName, const std::string& ExportFile, TImportWhat What,
                TEncodingChoice Encoding, const std::string& OutFile, std::ostream& Out,
                std::ostream& Err);
+
+// What lint checks and how it prints its findings.
+struct TLintOptions {
+  std::string Reference;  // the message file to check against; none when empty
+  TCheckOptions Checks;
+  bool Strict = false;  // warnings make the status ExitError too
+  bool Tsv = false;     // "ID<TAB>check<TAB>severity<TAB>occurrence<TAB>message" lines
+};
+
+// Runs the message checks on every record of FileName, against the record with the same key
+// in Options.Reference when one is named, and prints each finding on Out, by ID then
+// occurrence, and a summary line on Err. ExitError when an error was found (or a warning, when
+// Strict), else ExitOk; a file that does not decode raises.
+int RunLint(const std::string& FileName, const TLintOptions& Options, std::ostream& Out,
+            std::ostream& Err);
 
 }  // namespace vellum::cli

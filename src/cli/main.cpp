@@ -20,7 +20,8 @@ namespace {
 using namespace vellum::cli;
 
 constexpr const char* StandardStream = "-";
-constexpr const char* Subcommands[] = {"check", "demo", "eval", "export", "filter", "import"};
+constexpr const char* Subcommands[] = {"check",  "demo",   "eval", "export",
+                                       "filter", "import", "lint"};
 
 // A usage error found before CLI11 parses: printed the way CLI11 prints its own.
 struct TUsageError {
@@ -146,6 +147,32 @@ CLI::Validator WholeNumber(T Min, T Max) {
       std::to_string(Min) + ".." + std::to_string(Max));
 }
 
+// A number from Min on, its own text named when it is none.
+CLI::Validator NumberFrom(double Min) {
+  return CLI::Validator(
+      [=](std::string& Text) -> std::string {
+        double Value;
+        const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+        if (Error == std::errc() && End == Text.data() + Text.size() && Value >= Min) return {};
+        return "\"" + Text + "\" is not a number from " + CLI::detail::to_string(Min) + " on";
+      },
+      "NUMBER");
+}
+
+// A list of check names separated by commas.
+CLI::Validator CheckNames() {
+  return CLI::Validator(
+      [](std::string& Text) -> std::string {
+        try {
+          vellum::ParseCheckNames(Text);
+          return {};
+        } catch (const vellum::EConvertError& E) {
+          return E.Message();
+        }
+      },
+      "NAMES");
+}
+
 // One of Names, ignoring case; the value becomes the name as listed.
 CLI::Validator OneOf(std::vector<std::string> Names) {
   std::string List;
@@ -181,14 +208,32 @@ std::string Footer(const TArguments& Arguments) {
                 (Arguments.CodePage ? std::string(" (named by --codepage)")
                                     : " (the one of the locale \"" + Locale +
                                           "\"; --codepage NAME names another)");
-  return "\"-\" is standard input for FILE and EXPORT, and standard output for OUT and -o.\n" +
-         CodePage +
-         "; everything printed is UTF-8.\n"
-         "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
-         "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
-         "decode completely, a round trip that would lose bytes (check), rows whose test failed\n"
-         "(filter), output that cannot be written completely; 2 on a usage error.";
+  return "\"-\" is standard input for FILE, EXPORT and REF, and standard output for OUT and -o.\n" +
+         CodePage + "; everything printed is UTF-8.";
 }
+
+constexpr const char* ExitStatuses =
+    "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
+    "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
+    "decode completely, a round trip that would lose bytes (check), rows whose test failed\n"
+    "(filter), output that cannot be written completely; 2 on a usage error. lint has its\n"
+    "own.";
+
+constexpr const char* LintChecks =
+    "lint's checks, each message against the record with the same ID and occurrence in REF:\n"
+    "  placeholders  error: the placeholders ($s1, %d, {0}) differ from the reference's\n"
+    "  length        error: over 1024 characters or a zero byte (the row shows it cut);\n"
+    "                warning: exactly 1024, or longer than the reference by more than\n"
+    "                the length factor (references of 20 characters or more)\n"
+    "  blanks        error: what the export in the code page refuses (a blank or control\n"
+    "                character at an end, a tab, CR or LF); warning: another control\n"
+    "                character\n"
+    "  empty         warning: empty where the reference is not\n"
+    "  duplicate-id  information: one of several records with its ID (only with --only)\n"
+    "Without REF, placeholders, empty and the length factor find nothing.\n"
+    "lint's exit status: 0 without errors (warnings alone too, unless --strict); 1 with\n"
+    "errors; 2 on trouble (one line CLASS: MESSAGE on standard error): a usage error, a\n"
+    "file that does not decode completely, output that cannot be written completely.";
 
 // Any usage error as CLI11 prints its own.
 int UsageError(const std::string& Message) {
@@ -196,7 +241,9 @@ int UsageError(const std::string& Message) {
   return ExitUsage;
 }
 
-int Run(int argc, char** argv, TStandardOutput& Output) {
+// Runs the command line. TroubleStatus becomes the status of an error the subcommand raises,
+// which is ExitError unless the subcommand says otherwise.
+int Run(int argc, char** argv, TStandardOutput& Output, int& TroubleStatus) {
   TArguments Arguments = Prepare(argc, argv);
   if (Arguments.CodePage) {
     try {
@@ -278,13 +325,39 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
                      "file to write (default: FILE, the previous one kept as FILE.bak; when no "
                      "row changed, FILE is not written)");
 
+  std::string Reference, Only, Format = "text";
+  double LengthFactor = vellum::TCheckOptions::DefaultLengthFactor;
+  bool Strict = false;
+  auto* Lint = App.add_subcommand(
+      "lint",
+      "Check every message of FILE (placeholders against REF, length, blanks, emptiness) and "
+      "print one line a finding");
+  Lint->add_option("FILE", File, "message file")->required();
+  Lint->add_option("--reference", Reference,
+                   "message file whose records the messages are compared with (REF)");
+  Lint->add_option("--only", Only,
+                   "the checks to run, separated by commas (default: all but duplicate-id): " +
+                       vellum::CheckNameList())
+      ->check(CheckNames());
+  Lint->add_option("--length-factor", LengthFactor,
+                   "a message longer than its reference by more than this many times is a "
+                   "warning")
+      ->capture_default_str()
+      ->check(NumberFrom(1));
+  Lint->add_flag("--strict", Strict, "warnings make the exit status 1 too");
+  Lint->add_option("--format", Format,
+                   "text: a sentence a finding; tsv: ID, check, severity, occurrence and message "
+                   "separated by tabs")
+      ->check(OneOf({"text", "tsv"}))
+      ->capture_default_str();
+
   const std::string Common = Footer(Arguments);
   App.footer(
       "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a "
       "subcommand.\n\n" +
-      Common);
+      Common + "\n" + ExitStatuses + "\n\n" + LintChecks);
   for (CLI::App* Sub : App.get_subcommands([](CLI::App*) { return true; })) {
-    Sub->footer(Common);
+    Sub->footer(Common + "\n" + (Sub == Lint ? LintChecks : ExitStatuses));
     if (const std::string Unknown = UnknownOption(*Sub, Arguments.Args); !Unknown.empty())
       return UsageError("Unknown option \"" + Unknown + "\" of " + Sub->get_name() +
                         "; a file name that begins with \"-\" goes after \"--\" (" +
@@ -300,6 +373,18 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
   }
 
   std::ostream Report(&Output);
+  if (*Lint) {
+    if (File == StandardStream && Reference == StandardStream)
+      return UsageError("lint: FILE and REF cannot both be \"-\" (standard input)");
+    TroubleStatus = ExitUsage;
+    TLintOptions Options;
+    Options.Reference = Reference;
+    if (!Only.empty()) Options.Checks.Checks = vellum::ParseCheckNames(Only);
+    Options.Checks.LengthFactor = LengthFactor;
+    Options.Strict = Strict;
+    Options.Tsv = Format == "tsv";
+    return RunLint(File, Options, Report, std::cerr);
+  }
   if (*Check) return RunCheck(File, Report);
   if (*Demo) RunDemo(Out, Records, Seed);
   if (*Export) {
@@ -332,21 +417,21 @@ int Run(int argc, char** argv, TStandardOutput& Output) {
 
 int main(int argc, char** argv) {
   TStandardOutput Output;
-  int Status;
+  int Status, TroubleStatus = ExitError;
   try {
     vellum::UseLocaleCodePage();
     vellum::SetStandardStreamName(StandardStream);
-    Status = Run(argc, argv, Output);
+    Status = Run(argc, argv, Output, TroubleStatus);
     // What was printed counts only if it arrived whole.
     Output.Finish();
   } catch (const TUsageError& E) {
     return UsageError(E.Message);
   } catch (const vellum::EAbort&) {
-    return ExitError;
+    return TroubleStatus;
   } catch (const std::exception& E) {
     Output.pubsync();
     std::cerr << vellum::ExceptionClassName(E) << ": " << vellum::ExceptionMessageUtf8(E) << "\n";
-    return ExitError;
+    return TroubleStatus;
   }
   return Status;
 }

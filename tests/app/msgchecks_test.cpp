@@ -250,16 +250,19 @@ TEST(MsgChecksTest, RecordsMeetTheReferenceRecordWithTheirKeyAndFindingsComeInKe
   Reference.Add(5, "second %s");
   TCheckOptions Options;
   Options.Checks = ParseCheckNames("placeholders,empty,duplicate-id");
-  const std::vector<TRecordFinding> Found = CheckMsgTexts(Texts, &Reference, Options);
+  const TCheckReport Report = CheckMsgTexts(Texts, &Reference, Options);
+  EXPECT_EQ(Report.Records, 5u);
+  EXPECT_EQ(Report.WithReference, 3u);
   std::vector<std::string> Lines;
-  for (const TRecordFinding& F : Found)
+  for (const TRecordFinding& F : Report.Findings)
     Lines.push_back(std::to_string(F.Key.ID) + "/" + std::to_string(F.Key.Occurrence) + " " +
                     CheckName(F.Finding.Check));
   // 1/2 has no reference record, so its emptiness is no finding.
   EXPECT_EQ(Lines,
             (std::vector<std::string>{"1/1 duplicate-id", "1/2 duplicate-id", "5/1 duplicate-id",
                                       "5/2 placeholders", "5/2 duplicate-id"}));
-  EXPECT_TRUE(CheckMsgTexts(Texts, nullptr, {}).empty());
+  EXPECT_TRUE(CheckMsgTexts(Texts, nullptr, {}).Findings.empty());
+  EXPECT_EQ(CheckMsgTexts(Texts, nullptr, {}).WithReference, 0u);
 }
 
 TEST(MsgChecksTest, CheckedTextsAreTheRowsTextsAndTheWholeTextsForLength) {
@@ -269,7 +272,7 @@ TEST(MsgChecksTest, CheckedTextsAreTheRowsTextsAndTheWholeTextsForLength) {
   Texts.Add(2, std::string("a\0 $s9", 6));
   Reference.Add(1, "$s1 " + std::string(1100, 'y'));
   Reference.Add(2, std::string("a\0 $s1", 6));
-  const std::vector<TRecordFinding> Found = CheckMsgTexts(Texts, &Reference, {});
+  const std::vector<TRecordFinding> Found = CheckMsgTexts(Texts, &Reference, {}).Findings;
   ASSERT_EQ(Found.size(), 2u);
   EXPECT_EQ(Found[0].Finding.Check, TMsgCheck::Length);
   EXPECT_NE(Found[0].Finding.Message.find("1104 characters"), std::string::npos);
