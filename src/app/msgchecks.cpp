@@ -8,6 +8,7 @@
 #include "app/msgexport.h"
 #include "app/msgfile.h"
 #include "app/msgformat.h"
+#include "app/textscan.h"
 #include "rtl/convert.h"
 #include "rtl/exception.h"
 
@@ -33,9 +34,6 @@ bool IsDigit(char C) {
 }
 bool IsLetter(char C) {
   return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
-}
-bool IsControl(unsigned char C) {
-  return C < 0x20 || C == 0x7F;
 }
 
 // The length of the printf conversion at Text[At] ('%'), 0 when none is there. Only the flags
@@ -70,7 +68,7 @@ size_t ConversionLength(std::string_view Text, size_t At) {
 
 // The next placeholder of Text from At on, and At moved past it; empty when there is none.
 std::string_view NextPlaceholder(std::string_view Text, size_t& At) {
-  while ((At = Text.find_first_of("$%{", At)) != None) {
+  while ((At = FindAnyOf(Text, At, '$', '%', '{')) != None) {
     const size_t Start = At++;
     switch (Text[Start]) {
       case '$': {
@@ -219,12 +217,10 @@ void CheckBlanks(std::string_view Text, std::vector<TCheckFinding>& Findings) {
             "bring back");
     return;
   }
-  const auto Control = std::find_if(
-      Text.begin(), Text.end(), [](char C) { return IsControl(static_cast<unsigned char>(C)); });
-  if (Control == Text.end()) return;
-  const size_t At = static_cast<size_t>(Control - Text.begin());
+  const size_t At = FindControl(Text, 0);
+  if (At == None) return;
   Add(Findings, TMsgCheck::Blanks, TCheckSeverity::Warning,
-      CharacterName(static_cast<unsigned char>(*Control)) + " " + Where(Text, At));
+      CharacterName(static_cast<unsigned char>(Text[At])) + " " + Where(Text, At));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #endif
 
 #include "app/recordidentity.h"
+#include "app/textscan.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
 #include "rtl/linereader.h"
@@ -31,7 +32,7 @@ size_t ImportChangesAt(std::string_view Message) noexcept {
   constexpr size_t None = std::string_view::npos;
   if (Message.empty()) return None;
   if (IsTrimmed(Message.front())) return 0;
-  if (const size_t Split = Message.find_first_of("\t\r\n"); Split != None) return Split;
+  if (const size_t Split = FindAnyOf(Message, 0, '\t', '\r', '\n'); Split != None) return Split;
   if (IsTrimmed(Message.back())) return Message.size() - 1;
   return None;
 }
