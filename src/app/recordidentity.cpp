@@ -5,6 +5,28 @@
 
 namespace vellum {
 
+// A radix sort by eleven bits at a time, each pass stable, so that records with one ID stay in
+// file order: a million records out of ID order take a few milliseconds where a comparison sort
+// takes a tenth of a second, at every load.
+void TRecordIndex::SortByIdKeepingFileOrder(std::vector<TEntry>& Entries) {
+  constexpr int Bits = 11;
+  constexpr uint32_t Buckets = 1u << Bits;
+  std::vector<TEntry> Spare(Entries.size());
+  const auto Digit = [](const TEntry& E, int Shift) {
+    // The sign bit flipped: negative IDs come first.
+    return ((static_cast<uint32_t>(E.ID) ^ 0x80000000u) >> Shift) & (Buckets - 1);
+  };
+  for (int Shift = 0; Shift < 32; Shift += Bits) {
+    std::vector<size_t> Start(Buckets + 1, 0);
+    for (const TEntry& E : Entries) ++Start[Digit(E, Shift) + 1];
+    // A digit that every record shares orders nothing.
+    if (std::find(Start.begin() + 1, Start.end(), Entries.size()) != Start.end()) continue;
+    for (uint32_t B = 1; B <= Buckets; ++B) Start[B] += Start[B - 1];
+    for (const TEntry& E : Entries) Spare[Start[Digit(E, Shift)]++] = E;
+    Entries.swap(Spare);
+  }
+}
+
 TRecordIndex::TRecordIndex(size_t Count, const std::function<int32_t(size_t)>& IdOf) {
   if (Count >= UINT32_MAX) throw std::length_error("Too many records to index");
   FById.resize(Count);
@@ -14,10 +36,7 @@ TRecordIndex::TRecordIndex(size_t Count, const std::function<int32_t(size_t)>& I
     if (I > 0 && FById[I].ID < FById[I - 1].ID) Sorted = false;
   }
   // Files mostly list their records by ID already, and then need no sort.
-  if (!Sorted)
-    std::sort(FById.begin(), FById.end(), [](const TEntry& A, const TEntry& B) {
-      return A.ID != B.ID ? A.ID < B.ID : A.Index < B.Index;
-    });
+  if (!Sorted) SortByIdKeepingFileOrder(FById);
   FPlace.resize(Count);
   for (size_t At = 0; At < Count; ++At) {
     FPlace[FById[At].Index] = static_cast<uint32_t>(At);

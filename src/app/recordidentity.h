@@ -63,6 +63,8 @@ class TRecordIndex {
     int32_t ID;
     uint32_t Index;
   };
+  // Orders Entries, listed in file order, by ID; records with one ID stay in file order.
+  static void SortByIdKeepingFileOrder(std::vector<TEntry>& Entries);
   std::vector<TEntry> FById;
   std::vector<uint32_t> FPlace;  // by index: where the record's entry is in FById
   size_t FRepeatedIds = 0;

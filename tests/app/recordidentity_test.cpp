@@ -47,7 +47,12 @@ TEST(RecordIndexTest, AgreesWithCountingOnRandomFiles) {
     const size_t Count = Random() % 60;
     const int32_t Spread = 1 + static_cast<int32_t>(Random() % 20);
     std::vector<int32_t> Ids(Count);
-    for (int32_t& Id : Ids) Id = static_cast<int32_t>(Random() % Spread) - Spread / 2;
+    // IDs near zero, or drawn from a few anywhere in the 32 bits (every digit of the sort).
+    std::vector<int32_t> Far(static_cast<size_t>(Spread));
+    for (int32_t& Id : Far) Id = static_cast<int32_t>(Random());
+    for (int32_t& Id : Ids)
+      Id = Round % 2 ? Far[Random() % Far.size()]
+                     : static_cast<int32_t>(Random() % Spread) - Spread / 2;
     if (Round % 3 == 0) std::sort(Ids.begin(), Ids.end());
     const TRecordIndex Index(Ids);
     std::map<int32_t, int32_t> Seen;
