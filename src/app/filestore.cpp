@@ -232,8 +232,7 @@ void Save(const TMemoryStream& Content, const std::string& FileName, TFileStore&
 
 bool TFileStore::FileExists(const std::string& FileName) {
   struct stat Info;
-  return NamesStandardStream(FileName) ||
-         (::stat(FileName.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode));
+  return NamesStandardStream(FileName) || ::stat(FileName.c_str(), &Info) == 0;
 }
 
 bool TFileStore::Inspect(const std::string& FileName, TFileFacts& Facts) {

@@ -192,9 +192,9 @@ void TMainWindow::CreateGridColumns() {
 void TMainWindow::RouteEvents() {
   TForm1& F = *FForm;
   qzDBGridEh1->Model().OnGetCellParams = [&F](const TColumnEh& Column, const TGridRow& Row,
-                                              TColor& FontColor) {
+                                              TColor& FontColor, TColor& Background) {
     F.qzDBGridEh1GetCellParams(F.mtMsg.FindField(Column.FieldName),
-                               Row.FieldValue(F.mtMsgColor->FieldName()), FontColor);
+                               Row.FieldValue(F.mtMsgColor->FieldName()), FontColor, Background);
   };
   qzDBGridEh1->Model().OnGetCellNote = [&F](const TColumnEh& Column, int RecNo) {
     return F.CellNote(RecNo, F.mtMsg.FindField(Column.FieldName));

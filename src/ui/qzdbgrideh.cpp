@@ -186,6 +186,7 @@ void TqzDBGridEh::SetTitleFont(const TDialogFont& Font) {
 }
 
 void TqzDBGridEh::SetColor(TColor Color) {
+  FModel->SetColor(Color);
   QPalette P = palette();
   P.setColor(QPalette::Base, ToQColor(Color));
   P.setColor(QPalette::Window, ToQColor(Color));
