@@ -179,9 +179,13 @@ TqzDBGridEhModel::TCellColors TqzDBGridEhModel::CellColors(int Row, int Column) 
 
 void TqzDBGridEhModel::SetColor(TColor Value) {
   FColor = Value;
+  CellParamsChanged();
+}
+
+void TqzDBGridEhModel::CellParamsChanged() {
   if (FRowCount > 0 && !FColumns.empty())
     emit dataChanged(index(0, 0), index(FRowCount - 1, static_cast<int>(FColumns.size()) - 1),
-                     {Qt::BackgroundRole});
+                     {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 QVariant TqzDBGridEhModel::CellFont(int Column) const {

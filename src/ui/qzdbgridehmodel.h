@@ -93,6 +93,9 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   // background has that one (Qt::BackgroundRole).
   TColor Color() const noexcept { return FColor; }
   void SetColor(TColor Value);
+  // The cell-parameters handler now answers otherwise (an option it reads changed): every
+  // cell's colours are read again.
+  void CellParamsChanged();
 
   TGetCellParamsEvent OnGetCellParams;
   // Asked for a note that a cell's tooltip shows above its text (RecNo: the row's record

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
@@ -268,6 +269,26 @@ TEST_F(GridTest, ATooltipShowsTheWholeTextOfACellThatCannotShowIt) {
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;WWWWWWWWWWWWW&lt;/b&gt;"))
       << QToolTip::text().toStdString();
+}
+
+// Ctrl+C copies a cell's real text: a line break as it is, not the mark the cell shows for it,
+// which pasting the text back would refuse; a row in edit gives its typed text.
+TEST_F(GridTest, CtrlCCopiesTheCellsRealText) {
+  Fill(5);
+  Table.SetRecNo(3);
+  Table.Edit();
+  Name->SetAsString("first\nsecond");
+  Table.Post();
+  ShowGrid();
+  ClickCell(2, 1);
+  ASSERT_NE(Cell(2, 1), "first\nsecond");
+  QApplication::clipboard()->clear();
+  QTest::keyClick(Grid.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "first\nsecond");
+  Table.Edit();
+  Name->SetAsString("typed\nin");
+  QTest::keyClick(Grid.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "typed\nin");
 }
 
 TEST_F(GridTest, EscapeCancelsTheEdit) {
