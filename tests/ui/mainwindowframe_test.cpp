@@ -98,7 +98,9 @@ TEST(CommandTableTest, TheHelpListsEveryKey) {
   const char* Argv[] = {"vellum", "--help"};
   ParseCommandLine(2, Argv, "1.0", Out, Err);
   for (const TCommand& C : Commands)
-    if (C.Keys[0]) EXPECT_NE(Out.str().find("  " + KeysText(C) + " "), std::string::npos) << C.Name;
+    if (C.Keys[0]) {
+      EXPECT_NE(Out.str().find("  " + KeysText(C) + " "), std::string::npos) << C.Name;
+    }
   for (const TContextKey& K : ContextKeys)
     EXPECT_NE(Out.str().find(std::string("  ") + K.Keys + " "), std::string::npos) << K.Keys;
 }
@@ -263,12 +265,13 @@ TEST_F(MainWindowFrameTest, TheKeysDialogListsEveryKey) {
   });
   QTest::keyClick(&Grid(), Qt::Key_F1);
   for (const TCommand& C : Commands)
-    if (C.Keys[0])
+    if (C.Keys[0]) {
       EXPECT_TRUE(Listed.contains(QString::fromStdString(
           KeysText(C) + " | " + PlainMenuText(MenuTitles[static_cast<size_t>(C.Menu)]) + " > " +
           PlainMenuText(C.Text))))
           << C.Name << "\n"
           << Listed.join('\n').toStdString();
+    }
   for (const TContextKey& K : ContextKeys)
     EXPECT_TRUE(Listed.contains(QString::fromUtf8(K.Keys) + " | " + QString::fromUtf8(K.Where)))
         << K.Keys;
