@@ -106,8 +106,11 @@ bool Finish(TFileDescriptor& File, const TFileFacts& Like) {
   if (Like.Kind == TFileFacts::fkRegular) {
     // Only a privileged process may give a file away; others keep their own (the permission
     // bits below still apply). The owner goes first: a change of owner clears set-id bits.
-    if (::fchown(File.Get(), Like.Owner, Like.Group) != 0)
-      (void)::fchown(File.Get(), static_cast<uid_t>(-1), Like.Group);
+    // The group alone may still be given where the owner was refused; failing that too, the
+    // file keeps the process's group.
+    if (::fchown(File.Get(), Like.Owner, Like.Group) != 0 &&
+        ::fchown(File.Get(), static_cast<uid_t>(-1), Like.Group) != 0) {
+    }
     if (::fchmod(File.Get(), Like.Mode & 07777) != 0) return false;
   }
   if (::fsync(File.Get()) != 0) return false;
@@ -232,8 +235,7 @@ void Save(const TMemoryStream& Content, const std::string& FileName, TFileStore&
 
 bool TFileStore::FileExists(const std::string& FileName) {
   struct stat Info;
-  return NamesStandardStream(FileName) ||
-         (::stat(FileName.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode));
+  return NamesStandardStream(FileName) || ::stat(FileName.c_str(), &Info) == 0;
 }
 
 bool TFileStore::Inspect(const std::string& FileName, TFileFacts& Facts) {

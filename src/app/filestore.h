@@ -25,8 +25,8 @@ class TFileStore {
  public:
   virtual ~TFileStore() = default;
 
-  // Whether FileName can be loaded: something other than a folder is there, or it is the
-  // standard stream name (standard input).
+  // Whether something is at FileName (a folder, a pipe or a device too: the load then says why
+  // it cannot read it), or it is the standard stream name (standard input).
   virtual bool FileExists(const std::string& FileName);
 
   // The steps of a save. Each answers whether it succeeded and leaves errno set when not;

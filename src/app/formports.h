@@ -64,11 +64,26 @@ class TGridControl {
 };
 
 // The window as a whole: told the current file and the modified flag whenever either changes,
-// so that its title can name the file and mark unsaved changes.
+// so that its title can name the file and mark unsaved changes. Every change of the undo
+// history comes with one of the flag too, so that the window's Undo and Redo follow it.
 class TDocumentWindow {
  public:
   virtual ~TDocumentWindow() = default;
   virtual void DocumentChanged(const std::string& FileName, bool Modified) = 0;
+};
+
+// The sections of the window's status bar, left to right. The message area shows results that
+// need no box (a search that wrapped, what an undo did) and takes the room the others leave;
+// each count after it belongs to the feature that fills it. A new count is a new section here,
+// with its place in the window's list of sections.
+enum class TStatusSection { ssMessage, ssRows };
+
+// The window's status bar: each section shows the text last given to it (an empty text clears
+// it).
+class TStatusBar {
+ public:
+  virtual ~TStatusBar() = default;
+  virtual void SetStatusText(TStatusSection Section, const std::string& Text) = 0;
 };
 
 // The components TForm1 is wired to. Each must outlive the form.
@@ -82,6 +97,7 @@ struct TForm1Components {
   TApplicationServices* Application = nullptr;
   TGridControl* qzDBGridEh1 = nullptr;  // optional
   TDocumentWindow* Window = nullptr;    // optional
+  TStatusBar* StatusBar = nullptr;      // optional
 };
 
 }  // namespace vellum

@@ -6,7 +6,9 @@
 #include <climits>
 #include <exception>
 
+#include "app/counttext.h"
 #include "app/msgformat.h"
+#include "app/readablecolors.h"
 #include "rtl/convert.h"
 #include "rtl/exception.h"
 #include "rtl/finally.h"
@@ -39,10 +41,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate(const std::string& FileName) {
-  if (FComponents.OpenDialog1) {
-    char Dir[PATH_MAX];
-    if (::getcwd(Dir, sizeof Dir)) FComponents.OpenDialog1->SetInitialDir(Dir);
-  }
   SetFileName(FileName);
   LoadMessages();
 }
@@ -148,6 +146,7 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
     mtMsg.First();
     FLoading = false;
     SetModified(false);
+    ShowRowCount();
   });
   mtMsg.OpenEmpty();
   TAllowedOperations Rights = mtMsg.AllowedOperations();
@@ -199,6 +198,28 @@ void TForm1::SetModified(bool Value) {
 void TForm1::SetFileName(const std::string& FileName) {
   FFileName = FileName;
   if (FComponents.Window) FComponents.Window->DocumentChanged(FFileName, FModified);
+  // Exports are usually kept beside the message file, wherever the program was started from
+  // (a file manager starts it in "/" or the home folder).
+  if (FComponents.OpenDialog1) {
+    std::string Folder;
+    const size_t Slash = FileName.rfind('/');
+    if (Slash != std::string::npos) Folder = FileName.substr(0, std::max<size_t>(Slash, 1));
+    if (Folder.empty() || Folder.front() != '/') {
+      char Current[PATH_MAX];
+      if (::getcwd(Current, sizeof Current))
+        Folder = Folder.empty() ? std::string(Current) : std::string(Current) + '/' + Folder;
+    }
+    FComponents.OpenDialog1->SetInitialDir(Folder);
+  }
+}
+
+void TForm1::ShowStatus(TStatusSection Section, const std::string& Text) {
+  if (FComponents.StatusBar) FComponents.StatusBar->SetStatusText(Section, Text);
+}
+
+void TForm1::ShowRowCount() {
+  ShowStatus(TStatusSection::ssRows,
+             CountText(mtMsg.Active() ? mtMsg.RowCount() : 0, "row", "rows"));
 }
 
 bool TForm1::PendingChange() {
@@ -296,22 +317,91 @@ int TForm1::RecNoOfKept(size_t Index, int Near) const {
   return mtMsg.RecNoOfRecordId(RecordId);
 }
 
+namespace {
+
+std::string EditDescription(int32_t Id) {
+  return "edit of ID " + std::to_string(Id);
+}
+
+std::string Caption(const char* Command, const std::string& Description) {
+  return Description.empty() ? std::string(Command) : Command + (" " + Description);
+}
+
+}  // namespace
+
+bool TForm1::EditedRowChanged() const {
+  return mtMsg.Active() && mtMsg.State() == dsEdit && mtMsg.Modified();
+}
+
+bool TForm1::UndoEnabled() const {
+  return EditedRowChanged() || CanUndo();
+}
+
+std::string TForm1::UndoCaption() const {
+  if (EditedRowChanged()) return Caption("Undo", EditDescription(mtMsgID->AsInteger()));
+  return Caption("Undo", FHistory.UndoDescription());
+}
+
+std::string TForm1::RedoCaption() const {
+  return Caption("Redo", FHistory.RedoDescription());
+}
+
 void TForm1::Undo() {
   if (PendingChange()) {
+    const int32_t Id = mtMsgID->AsInteger();
     mtMsg.Cancel();
+    ShowStatus(TStatusSection::ssMessage, "Undone: " + EditDescription(Id));
     return;
   }
   mtMsg.CheckBrowseMode();
   if (!FHistory.CanUndo()) return;
+  const std::string Done = FHistory.UndoDescription();
   ApplyStep(FHistory.Undo(), true);
   SetModified(!FHistory.AtSavedPoint());
+  ShowStatus(TStatusSection::ssMessage, "Undone: " + Done);
 }
 
 void TForm1::Redo() {
+  // Posting a changed row would make it the newest step and drop every step to redo: the row
+  // stays in edit, and its changes are put back over the redone values.
+  if (FHistory.CanRedo() && PendingChange()) {
+    struct TTyped {
+      TField* Field;
+      Variant Value;
+    };
+    std::vector<TTyped> Typed;
+    const int RecNo = mtMsg.RecNo();
+    for (TField* Field : {static_cast<TField*>(mtMsgMessage), static_cast<TField*>(mtMsgGroup),
+                          static_cast<TField*>(mtMsgColor)}) {
+      Variant Stored;
+      mtMsg.GetRecordValue(RecNo, Field->FieldName(), Stored);
+      const Variant Value = Field->AsVariant();
+      if (VarIsClear(Value) != VarIsClear(Stored) ||
+          (!VarIsClear(Value) && VarToStr(Value) != VarToStr(Stored)))
+        Typed.push_back({Field, Value});
+    }
+    mtMsg.Cancel();
+    const std::string Done = FHistory.RedoDescription();
+    ApplyStep(FHistory.Redo(), false);
+    SetModified(!FHistory.AtSavedPoint());
+    mtMsg.SetRecNo(RecNo);
+    mtMsg.Edit();
+    for (const TTyped& T : Typed) {
+      if (VarIsClear(T.Value))
+        T.Field->Clear();
+      else
+        T.Field->SetAsVariant(T.Value);
+    }
+    ShowStatus(TStatusSection::ssMessage,
+               "Redone: " + Done + "; the row in edit keeps its changes");
+    return;
+  }
   mtMsg.CheckBrowseMode();
   if (!FHistory.CanRedo()) return;
+  const std::string Done = FHistory.RedoDescription();
   ApplyStep(FHistory.Redo(), false);
   SetModified(!FHistory.AtSavedPoint());
+  ShowStatus(TStatusSection::ssMessage, "Redone: " + Done);
 }
 
 void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
@@ -354,7 +444,8 @@ void TForm1::mtMsgAfterPost(TDataSet&) {
     if (RecNo <= 0 || mtMsg.GetRecordId(RecNo) != Change.RecordId)
       RecNo = mtMsg.RecNoOfRecordId(Change.RecordId);
     if (RecNo > 0) Change.After = StoredValues(RecNo);
-    if (Change.After != Change.Before) FHistory.Add({std::move(Change)});
+    if (Change.After != Change.Before)
+      FHistory.Add({std::move(Change)}, EditDescription(mtMsgID->AsInteger()));
   }
   SetModified(true);
 }
@@ -364,9 +455,10 @@ void TForm1::mtMsgColorGetText(TField& Sender, std::string& Text, bool) {
 }
 
 void TForm1::qzDBGridEh1GetCellParams(const TField* ColumnField, const Variant& RowColor,
-                                      int32_t& FontColor) {
+                                      int32_t& FontColor, int32_t& Background) {
   if (ColumnField != mtMsgMessage) return;
   FontColor = VarIsClear(RowColor) ? 0 : VarToInt(RowColor);
+  if (FReadableDarkColours) Background = ReadableBackground(FontColor, Background);
 }
 
 void TForm1::qzDBGridEh1Columns1EditButtonClick(bool& Handled) {

@@ -58,6 +58,11 @@ struct TImportStats {
 // The message file the editor opens at start, in the current directory.
 inline constexpr const char* DefaultMsgFileName = "dec-systemmsg-e.dat";
 inline constexpr int KeyReturn = 13;
+// The status bar's message after a search that went past an end of the table.
+inline constexpr const char* SearchWrappedToFirst =
+    "Search passed the last row and went on from the first";
+inline constexpr const char* SearchWrappedToLast =
+    "Search passed the first row and went on from the last";
 
 // Which load: the one at start, which may end the program and keeps what a broken file gave,
 // or a Revert, which changes nothing unless the whole file is read.
@@ -80,8 +85,8 @@ class TForm1 {
   TDataSource dsMsg;
 
   // ---------------------------------------------------------------- handlers
-  // Remembers the current directory for the open dialog, makes FileName (the program's
-  // argument, by default the editor's own file) the current file and loads it.
+  // Makes FileName (the program's argument, by default the editor's own file) the current file
+  // and loads it.
   void FormCreate(const std::string& FileName = DefaultMsgFileName);
   // Makes FileName the current file and loads it: FormCreate for batch work on any file.
   void LoadFile(const std::string& FileName);
@@ -100,9 +105,14 @@ class TForm1 {
   // "#" and six uppercase hexadecimal digits of Color; empty for null.
   void mtMsgColorGetText(TField& Sender, std::string& Text, bool DisplayText);
   // Before a cell is drawn: a Message cell takes its row's Color (null draws as 0, black) as its
-  // font colour; other cells keep FontColor.
+  // font colour, and with readable dark colours on, a background of its own where that colour
+  // can hardly be read on Background (readablecolors.h); other cells keep FontColor and
+  // Background.
   void qzDBGridEh1GetCellParams(const TField* ColumnField, const Variant& RowColor,
-                                int32_t& FontColor);
+                                int32_t& FontColor, int32_t& Background);
+  // View -> Readable dark colours; on at start. The Color column and the file are untouched.
+  bool ReadableDarkColours() const noexcept { return FReadableDarkColours; }
+  void SetReadableDarkColours(bool Value) noexcept { FReadableDarkColours = Value; }
   // The Message field's text from the grid's cell editor. A text longer than the field is
   // refused (EConvertError saying how to get out of the cell) instead of cut; a change to a
   // message whose loaded text the row holds only in part (CutMessageNote) asks first whether
@@ -133,13 +143,23 @@ class TForm1 {
   // The same backwards: the previous match before the current row, wrapping past the first.
   void SearchPrevious();
   // Undo and redo of the posted row changes and imports, each one step: the values come back,
-  // the cursor goes to the (first) row of the step, and the modified flag tells whether the
-  // table is back where the file is. A changed row in edit is first cancelled, and that is
-  // Undo's whole work then; Redo posts it first. Nothing happens at either end of the history.
+  // the cursor goes to the (first) row of the step, the modified flag tells whether the table
+  // is back where the file is, and the status bar says what was undone or redone. A changed
+  // row in edit is first cancelled, and that is Undo's whole work then. Redo keeps such a row
+  // as it is: the step is redone, and the cursor stays on the row, still in edit with the
+  // user's changes over the redone values, so that neither the redo steps nor the typing are
+  // lost. Nothing happens at either end of the history.
   void Undo();
   void Redo();
   bool CanUndo() const noexcept { return FHistory.CanUndo(); }
   bool CanRedo() const noexcept { return FHistory.CanRedo(); }
+  // Whether Undo and Redo would do anything: a changed row in edit counts for Undo.
+  bool UndoEnabled() const;
+  bool RedoEnabled() const { return CanRedo(); }
+  // The Edit menu's texts: "Undo" and "Redo", each followed by what its step did ("Undo edit
+  // of ID 1005", "Redo import of 312 rows"), alone when there is nothing to undo or redo.
+  std::string UndoCaption() const;
+  std::string RedoCaption() const;
   // Ctrl+S: Update while anything would be lost; a changed row in edit is posted first, and a
   // post its rule refuses stops it there.
   void actUpdateExecute();
@@ -196,8 +216,15 @@ class TForm1 {
   void ApplyStep(const TUndoStep& Step, bool Undoing);
   // The search of SearchNext (Step 1) and SearchPrevious (Step -1).
   void Search(int Step);
-  // Makes FileName the current file and tells the window.
+  // Makes FileName the current file, tells the window, and has the open dialog start in its
+  // folder.
   void SetFileName(const std::string& FileName);
+  // Whether the row in edit holds changes, without asking the grid for its cell editor's text.
+  bool EditedRowChanged() const;
+  // Shows Text in the status bar's section, when the form has a status bar.
+  void ShowStatus(TStatusSection Section, const std::string& Text);
+  // The row count, in the status bar.
+  void ShowRowCount();
   // Whether the row in edit, if any, holds a change not yet posted.
   bool PendingChange();
   // The rule of every post: a group, and one the last loaded file has.
@@ -234,6 +261,7 @@ class TForm1 {
   TImportStats FLastImport;
   TEncodingChoice FImportEncoding = TEncodingChoice::Auto;
   TUndoHistory FHistory;
+  bool FReadableDarkColours = true;
   // The row being posted and its stored values before the post, from BeforePost to AfterPost.
   std::optional<TRowChange> FPosting;
 };

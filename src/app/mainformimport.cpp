@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 
+#include "app/counttext.h"
 #include "app/mainform.h"
 #include "app/msgexport.h"
 #include "rtl/convert.h"
@@ -98,6 +99,11 @@ int CountChangedRows(const TUndoStep& Step) {
     First = Last + 1;
   }
   return Rows;
+}
+
+// What an import's undo step did, as the Edit menu names it.
+std::string ImportDescription(const TImportStats& Stats) {
+  return "import of " + CountText(Stats.ChangedRows, "row", "rows");
 }
 
 }  // namespace
@@ -212,13 +218,13 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
     // The rows changed before the failure stay changed; the flag must say so, or quitting
     // would lose them without a question. The cursor goes where the lines led it.
     FLastImport.ChangedRows = CountChangedRows(Step);
-    FHistory.Add(std::move(Step));
+    FHistory.Add(std::move(Step), ImportDescription(FLastImport));
     if (Changed) SetModified(true);
     if (Current > 0) mtMsg.SetRecNo(Current);
     throw;
   }
   FLastImport.ChangedRows = CountChangedRows(Step);
-  FHistory.Add(std::move(Step));
+  FHistory.Add(std::move(Step), ImportDescription(FLastImport));
 }
 
 void TForm1::NoteUnmatched(int32_t Id) {

@@ -36,6 +36,8 @@ void TForm1::Search(int Step) {
   mtMsg.CheckBrowseMode();
   const std::string Wanted = Trim(FComponents.edtSearch->Text());
   if (Wanted.empty()) return;
+  // What an earlier search said no longer holds.
+  ShowStatus(TStatusSection::ssMessage, std::string());
 
   const int Count = mtMsg.RecordCount();
   if (Count <= 0) {
@@ -55,7 +57,13 @@ void TForm1::Search(int Step) {
     // The match is shown where it was found, whichever column the user was in.
     if (FComponents.qzDBGridEh1)
       FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
-    if (K == Current) ShowInfo("No more entries", SCaptionInformation);
+    if (K == Current) {
+      ShowInfo("No more entries", SCaptionInformation);
+    } else if (Step > 0 ? K < Current : K > Current) {
+      // The match lies behind the row the search started from: say so, or the user would
+      // take it for a further match.
+      ShowStatus(TStatusSection::ssMessage, Step > 0 ? SearchWrappedToFirst : SearchWrappedToLast);
+    }
     return;
   }
   FComponents.Application->ShowMessage("Not found");

@@ -8,15 +8,18 @@ namespace vellum {
 
 void TUndoHistory::Clear(bool Saved) {
   FSteps.clear();
+  FDescriptions.clear();
   FPosition = 0;
   FSaved = Saved ? 0 : Unreachable;
 }
 
-void TUndoHistory::Add(TUndoStep Step) {
+void TUndoHistory::Add(TUndoStep Step, std::string Description) {
   if (Step.empty()) return;
   if (FSaved > static_cast<std::ptrdiff_t>(FPosition)) FSaved = Unreachable;
   FSteps.resize(FPosition);
+  FDescriptions.resize(FPosition);
   FSteps.push_back(std::move(Step));
+  FDescriptions.push_back(std::move(Description));
   ++FPosition;
 }
 
@@ -28,6 +31,16 @@ const TUndoStep& TUndoHistory::Undo() {
 const TUndoStep& TUndoHistory::Redo() {
   if (!CanRedo()) throw Exception("Nothing to redo");
   return FSteps[FPosition++];
+}
+
+const std::string& TUndoHistory::UndoDescription() const noexcept {
+  static const std::string None;
+  return CanUndo() ? FDescriptions[FPosition - 1] : None;
+}
+
+const std::string& TUndoHistory::RedoDescription() const noexcept {
+  static const std::string None;
+  return CanRedo() ? FDescriptions[FPosition] : None;
 }
 
 }  // namespace vellum

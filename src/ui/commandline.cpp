@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "ui/commands.h"
+
 namespace vellum {
 
 TCommandLine ParseCommandLine(int Argc, const char* const* Argv, const std::string& Version,
@@ -24,8 +26,11 @@ TCommandLine ParseCommandLine(int Argc, const char* const* Argv, const std::stri
              " in the current directory, and ends\n"
              "after an error message when there is none. The file is written only by Update,\n"
              "to a name you choose; the previous file is kept with \".bak\" appended.\n\n"
-             "Exit status: 0 when the window is closed, 1 when the file is not found, 2 on a\n"
-             "usage error.");
+             "Exit status: 0 when the window is closed, 1 when the file is not found or no\n"
+             "display can be reached (DISPLAY or WAYLAND_DISPLAY unset, or the display\n"
+             "refuses the connection), 2 on a usage error.\n\n"
+             "Keys in the window (Help > Keys lists them too):\n" +
+             KeyListText());
   try {
     App.parse(Argc, Argv);
   } catch (const CLI::ParseError& E) {

@@ -36,6 +36,32 @@ void TWindowTitle::DocumentChanged(const std::string& FileName, bool Modified) {
   FWindow.setWindowModified(Modified);
 }
 
+TStatusBarSections::TStatusBarSections(QStatusBar& Bar,
+                                       std::span<const TStatusSectionPlace> Places) {
+  for (const TStatusSectionPlace& Place : Places) {
+    auto* Label = new QLabel(&Bar);
+    Label->setTextFormat(Qt::PlainText);
+    Label->setObjectName(QString::fromLatin1(Place.Name));
+    if (Place.Stretches) {
+      // A long message is cut rather than pushing the counts out of the window.
+      Label->setMinimumWidth(1);
+      Bar.addWidget(Label, 1);
+    } else {
+      Bar.addPermanentWidget(Label);
+    }
+    FLabels[Place.Section] = Label;
+  }
+}
+
+void TStatusBarSections::SetStatusText(TStatusSection Section, const std::string& Text) {
+  if (QLabel* L = Label(Section)) L->setText(AnsiToQString(Text));
+}
+
+QLabel* TStatusBarSections::Label(TStatusSection Section) const {
+  auto It = FLabels.find(Section);
+  return It == FLabels.end() ? nullptr : It->second;
+}
+
 void TDesktopServices::ShowMessage(const std::string& Text) {
   vellum::ShowMessage(AnsiToUtf8(Text));
 }

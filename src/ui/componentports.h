@@ -4,9 +4,13 @@
 // together.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QWidget>
 
+#include <map>
+#include <span>
 #include <string>
 
 #include "app/formports.h"
@@ -87,6 +91,27 @@ class TWindowTitle : public TDocumentWindow {
  private:
   QWidget& FWindow;
   QString FCaption;
+};
+
+// Where a section of the status bar goes: its label's object name, and whether it takes the
+// room the others leave (the message area) or sits at the right (a count).
+struct TStatusSectionPlace {
+  TStatusSection Section;
+  const char* Name;
+  bool Stretches;
+};
+
+// The status bar's sections, a label each, made in the order of Places.
+class TStatusBarSections : public TStatusBar {
+ public:
+  TStatusBarSections(QStatusBar& Bar, std::span<const TStatusSectionPlace> Places);
+  // Texts are in the code page.
+  void SetStatusText(TStatusSection Section, const std::string& Text) override;
+  // nullptr for a section that has no place.
+  QLabel* Label(TStatusSection Section) const;
+
+ private:
+  std::map<TStatusSection, QLabel*> FLabels;
 };
 
 // The simple message box and Halt of the desktop application. Halt ends the process with

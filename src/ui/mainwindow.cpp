@@ -1,16 +1,23 @@
 #include "ui/mainwindow.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <exception>
 
+#include "db/datasource.h"
 #include "rtl/errordisplay.h"
+#include "rtl/finally.h"
 #include "ui/application.h"
+#include "ui/commands.h"
 #include "ui/glyphs.h"
+#include "ui/helpdialogs.h"
 #include "ui/qtconvert.h"
 
 namespace vellum {
@@ -68,7 +75,51 @@ int KeyCode(const QKeyEvent& Event) {
   }
 }
 
+// A command's text of the moment with the access key of its menu text: "&Undo edit of ID 5".
+std::string MenuCaption(const TCommand& Command, const std::string& Caption) {
+  const std::string Plain = PlainMenuText(Command.Text);
+  if (!Caption.starts_with(Plain)) return Caption;
+  return Command.Text + Caption.substr(Plain.size());
+}
+
+// The status bar's sections, left to right: the message area, then the counts. A feature's
+// count is one more row.
+constexpr TStatusSectionPlace StatusSections[] = {
+    {TStatusSection::ssMessage, "sbMessage", true},
+    {TStatusSection::ssRows, "sbRows", false},
+};
+
 }  // namespace
+
+// The window's side of the form's document port: the title, the buttons' tooltips, which name
+// the file, and the commands, which follow the modified flag and the undo history.
+class TMainWindow::TDocumentPort : public TDocumentWindow {
+ public:
+  explicit TDocumentPort(TMainWindow& Window) : FWindow(Window) {}
+  void DocumentChanged(const std::string& FileName, bool Modified) override {
+    FWindow.FTitlePort->DocumentChanged(FileName, Modified);
+    FWindow.NameFileInToolTips(FileName);
+    if (FWindow.FForm) FWindow.UpdateCommands();
+  }
+
+ private:
+  TMainWindow& FWindow;
+};
+
+// Hears of every change of the table the grid shows: a row put in edit, a value typed, a move,
+// a cancel; Undo and the commands that deal with a row in edit follow them.
+class TMainWindow::TCommandsLink : public TDataLink {
+ public:
+  explicit TCommandsLink(TMainWindow& Window) : FWindow(Window) {}
+
+ protected:
+  void ActiveChanged() override { FWindow.UpdateCommands(); }
+  void EditingChanged() override { FWindow.UpdateCommands(); }
+  void RecordChanged(TField*) override { FWindow.UpdateCommands(); }
+
+ private:
+  TMainWindow& FWindow;
+};
 
 TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& FileName) {
   setObjectName(QStringLiteral("Form1"));
@@ -76,6 +127,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   setWindowIcon(ApplicationIcon());
   setFont(ToQFont(ShellFont(clWindowText)));
   CreateComponents();
+  CreateStatusBar();
 
   FOpenDialog1.Title = "Import from l2disasm's produced file";
   FSaveDialog1.Title = "Update message file";
@@ -86,6 +138,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   FSavePort = std::make_unique<TFileDialogPort<TSaveDialog>>(FSaveDialog1);
   FColorPort = std::make_unique<TColorDialogPort>(FColorDialog1);
   FTitlePort = std::make_unique<TWindowTitle>(*this, ToQString(MainWindowCaption));
+  FDocumentPort = std::make_unique<TDocumentPort>(*this);
   TForm1Components Components;
   Components.btnUpdate = FUpdatePort.get();
   Components.btnReload = FReloadPort.get();
@@ -94,7 +147,8 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   Components.SaveDialog1 = FSavePort.get();
   Components.ColorDialog1 = FColorPort.get();
   Components.Application = Services ? Services : &FDesktopServices;
-  Components.Window = FTitlePort.get();
+  Components.Window = FDocumentPort.get();
+  Components.StatusBar = FStatusPort.get();
   FGridPort = std::make_unique<TGridSelection>(*qzDBGridEh1);
   Components.qzDBGridEh1 = FGridPort.get();
   FForm = std::make_unique<TForm1>(Components);
@@ -102,7 +156,14 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   CreateGridColumns();
   qzDBGridEh1->SetDataSource(&FForm->dsMsg);
   RouteEvents();
-  CreateActions();
+  CreateMenus();
+  FCommandsLink = std::make_unique<TCommandsLink>(*this);
+  FCommandsLink->SetDataSource(&FForm->dsMsg);
+  // The window takes the design's size for the grid and the panel, with the menu bar above
+  // and the status bar below them.
+  const int Frame = menuBar()->sizeHint().height() + StatusBarHeight;
+  resize(ClientWidth, ClientHeight + Frame);
+  setMinimumSize(ClientWidth, Frame + PanelHeight + MinimumGridHeight);
   CentreOnScreen();
 
   // As the form's creation handler: a load that fails part way has its error shown, and the
@@ -116,17 +177,21 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
 }
 
 TMainWindow::~TMainWindow() {
-  // The grid stops watching the table before the form that owns it goes.
+  // The grid and the commands stop watching the table before the form that owns it goes.
+  FCommandsLink.reset();
   qzDBGridEh1->SetDataSource(nullptr);
   FForm.reset();
 }
 
 void TMainWindow::CreateComponents() {
-  auto* Layout = new QVBoxLayout(this);
+  Central = new QWidget(this);
+  Central->setObjectName(QStringLiteral("Central"));
+  setCentralWidget(Central);
+  auto* Layout = new QVBoxLayout(Central);
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->setSpacing(0);
 
-  qzDBGridEh1 = new TqzDBGridEh(this);
+  qzDBGridEh1 = new TqzDBGridEh(Central);
   qzDBGridEh1->setObjectName(QStringLiteral("qzDBGridEh1"));
   qzDBGridEh1->setFrameShape(QFrame::NoFrame);
   qzDBGridEh1->SetColor(GridColor);
@@ -135,7 +200,7 @@ void TMainWindow::CreateComponents() {
                           dgRowLines | dgAlwaysShowSelection | dgCancelOnExit);
   Layout->addWidget(qzDBGridEh1, 1);
 
-  Panel1 = new QFrame(this);
+  Panel1 = new QFrame(Central);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setFixedHeight(PanelHeight);
@@ -164,7 +229,17 @@ void TMainWindow::CreateComponents() {
   setTabOrder(btnUpdate, btnReload);
   setTabOrder(btnReload, edtSearch);
   setTabOrder(edtSearch, SpeedButton1);
-  resize(ClientWidth, ClientHeight);
+}
+
+void TMainWindow::CreateStatusBar() {
+  QStatusBar* Bar = statusBar();
+  Bar->setObjectName(QStringLiteral("StatusBar1"));
+  Bar->setFixedHeight(StatusBarHeight);
+  FStatusPort = std::make_unique<TStatusBarSections>(*Bar, StatusSections);
+}
+
+QLabel* TMainWindow::StatusSection(TStatusSection Section) const {
+  return FStatusPort->Label(Section);
 }
 
 void TMainWindow::CreateGridColumns() {
@@ -178,7 +253,7 @@ void TMainWindow::CreateGridColumns() {
     return C;
   };
   std::vector<TColumnEh> Columns{Column(F.mtMsgID, 52, true), Column(F.mtMsgGroup, 36, false),
-                                 Column(F.mtMsgMessage, 656, false),
+                                 Column(F.mtMsgMessage, MessageColumnWidth, false),
                                  Column(F.mtMsgColor, 69, true)};
   TColumnEh& Color = Columns.back();
   Color.ButtonStyle = TColumnButtonStyle::cbsEllipsis;
@@ -187,14 +262,16 @@ void TMainWindow::CreateGridColumns() {
     F.qzDBGridEh1Columns1EditButtonClick(Handled);
   };
   qzDBGridEh1->SetColumns(std::move(Columns));
+  // The messages take the width the window gains over its design.
+  qzDBGridEh1->SetStretchColumn(2, ClientWidth);
 }
 
 void TMainWindow::RouteEvents() {
   TForm1& F = *FForm;
   qzDBGridEh1->Model().OnGetCellParams = [&F](const TColumnEh& Column, const TGridRow& Row,
-                                              TColor& FontColor) {
+                                              TColor& FontColor, TColor& Background) {
     F.qzDBGridEh1GetCellParams(F.mtMsg.FindField(Column.FieldName),
-                               Row.FieldValue(F.mtMsgColor->FieldName()), FontColor);
+                               Row.FieldValue(F.mtMsgColor->FieldName()), FontColor, Background);
   };
   qzDBGridEh1->Model().OnGetCellNote = [&F](const TColumnEh& Column, int RecNo) {
     return F.CellNote(RecNo, F.mtMsg.FindField(Column.FieldName));
@@ -206,50 +283,105 @@ void TMainWindow::RouteEvents() {
   edtSearch->installEventFilter(this);
 }
 
-QAction* TMainWindow::AddAction(const char* Name, const QList<QKeySequence>& Keys) {
-  auto* Action = new QAction(this);
-  Action->setObjectName(QString::fromLatin1(Name));
-  Action->setShortcuts(Keys);
-  Action->setShortcutContext(Qt::WindowShortcut);
-  addAction(Action);
-  return Action;
-}
-
-void TMainWindow::CreateActions() {
-  TForm1& F = *FForm;
-  actUpdate = AddAction("actUpdate", {QKeySequence(Qt::CTRL | Qt::Key_S)});
-  connect(actUpdate, &QAction::triggered, this, Guarded([&F](bool) { F.actUpdateExecute(); }));
-  actFind = AddAction("actFind", {QKeySequence(Qt::CTRL | Qt::Key_F)});
-  connect(actFind, &QAction::triggered, this, [this] {
-    edtSearch->setFocus(Qt::ShortcutFocusReason);
-    edtSearch->selectAll();
-  });
-  actFindNext = AddAction("actFindNext", {QKeySequence(Qt::Key_F3)});
-  connect(actFindNext, &QAction::triggered, this, Guarded([&F](bool) { F.SearchNext(); }));
-  actFindPrevious = AddAction("actFindPrevious", {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
-  connect(actFindPrevious, &QAction::triggered, this, Guarded([&F](bool) { F.SearchPrevious(); }));
-  actQuit = AddAction("actQuit",
-                      {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)});
-  connect(actQuit, &QAction::triggered, this, [this] { close(); });
-  // A line editor with the focus (the search box, a cell's editor) takes these keys for its
-  // own text first.
-  actUndo = AddAction("actUndo", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-  connect(actUndo, &QAction::triggered, this, Guarded([&F](bool) { F.Undo(); }));
-  actRedo = AddAction("actRedo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                                  QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  connect(actRedo, &QAction::triggered, this, Guarded([&F](bool) { F.Redo(); }));
+void TMainWindow::CreateMenus() {
+  QMenuBar* Bar = menuBar();
+  Bar->setObjectName(QStringLiteral("MainMenu"));
+  // In the window on every desktop: a global menu would leave the window without one.
+  Bar->setNativeMenuBar(false);
+  std::vector<QMenu*> Menus;
+  for (const char* Title : MenuTitles) {
+    QMenu* Menu = Bar->addMenu(ToQString(Title));
+    Menu->setObjectName(QStringLiteral("mn") + ToQString(PlainMenuText(Title)));
+    Menu->setToolTipsVisible(true);
+    connect(Menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+    Menus.push_back(Menu);
+  }
+  for (const TCommand& Command : Commands) {
+    QMenu* Menu = Menus[static_cast<size_t>(Command.Menu)];
+    if (Command.SeparatorBefore) Menu->addSeparator();
+    auto* Action = new QAction(ToQString(Command.Text), this);
+    Action->setObjectName(QString::fromLatin1(Command.Name));
+    QList<QKeySequence> Keys;
+    for (const char* Key : Command.Keys)
+      if (Key) Keys << QKeySequence::fromString(QString::fromLatin1(Key));
+    Action->setShortcuts(Keys);
+    Action->setShortcutContext(Qt::WindowShortcut);
+    Action->setToolTip(ToQString(Command.Help));
+    Action->setCheckable(Command.Checked != nullptr);
+    // A line editor with the focus (the search box, a cell's editor) takes the keys of its own
+    // commands (undo, redo, copy) for its text first.
+    const TCommand* C = &Command;
+    connect(Action, &QAction::triggered, this, Guarded([this, C](bool) {
+              TFinally Done([this] { UpdateCommands(); });
+              C->Execute(*this);
+            }));
+    Menu->addAction(Action);
+    // The window's keys work wherever the focus is in it.
+    addAction(Action);
+  }
+  UpdateCommands();
 
   // The buttons' tooltips name their keys.
-  auto Keys = [](const QAction* Action) {
+  auto Keys = [this](const char* Name) {
     QStringList Names;
-    for (const QKeySequence& Key : Action->shortcuts())
+    for (const QKeySequence& Key : Action(Name)->shortcuts())
       Names << Key.toString(QKeySequence::NativeText);
     return Names.join(QStringLiteral(", "));
   };
-  btnUpdate->setToolTip(btnUpdate->toolTip() + QStringLiteral(" (") + Keys(actUpdate) + ')');
-  SpeedButton1->setToolTip(Keys(actQuit));
-  edtSearch->setToolTip(Keys(actFind) + QStringLiteral("; ") + Keys(actFindNext) + ", " +
-                        Keys(actFindPrevious));
+  SpeedButton1->setToolTip(Keys("actQuit"));
+  edtSearch->setToolTip(Keys("actFind") + QStringLiteral("; ") + Keys("actFindNext") + ", " +
+                        Keys("actFindPrevious"));
+  NameFileInToolTips(FForm->FileName());
+}
+
+QAction* TMainWindow::Action(const char* Name) const {
+  return findChild<QAction*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
+}
+
+void TMainWindow::UpdateCommands() {
+  if (!FForm) return;
+  for (const TCommand& Command : Commands) {
+    QAction* A = Action(Command.Name);
+    if (!A) continue;
+    A->setEnabled(!Command.Enabled || Command.Enabled(*this));
+    A->setText(ToQString(Command.Caption ? MenuCaption(Command, Command.Caption(*this))
+                                         : std::string(Command.Text)));
+    if (Command.Checked) A->setChecked(Command.Checked(*this));
+  }
+}
+
+void TMainWindow::NameFileInToolTips(const std::string& FileName) {
+  // The name as the title shows it: the file system's bytes, without the folder.
+  const QString Name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(FileName))).fileName();
+  QString Update = QStringLiteral("Update the ") + Name + QStringLiteral(" file");
+  if (QAction* A = Action("actUpdate"); A && !A->shortcuts().isEmpty())
+    Update +=
+        QStringLiteral(" (") + A->shortcuts().front().toString(QKeySequence::NativeText) + ')';
+  btnUpdate->setToolTip(Update);
+  btnReload->setToolTip(QStringLiteral("Discard changes and reload messages from ") + Name);
+}
+
+void TMainWindow::FocusSearch() {
+  edtSearch->setFocus(Qt::ShortcutFocusReason);
+  edtSearch->selectAll();
+}
+
+void TMainWindow::CopyCell() {
+  qzDBGridEh1->CopyCurrentCell();
+}
+
+void TMainWindow::ShowKeys() {
+  ShowKeysDialog(this);
+}
+
+void TMainWindow::ShowAbout() {
+  ShowAboutBox(this);
+}
+
+void TMainWindow::SetReadableDarkColours(bool Value) {
+  FForm->SetReadableDarkColours(Value);
+  qzDBGridEh1->Model().CellParamsChanged();
+  UpdateCommands();
 }
 
 void TMainWindow::CentreOnScreen() {
@@ -257,7 +389,8 @@ void TMainWindow::CentreOnScreen() {
   if (!Screen) return;
   // For a window, move() places the outer frame.
   const QRect Area = Screen->geometry();
-  move(Area.center() - QPoint(DesignWidth / 2, DesignHeight / 2));
+  const int Frame = menuBar()->sizeHint().height() + StatusBarHeight;
+  move(Area.center() - QPoint(DesignWidth / 2, (DesignHeight + Frame) / 2));
 }
 
 void TMainWindow::closeEvent(QCloseEvent* Event) {
@@ -276,7 +409,7 @@ bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
     // The handler takes a key by setting it to 0; the others go on to the box.
     if (Key == 0) return true;
   }
-  return QWidget::eventFilter(Watched, Event);
+  return QMainWindow::eventFilter(Watched, Event);
 }
 
 }  // namespace vellum

@@ -2,13 +2,16 @@
 // positions, sizes, captions, hints, fonts and colours, implements the editor's component
 // interfaces with them, and routes every event to the editor logic, TForm1, which it owns.
 // No editor rule lives here.
+//
+// The Part's grid and panel of buttons fill the central area; around them, the menu bar made
+// from the table of commands (commands.h) and the status bar whose sections TForm1 fills.
 #pragma once
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QToolButton>
-#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -26,7 +29,7 @@ inline constexpr const char* MainWindowCaption =
     "Vellum message file editor \u2014 made by the Vellum team for everyone who edits game "
     "client messages";
 
-class TMainWindow : public QWidget {
+class TMainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -41,10 +44,32 @@ class TMainWindow : public QWidget {
 
   TForm1& Form() noexcept { return *FForm; }
 
-  // The outer size at design time; the client area is this less a standard frame.
+  // The outer size of the grid and the panel at design time; the client area is this less a
+  // standard frame, and the menu bar and the status bar come above and below it. The window
+  // is never narrower than the panel's controls, nor lower than the panel and a few rows.
   static constexpr int DesignWidth = 861, DesignHeight = 640;
   static constexpr int ClientWidth = 853, ClientHeight = 611;
   static constexpr int PanelHeight = 41;
+  static constexpr int StatusBarHeight = 22;
+  static constexpr int MinimumGridHeight = 120;
+  // The Message column's width at design time, which it keeps at the design's width of the
+  // window and to which it adds the width the window gains.
+  static constexpr int MessageColumnWidth = 656;
+
+  // The command of the table named Name ("actUndo"), nullptr when there is none.
+  QAction* Action(const char* Name) const;
+  // The label of a section of the status bar.
+  QLabel* StatusSection(TStatusSection Section) const;
+  // Brings every command's enabled state, text and check mark up to date. The window does it
+  // whenever the table, the history or the file changes, and before a menu opens.
+  void UpdateCommands();
+
+  // The commands that belong to the window rather than to TForm1.
+  void FocusSearch();
+  void CopyCell();
+  void ShowKeys();
+  void ShowAbout();
+  void SetReadableDarkColours(bool Value);
 
   // The components, named as the window's design names them.
   TqzDBGridEh* qzDBGridEh1;
@@ -57,14 +82,7 @@ class TMainWindow : public QWidget {
   QLabel* Label2;
   QToolButton* SpeedButton1;
 
-  // The window's keys.
-  QAction* actUpdate;        // Ctrl+S: Update while anything is unsaved
-  QAction* actFind;          // Ctrl+F: to the search box
-  QAction* actFindNext;      // F3
-  QAction* actFindPrevious;  // Shift+F3
-  QAction* actQuit;          // Ctrl+Q, Ctrl+W
-  QAction* actUndo;          // Ctrl+Z
-  QAction* actRedo;          // Ctrl+Shift+Z, Ctrl+Y
+  QWidget* Central;
 
  protected:
   // The system's close and Quit both ask FormCloseQuery.
@@ -72,12 +90,18 @@ class TMainWindow : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  class TDocumentPort;
+  class TCommandsLink;
+
   void CreateComponents();
   void CreateGridColumns();
   void RouteEvents();
-  // The window's keys, each a QAction named in the tooltip of its button.
-  void CreateActions();
-  QAction* AddAction(const char* Name, const QList<QKeySequence>& Keys);
+  // The menu bar, an action for each command of the table; the buttons' tooltips name their
+  // keys.
+  void CreateMenus();
+  void CreateStatusBar();
+  // The file's name in the tooltips of the buttons that act on it.
+  void NameFileInToolTips(const std::string& FileName);
   void CentreOnScreen();
 
   // The dialogs and the adapters that the editor reaches them and the widgets through; they
@@ -91,7 +115,10 @@ class TMainWindow : public QWidget {
   std::unique_ptr<TFileDialogPort<TSaveDialog>> FSavePort;
   std::unique_ptr<TColorDialogPort> FColorPort;
   std::unique_ptr<TWindowTitle> FTitlePort;
+  std::unique_ptr<TDocumentPort> FDocumentPort;
   std::unique_ptr<TGridSelection> FGridPort;
+  std::unique_ptr<TStatusBarSections> FStatusPort;
+  std::unique_ptr<TCommandsLink> FCommandsLink;
   TDesktopServices FDesktopServices;
   std::unique_ptr<TForm1> FForm;
 };

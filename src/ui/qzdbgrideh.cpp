@@ -1,6 +1,7 @@
 #include "ui/qzdbgrideh.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -152,6 +153,7 @@ void TqzDBGridEh::SetColumns(std::vector<TColumnEh> Columns) {
   const std::vector<TColumnEh>& C = FModel->Columns();
   for (int I = 0; I < static_cast<int>(C.size()); ++I)
     setColumnWidth(I, C[static_cast<size_t>(I)].Width);
+  ApplyStretch();
   // The rows are as high as the tallest column font needs.
   int Height = fontMetrics().height();
   for (const TColumnEh& Column : C)
@@ -186,6 +188,7 @@ void TqzDBGridEh::SetTitleFont(const TDialogFont& Font) {
 }
 
 void TqzDBGridEh::SetColor(TColor Color) {
+  FModel->SetColor(Color);
   QPalette P = palette();
   P.setColor(QPalette::Base, ToQColor(Color));
   P.setColor(QPalette::Window, ToQColor(Color));
@@ -279,19 +282,48 @@ bool TqzDBGridEh::CellTextCut(const QModelIndex& Index) const {
   return Metrics.horizontalAdvance(Shown) > Room;
 }
 
+QString TqzDBGridEh::CellToolTip(const QModelIndex& Index) const {
+  // Rich text, so that the tooltip wraps its lines at its own width (plain text it would show
+  // on one line, a long message running off the screen); the spaces and line breaks stay as
+  // they are.
+  return QStringLiteral("<p style='white-space:pre-wrap'>") +
+         FModel->data(Index, Qt::ToolTipRole).toString().toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 bool TqzDBGridEh::viewportEvent(QEvent* Event) {
   if (Event->type() != QEvent::ToolTip) return QTableView::viewportEvent(Event);
   auto* Help = static_cast<QHelpEvent*>(Event);
   const QModelIndex Index = indexAt(Help->pos());
   if (Index.isValid() && CellTextCut(Index))
-    // As plain text, whatever it holds: a message with markup in it is shown as typed.
-    QToolTip::showText(Help->globalPos(),
-                       Qt::convertFromPlainText(FModel->data(Index, Qt::ToolTipRole).toString(),
-                                                Qt::WhiteSpacePre),
-                       viewport(), visualRect(Index));
+    QToolTip::showText(Help->globalPos(), CellToolTip(Index), viewport(), visualRect(Index));
   else
     QToolTip::hideText();
   return true;
+}
+
+void TqzDBGridEh::CopyCurrentCell() {
+  const QModelIndex Index = currentIndex();
+  if (!Index.isValid()) return;
+  // The edit text is the field's real text; the display text stands marks in for line breaks.
+  QApplication::clipboard()->setText(FModel->data(Index, Qt::EditRole).toString());
+}
+
+void TqzDBGridEh::SetStretchColumn(int Column, int ForGridWidth) {
+  FStretchColumn = Column;
+  FStretchFor = ForGridWidth;
+  ApplyStretch();
+}
+
+void TqzDBGridEh::ApplyStretch() {
+  const std::vector<TColumnEh>& C = FModel->Columns();
+  if (FStretchColumn < 0 || FStretchColumn >= static_cast<int>(C.size())) return;
+  setColumnWidth(FStretchColumn,
+                 C[static_cast<size_t>(FStretchColumn)].Width + std::max(0, width() - FStretchFor));
+}
+
+void TqzDBGridEh::resizeEvent(QResizeEvent* Event) {
+  QTableView::resizeEvent(Event);
+  ApplyStretch();
 }
 
 void TqzDBGridEh::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
@@ -420,6 +452,11 @@ void TqzDBGridEh::keyPressEvent(QKeyEvent* Event) {
       Event->accept();
       return;
     }
+  }
+  if (Event->matches(QKeySequence::Copy)) {
+    CopyCurrentCell();
+    Event->accept();
+    return;
   }
   if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::ControlModifier &&
       ShowsEditButton(Current.column())) {

@@ -78,6 +78,17 @@ class TqzDBGridEh : public QTableView {
 
   // Whether the cell at Index shows less than its whole text.
   bool CellTextCut(const QModelIndex& Index) const;
+  // The tooltip of a cell that cannot show its whole text: that text, as typed (markup in it
+  // is no markup), wrapped at the tooltip's own width rather than running off the screen.
+  QString CellToolTip(const QModelIndex& Index) const;
+
+  // Puts the current cell's real text on the clipboard: line breaks as they are, not the
+  // marks the cell shows in their place (Ctrl+C does it too).
+  void CopyCurrentCell();
+
+  // Column takes the width the grid has beyond ForGridWidth on top of its own width (its
+  // width while the grid is no wider); -1 for none. Applies at once and at every resize.
+  void SetStretchColumn(int Column, int ForGridWidth);
 
   // The text editor open in a cell, nullptr when none is.
   QLineEdit* OpenLineEditor() const;
@@ -97,6 +108,7 @@ class TqzDBGridEh : public QTableView {
   bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
   void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   // A cell's tooltip shows only when the cell cannot show its whole text: a text cut at the
   // cell's edge or one with a line break.
   bool viewportEvent(QEvent* Event) override;
@@ -116,12 +128,15 @@ class TqzDBGridEh : public QTableView {
   template <class F>
   bool Attempt(F Operation);
   void CommitOpenEditor();
+  void ApplyStretch();
 
   TqzDBGridEhModel* FModel;
   TqzDBGridEhDelegate* FDelegate;
   TGridOptions FOptions = 0;
   // Set while the view's current cell is moved to the cursor, which is no user's move.
   bool FFollowing = false;
+  int FStretchColumn = -1;
+  int FStretchFor = 0;
 };
 
 }  // namespace vellum

@@ -169,11 +169,23 @@ std::string TqzDBGridEhModel::CellText(int Row, int Column, bool DisplayText) co
   return VarIsClear(Value) ? std::string() : VarToStr(Value);
 }
 
-TColor TqzDBGridEhModel::CellFontColor(int Row, int Column) const {
+TqzDBGridEhModel::TCellColors TqzDBGridEhModel::CellColors(int Row, int Column) const {
   const TColumnEh& C = FColumns[static_cast<size_t>(Column)];
-  TColor Color = C.Font.Color;
-  if (OnGetCellParams) OnGetCellParams(C, TGridRow(*Table(), RecNoOf(Row)), Color);
-  return Color;
+  TCellColors Colors{C.Font.Color, FColor};
+  if (OnGetCellParams)
+    OnGetCellParams(C, TGridRow(*Table(), RecNoOf(Row)), Colors.Font, Colors.Background);
+  return Colors;
+}
+
+void TqzDBGridEhModel::SetColor(TColor Value) {
+  FColor = Value;
+  CellParamsChanged();
+}
+
+void TqzDBGridEhModel::CellParamsChanged() {
+  if (FRowCount > 0 && !FColumns.empty())
+    emit dataChanged(index(0, 0), index(FRowCount - 1, static_cast<int>(FColumns.size()) - 1),
+                     {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 QVariant TqzDBGridEhModel::CellFont(int Column) const {
@@ -230,7 +242,14 @@ QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
       case Qt::FontRole:
         return CellFont(Column);
       case Qt::ForegroundRole: {
-        const QColor Color = ToQColor(CellFontColor(Row, Column));
+        const QColor Color = ToQColor(CellColors(Row, Column).Font);
+        return Color.isValid() ? QVariant(QBrush(Color)) : QVariant();
+      }
+      case Qt::BackgroundRole: {
+        // The grid paints its own colour; only a cell of another background is filled.
+        const TColor Background = CellColors(Row, Column).Background;
+        if (Background == FColor) return QVariant();
+        const QColor Color = ToQColor(Background);
         return Color.isValid() ? QVariant(QBrush(Color)) : QVariant();
       }
       default:

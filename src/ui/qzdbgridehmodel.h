@@ -69,9 +69,10 @@ class TGridRow {
   int FRecNo;  // 0 for the active buffer
 };
 
-// Raised before a cell is drawn: the handler may change the font colour of the cell.
-using TGetCellParamsEvent =
-    std::function<void(const TColumnEh& Column, const TGridRow& Row, TColor& FontColor)>;
+// Raised before a cell is drawn: the handler may change the font colour of the cell and its
+// background, which comes in as the grid's colour.
+using TGetCellParamsEvent = std::function<void(const TColumnEh& Column, const TGridRow& Row,
+                                               TColor& FontColor, TColor& Background)>;
 
 class TqzDBGridEhModel : public QAbstractTableModel {
   Q_OBJECT
@@ -88,6 +89,13 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   TField* ColumnField(int Column) const;
   // The table shown, nullptr when the source has none or it is not open.
   TMemTable* Table() const;
+  // The cells' background, as the grid paints it; a cell whose parameters give another
+  // background has that one (Qt::BackgroundRole).
+  TColor Color() const noexcept { return FColor; }
+  void SetColor(TColor Value);
+  // The cell-parameters handler now answers otherwise (an option it reads changed): every
+  // cell's colours are read again.
+  void CellParamsChanged();
 
   TGetCellParamsEvent OnGetCellParams;
   // Asked for a note that a cell's tooltip shows above its text (RecNo: the row's record
@@ -161,7 +169,10 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   // Role helpers; Row and Column are valid. They may throw; data() catches.
   int RecNoOf(int Row) const;
   std::string CellText(int Row, int Column, bool DisplayText) const;
-  TColor CellFontColor(int Row, int Column) const;
+  struct TCellColors {
+    TColor Font, Background;
+  };
+  TCellColors CellColors(int Row, int Column) const;
   QVariant CellFont(int Column) const;
   QString IndicatorMark(int Row) const;
   // Whether a row is counted that the table no longer has (between a change and its notice).
@@ -177,6 +188,7 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   std::vector<TColumnEh> FColumns;
   int FRowCount = 0;
   int FIndicatorRow = -1;
+  TColor FColor = clNone;
   struct TRefused {
     QPersistentModelIndex Index;
     QString Text;

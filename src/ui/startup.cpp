@@ -1,5 +1,7 @@
 #include "ui/startup.h"
 
+#include <cstdio>
+
 #include "rtl/codepage.h"
 #include "rtl/exception.h"
 #include "ui/application.h"
@@ -30,9 +32,30 @@ int RunMainWindow(const TMainWindowFactory& CreateMainWindow) {
   return ExitCode;
 }
 
+namespace {
+
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+// Qt ends the program with abort() when no platform can be started (no display): the window
+// program says so in a line and ends with its error status instead.
+void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Type != QtFatalMsg) {
+    if (PreviousMessageHandler) PreviousMessageHandler(Type, Context, Text);
+    return;
+  }
+  // Qt's own text would suggest reinstalling the program; its warnings before it have named
+  // the display already.
+  std::fprintf(stderr, "%s\n", SNoDisplay);
+  Halt(NoDisplayExitCode);
+}
+
+}  // namespace
+
 int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow) {
   UseLocaleCodePage();
+  PreviousMessageHandler = qInstallMessageHandler(StartMessageHandler);
   TApplication App(Argc, Argv);
+  qInstallMessageHandler(PreviousMessageHandler);
   TUnitsStartup Units;
   return RunMainWindow(CreateMainWindow);
 }

@@ -55,7 +55,13 @@ int RunMainWindow(const TMainWindowFactory& CreateMainWindow);
 
 // The whole life of the desktop program, for main(): the code page of the user's locale, the
 // application object, the units' start-up, RunMainWindow, then the units' shut-down and the
-// application object's end.
+// application object's end. When the application object cannot start (no display can be
+// reached), the program ends at once with NoDisplayExitCode after the line SNoDisplay on
+// stderr.
 int RunDesktop(int& Argc, char** Argv, const TMainWindowFactory& CreateMainWindow);
+inline constexpr int NoDisplayExitCode = 1;
+inline constexpr const char* SNoDisplay =
+    "vellum: no display could be reached to open the window; run it in a desktop session, "
+    "or under xvfb-run without one";
 
 }  // namespace vellum

@@ -30,6 +30,7 @@ TEST_F(MainFormTest, LoadShowsRowsInIdOrderWithTheLaterOfEqualIdsFirst) {
   EXPECT_FALSE(Reload.Visible);
   EXPECT_EQ(F.FileName(), DefaultMsgFileName);
   EXPECT_EQ(Open.InitialDir, std::filesystem::current_path().string());
+  EXPECT_EQ(Status.Rows(), "4 rows");
 
   // Equal IDs one after the other in the file: the later still comes first.
   Start({{5, "a"}, {5, "b"}, {5, "c"}, {6, "d"}});
@@ -151,14 +152,76 @@ TEST_F(MainFormTest, ColourTextAndMessageColour) {
   EXPECT_EQ(F.mtMsgColor->DisplayText(), "#112233");
   EXPECT_EQ(F.mtMsgColor->AsInteger(), 0x33 + 0x22 * 256 + 0x11 * 65536);
 
-  int32_t FontColor = 0xC0C0C0;
-  F.qzDBGridEh1GetCellParams(F.mtMsgMessage, Variant(255), FontColor);
+  constexpr int32_t Grid = 0x232323;
+  int32_t FontColor = 0xC0C0C0, Background = Grid;
+  F.qzDBGridEh1GetCellParams(F.mtMsgMessage, Variant(255), FontColor, Background);
   EXPECT_EQ(FontColor, 255);
-  F.qzDBGridEh1GetCellParams(F.mtMsgMessage, Variant::Null(), FontColor);
+  EXPECT_EQ(Background, Grid) << "red reads on the grid";
+  F.qzDBGridEh1GetCellParams(F.mtMsgMessage, Variant::Null(), FontColor, Background);
   EXPECT_EQ(FontColor, 0) << "a null colour draws black";
   FontColor = 0xC0C0C0;
-  F.qzDBGridEh1GetCellParams(F.mtMsgGroup, Variant(255), FontColor);
+  Background = Grid;
+  F.qzDBGridEh1GetCellParams(F.mtMsgGroup, Variant(0), FontColor, Background);
   EXPECT_EQ(FontColor, 0xC0C0C0) << "other columns keep their font";
+  EXPECT_EQ(Background, Grid) << "and their background";
+}
+
+// Dark message colours get a lighter background of their own while readable dark colours are
+// on (as they are at start); light ones never do, and the colour itself is never changed.
+TEST_F(MainFormTest, ReadableDarkColoursLightenTheBackgroundOfDarkMessagesOnly) {
+  TForm1& F = Start({{1, "one"}});
+  constexpr int32_t Grid = 0x232323;
+  const struct {
+    int32_t Color;
+    bool Lighter;
+  } Cases[] = {{0xFF0000, true}, {0x000080, true}, {0, true}, {0xFFFFFF, false}, {0x00FFFF, false}};
+  EXPECT_TRUE(F.ReadableDarkColours());
+  for (bool On : {true, false}) {
+    F.SetReadableDarkColours(On);
+    for (const auto& C : Cases) {
+      int32_t FontColor = 0xC0C0C0, Background = Grid;
+      F.qzDBGridEh1GetCellParams(F.mtMsgMessage, Variant(C.Color), FontColor, Background);
+      EXPECT_EQ(FontColor, C.Color);
+      EXPECT_EQ(Background != Grid, On && C.Lighter) << std::hex << C.Color << " on " << On;
+    }
+  }
+}
+
+// The open dialog of an import starts in the folder of the message file, wherever the program
+// was started from; it follows the file when an update saves under another name.
+TEST_F(MainFormTest, TheImportDialogStartsInTheMessageFilesFolder) {
+  std::filesystem::create_directories("mods/ru");
+  WriteMsgFileNamed("mods/ru/dec-systemmsg-ru.dat", {{1, "one"}});
+  Start({{1, "one"}});
+  const std::string Here = std::filesystem::current_path().string();
+  EXPECT_EQ(Open.InitialDir, Here) << "the default file is in the current folder";
+  Form->LoadFile("mods/ru/dec-systemmsg-ru.dat");
+  EXPECT_EQ(Open.InitialDir, Here + "/mods/ru");
+  Form->LoadFile(Here + "/mods/ru/dec-systemmsg-ru.dat");
+  EXPECT_EQ(Open.InitialDir, Here + "/mods/ru");
+  WriteMsgFileNamed("/tmp/vellum-initial-dir-test.dat", {{1, "one"}});
+  Form->LoadFile("/tmp/vellum-initial-dir-test.dat");
+  EXPECT_EQ(Open.InitialDir, "/tmp");
+  std::filesystem::remove("/tmp/vellum-initial-dir-test.dat");
+}
+
+// A folder given as the message file is named as one, as a pipe or a device is; it is not
+// taken for a missing file.
+TEST_F(MainFormTest, AFolderGivenAsTheFileIsSaidToBeAFolder) {
+  Start({{1, "one"}});
+  std::filesystem::create_directory("mods");
+  try {
+    Form->LoadFile("mods");
+    ADD_FAILURE() << "a folder loaded";
+  } catch (const EAbort&) {
+    ADD_FAILURE() << "a folder was taken for a missing file";
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.what()).find("It is a folder"), std::string::npos) << E.what();
+    EXPECT_NE(std::string(E.what()).find("mods"), std::string::npos) << E.what();
+  }
+  EXPECT_EQ(App.HaltCount, 0);
+  EXPECT_TRUE(Form->mtMsg.Active());
+  EXPECT_TRUE(TakeDialogs().empty()) << "no \"Can not find\"";
 }
 
 TEST_F(MainFormTest, APickedColourIsSetButNotPostedUntilTheRowIsLeft) {

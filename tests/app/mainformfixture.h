@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,23 @@ class TFakeWindow : public TDocumentWindow {
   }
 };
 
+// The status bar: the text each section was last given.
+class TFakeStatusBar : public TStatusBar {
+ public:
+  std::map<TStatusSection, std::string> Texts;
+  void SetStatusText(TStatusSection Section, const std::string& Text) override {
+    Texts[Section] = Text;
+  }
+  std::string Message() const { return Text(TStatusSection::ssMessage); }
+  std::string Rows() const { return Text(TStatusSection::ssRows); }
+
+ private:
+  std::string Text(TStatusSection Section) const {
+    auto It = Texts.find(Section);
+    return It == Texts.end() ? std::string() : It->second;
+  }
+};
+
 // One record of a test file: the values the editor edits, with everything else fixed.
 struct TTestRecord {
   int32_t ID;
@@ -163,6 +181,7 @@ class MainFormTest : public ::testing::Test {
     Components.Application = &App;
     Components.Window = &Window;
     Components.qzDBGridEh1 = &Grid;
+    Components.StatusBar = &Status;
     Form.reset();
     Form = std::make_unique<TForm1>(Components, *FileStore);
     Form->FormCreate();
@@ -196,6 +215,7 @@ class MainFormTest : public ::testing::Test {
   TFakeApplication App;
   TFakeWindow Window;
   TFakeGrid Grid;
+  TFakeStatusBar Status;
   TFileStore Store;
   TFileStore* FileStore = &Store;  // the file layer the form is created with
   TForm1Components Components;

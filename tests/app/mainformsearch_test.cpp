@@ -23,8 +23,11 @@ TEST_F(MainFormSearchTest, FindsTheNextMatchWrappingAroundAndSaysWhenThereIsNoOt
   Start({{1, "attack now"}, {2, "wait"}, {3, "no attack"}, {4, "Attack!"}});
   Form->mtMsg.SetRecNo(2);
   EXPECT_EQ(PressEnter("attack"), 3);
+  EXPECT_EQ(Status.Message(), "");
   EXPECT_EQ(PressEnter("attack"), 1) << "wraps past the last row; 'Attack!' differs in case";
+  EXPECT_EQ(Status.Message(), SearchWrappedToFirst) << "the status bar says it wrapped";
   EXPECT_EQ(PressEnter("attack"), 3);
+  EXPECT_EQ(Status.Message(), "") << "the next search clears it";
   EXPECT_TRUE(App.Messages.empty());
   EXPECT_TRUE(TakeDialogs().empty());
 
@@ -45,8 +48,11 @@ TEST_F(MainFormSearchTest, SearchPreviousFindsTheMatchBeforeWrappingAround) {
   };
   Form->mtMsg.SetRecNo(2);
   EXPECT_EQ(Previous("attack"), 1);
+  EXPECT_EQ(Status.Message(), "");
   EXPECT_EQ(Previous("attack"), 3) << "wraps past the first row; 'Attack!' differs in case";
+  EXPECT_EQ(Status.Message(), SearchWrappedToLast);
   EXPECT_EQ(Previous("attack"), 1);
+  EXPECT_EQ(Status.Message(), "");
   EXPECT_TRUE(App.Messages.empty());
   EXPECT_TRUE(TakeDialogs().empty());
   Form->mtMsg.SetRecNo(5);

@@ -190,7 +190,7 @@ TEST_F(MainFormUndoTest, AnImportIsOneStepEvenWhenItFailsPartWay) {
   EXPECT_FALSE(Form->Modified());
 }
 
-// With a changed row in edit, Undo drops that change and nothing else; Redo posts it first.
+// With a changed row in edit, Undo drops that change and nothing else.
 TEST_F(MainFormUndoTest, APendingChangeIsTheFirstThingUndone) {
   Start({{1, "one"}, {2, "two"}});
   Post(1, "ONE", 1, White);
@@ -204,14 +204,95 @@ TEST_F(MainFormUndoTest, APendingChangeIsTheFirstThingUndone) {
   Form->Undo();
   EXPECT_EQ(Values(1).Message, "one");
 
+  EXPECT_EQ(Status.Message(), "Undone: edit of ID 1");
+}
+
+// Redo with a changed row in edit redoes the step and leaves the row in edit with its changes:
+// posting it first would have made it the newest step and dropped the steps to redo.
+TEST_F(MainFormUndoTest, RedoKeepsAChangedRowInEditAndItsRedoSteps) {
+  Start({{1, "one"}, {2, "two"}, {3, "three"}});
+  Post(1, "ONE", 1, White);
+  Post(3, "THREE", 1, White);
+  Form->Undo();
+  Form->Undo();
+  ASSERT_EQ(Form->RedoCaption(), "Redo edit of ID 1");
   GoTo(2);
   Form->mtMsg.Edit();
   Form->mtMsgMessage->SetAsString("pending");
   Form->Redo();
-  EXPECT_EQ(Values(2).Message, "pending");
-  EXPECT_FALSE(Form->CanRedo()) << "the posted row dropped the redo step";
+  EXPECT_EQ(Values(1).Message, "ONE") << "redone";
+  EXPECT_EQ(Form->mtMsg.State(), dsEdit);
+  EXPECT_EQ(CurrentId(), 2) << "the cursor stays on the row in edit";
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "pending");
+  EXPECT_EQ(Values(2).Message, "two") << "not posted";
+  EXPECT_TRUE(Form->CanRedo()) << "the later step is still there";
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(Status.Message(), "Redone: edit of ID 1; the row in edit keeps its changes");
+
+  // The row in edit may be the step's own row: its changes go over the redone values, and the
+  // values it did not change take the redone ones.
+  Form->mtMsg.Cancel();
+  GoTo(3);
+  Form->mtMsg.Edit();
+  Form->mtMsgColor->SetAsInteger(0x123456);
+  Form->Redo();
+  EXPECT_EQ(Form->mtMsg.State(), dsEdit);
+  EXPECT_EQ(Form->mtMsgMessage->AsString(), "THREE");
+  EXPECT_EQ(Form->mtMsgColor->AsInteger(), 0x123456);
+  EXPECT_FALSE(Form->CanRedo());
+  Form->mtMsg.Post();
+  EXPECT_EQ(Values(3), (TRowValues{"THREE", 1, 0x123456}));
   Form->Undo();
-  EXPECT_EQ(Values(2).Message, "two");
+  EXPECT_EQ(Values(3), (TRowValues{"THREE", 1, White}));
+  Form->Undo();
+  EXPECT_EQ(Values(3).Message, "three");
+
+  // With nothing to redo, a changed row is posted as before.
+  GoTo(2);
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("posted");
+  Form->Undo();  // drops the change
+  Form->mtMsg.Edit();
+  Form->mtMsgMessage->SetAsString("posted");
+  Form->Redo();
+  EXPECT_EQ(Form->mtMsg.State(), dsEdit) << "a redo step was there (ID 3)";
+}
+
+// The Edit menu's Undo and Redo are enabled only where they would do something, and name what
+// they would undo or redo: a posted edit by its row's ID, an import by the rows it changed, a
+// changed row in edit as an edit of its ID. A save keeps the history.
+TEST_F(MainFormUndoTest, UndoAndRedoNameTheirStepAndAreEnabledOnlyWithOne) {
+  Start({{1005, "one"}, {1006, "two"}, {1007, "three"}});
+  auto State = [this] {
+    return std::string(Form->UndoEnabled() ? "+" : "-") + Form->UndoCaption() + " / " +
+           (Form->RedoEnabled() ? "+" : "-") + Form->RedoCaption();
+  };
+  EXPECT_EQ(State(), "-Undo / -Redo");
+  GoTo(1005);
+  Form->mtMsg.Edit();
+  EXPECT_EQ(State(), "-Undo / -Redo") << "an edit that changed nothing yet";
+  Form->mtMsgMessage->SetAsString("ONE");
+  EXPECT_EQ(State(), "+Undo edit of ID 1005 / -Redo");
+  Form->mtMsg.Post();
+  EXPECT_EQ(State(), "+Undo edit of ID 1005 / -Redo");
+
+  Import({"1006\t\tTWO\t\tFF\tFF\tFF", "1007\t\tTHREE\t\tFF\tFF\tFF", "1005\t\tONE\t\tFF\tFF\tFF"});
+  EXPECT_EQ(State(), "+Undo import of 2 rows / -Redo");
+  Save.Answers = {std::string(DefaultMsgFileName)};
+  Port.Answers = {AnswerYes};  // the success message
+  Form->btnUpdateClick();
+  EXPECT_EQ(State(), "+Undo import of 2 rows / -Redo") << "a save keeps the history";
+  Form->Undo();
+  EXPECT_EQ(State(), "+Undo edit of ID 1005 / +Redo import of 2 rows");
+  EXPECT_EQ(Status.Message(), "Undone: import of 2 rows");
+  Form->Undo();
+  EXPECT_EQ(State(), "-Undo / +Redo edit of ID 1005");
+  Form->Redo();
+  EXPECT_EQ(State(), "+Undo edit of ID 1005 / +Redo import of 2 rows");
+  EXPECT_EQ(Status.Message(), "Redone: edit of ID 1005");
+
+  Import({"1006\t\tNEW\t\tFF\tFF\tFF"});
+  EXPECT_EQ(State(), "+Undo import of 1 row / -Redo");
 }
 
 }  // namespace

@@ -58,5 +58,31 @@ TEST(UndoHistoryTest, ANewStepDropsTheRedoStepsAndASavedPointAmongThem) {
   EXPECT_TRUE(H.AtSavedPoint());
 }
 
+// Each step keeps its description, which names the step Undo or Redo would take next and goes
+// with the step when a new one drops it.
+TEST(UndoHistoryTest, TheDescriptionsFollowTheSteps) {
+  TUndoHistory H;
+  EXPECT_EQ(H.UndoDescription(), "");
+  EXPECT_EQ(H.RedoDescription(), "");
+  H.Add(StepOf(1, "a", "b"), "edit of ID 1");
+  H.Add({}, "nothing");
+  H.Add(StepOf(2, "c", "d"), "import of 2 rows");
+  EXPECT_EQ(H.UndoDescription(), "import of 2 rows");
+  EXPECT_EQ(H.RedoDescription(), "");
+  H.Undo();
+  EXPECT_EQ(H.UndoDescription(), "edit of ID 1");
+  EXPECT_EQ(H.RedoDescription(), "import of 2 rows");
+  H.Undo();
+  EXPECT_EQ(H.UndoDescription(), "");
+  EXPECT_EQ(H.RedoDescription(), "edit of ID 1");
+  H.Add(StepOf(3, "e", "f"), "edit of ID 3");
+  EXPECT_EQ(H.UndoDescription(), "edit of ID 3");
+  EXPECT_EQ(H.RedoDescription(), "") << "the dropped steps' descriptions went with them";
+  H.Undo();
+  EXPECT_EQ(H.RedoDescription(), "edit of ID 3");
+  H.Clear();
+  EXPECT_EQ(H.RedoDescription(), "");
+}
+
 }  // namespace
 }  // namespace vellum

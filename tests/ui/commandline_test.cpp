@@ -1,4 +1,5 @@
 #include "ui/commandline.h"
+#include "ui/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,15 @@ TEST_F(ProgramWithoutDisplayTest, HelpAndVersionPrintAndSucceed) {
   const test::TRunResult Version = Run("--version");
   EXPECT_EQ(Version.Status, 0) << Version.Err;
   EXPECT_EQ(Version.Out.rfind("vellum ", 0), 0u) << Version.Out;
+}
+
+// Qt would abort (status 134) when it finds no display; the program says what is missing and
+// ends with the error status that --help lists.
+TEST_F(ProgramWithoutDisplayTest, AFileWithoutADisplayIsAClearErrorWithStatus1) {
+  const test::TRunResult Result = Run(Dir.File("dec-systemmsg-e.dat"));
+  EXPECT_EQ(Result.Status, NoDisplayExitCode) << Result.Err;
+  EXPECT_NE(Result.Err.find(SNoDisplay), std::string::npos) << Result.Err;
+  EXPECT_NE(Run("--help").Out.find("no\ndisplay can be reached"), std::string::npos);
 }
 
 TEST_F(ProgramWithoutDisplayTest, AnUnknownOptionIsAUsageErrorNamingIt) {

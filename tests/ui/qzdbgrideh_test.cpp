@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
@@ -166,21 +167,29 @@ TEST_F(GridTest, TheRowBeingEditedShowsItsPendingValues) {
 
 TEST_F(GridTest, TheCellParametersEventColoursCellsFromTheirRow) {
   Fill(3);
-  Grid->Model().OnGetCellParams = [](const TColumnEh& Column, const TGridRow& Row,
-                                     TColor& FontColor) {
-    if (Column.FieldName == "Name") FontColor = VarToInt(Row.FieldValue("Color")) * 0x10;
+  Grid->SetColor(0x232323);
+  TColor Given = clNone;
+  Grid->Model().OnGetCellParams = [&Given](const TColumnEh& Column, const TGridRow& Row,
+                                           TColor& FontColor, TColor& Background) {
+    Given = Background;
+    if (Column.FieldName != "Name") return;
+    FontColor = VarToInt(Row.FieldValue("Color")) * 0x10;
+    if (VarToInt(Row.FieldValue("Color")) == 2) Background = 0xE0E0E0;
   };
-  const auto Foreground = [&](int Row, int Column) {
-    return Grid->Model()
-        .data(Grid->Model().index(Row, Column), Qt::ForegroundRole)
-        .value<QBrush>()
-        .color();
+  const auto Brush = [&](int Row, int Column, int Role) {
+    return Grid->Model().data(Grid->Model().index(Row, Column), Role).value<QBrush>();
   };
-  EXPECT_EQ(Foreground(2, 1), QColor(0x30, 0, 0));
+  EXPECT_EQ(Brush(2, 1, Qt::ForegroundRole).color(), QColor(0x30, 0, 0));
+  EXPECT_EQ(Given, 0x232323) << "the background comes in as the grid's colour";
+  // Only a cell given a background of its own has one; the others show the grid's.
+  EXPECT_EQ(Brush(1, 1, Qt::BackgroundRole).color(), QColor(0xE0, 0xE0, 0xE0));
+  EXPECT_EQ(Brush(2, 1, Qt::BackgroundRole).style(), Qt::NoBrush);
+  EXPECT_EQ(Brush(1, 0, Qt::BackgroundRole).style(), Qt::NoBrush);
   // Columns the handler leaves keep their font's colour (silver); a column without a font
   // colour of its own takes the window text colour.
   Grid->Model().OnGetCellParams = nullptr;
-  EXPECT_EQ(Foreground(2, 1), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(Brush(2, 1, Qt::ForegroundRole).color(), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(Brush(1, 1, Qt::BackgroundRole).style(), Qt::NoBrush);
 }
 
 TEST_F(GridTest, TypingPutsTheTableInEditAndLeavingTheRowPostsIt) {
@@ -260,6 +269,26 @@ TEST_F(GridTest, ATooltipShowsTheWholeTextOfACellThatCannotShowIt) {
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;WWWWWWWWWWWWW&lt;/b&gt;"))
       << QToolTip::text().toStdString();
+}
+
+// Ctrl+C copies a cell's real text: a line break as it is, not the mark the cell shows for it,
+// which pasting the text back would refuse; a row in edit gives its typed text.
+TEST_F(GridTest, CtrlCCopiesTheCellsRealText) {
+  Fill(5);
+  Table.SetRecNo(3);
+  Table.Edit();
+  Name->SetAsString("first\nsecond");
+  Table.Post();
+  ShowGrid();
+  ClickCell(2, 1);
+  ASSERT_NE(Cell(2, 1), "first\nsecond");
+  QApplication::clipboard()->clear();
+  QTest::keyClick(Grid.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "first\nsecond");
+  Table.Edit();
+  Name->SetAsString("typed\nin");
+  QTest::keyClick(Grid.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "typed\nin");
 }
 
 TEST_F(GridTest, EscapeCancelsTheEdit) {

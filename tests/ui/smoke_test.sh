@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of the real editor: starts vellum under a virtual X display on a demo message file
 # given as its argument, from a folder that holds no dec-systemmsg-e.dat, as a file manager
-# starts it; waits for its window, takes a screenshot and checks that it is not blank, then
-# closes the program through its Quit button and quit question, driven from outside with
-# xdotool as a user would. The program is given the file and nothing else: no variable.
+# starts it; waits for its window, takes a screenshot and checks that it is not blank, opens
+# each menu of the menu bar by its access key and sees its popup show, then closes the program
+# through its Quit button and quit question, driven from outside with xdotool as a user would. The program is given the file and nothing else: no variable.
 #   smoke_test.sh VELLUM VELLUM_CLI SCREENSHOT
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
@@ -51,9 +51,31 @@ spread=$(convert "$screenshot" -format '%[fx:int(1000*standard_deviation)]' info
 echo "screenshot: $screenshot, $colours colours, spread $spread"
 [ "$colours" -gt 16 ] && [ "$spread" -gt 20 ] || fail "the screenshot is blank"
 
-# The Quit button: at 764, 8 on the panel, the panel along the bottom of the 853 x 611 client.
+# Each menu by its access key: a popup window of the program shows, and Escape closes it.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+popups() {
+  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" | wc -l
+}
+for key in f e v h; do
+  xdotool key --window "$window" "alt+$key"
+  shown=0
+  for _ in $(seq 50); do
+    [ "$(popups)" -gt 0 ] && { shown=1; break; }
+    sleep 0.1
+  done
+  [ "$shown" -eq 1 ] || fail "the menu of Alt+${key^^} did not open"
+  xdotool key Escape
+  for _ in $(seq 50); do
+    [ "$(popups)" -eq 0 ] && break
+    sleep 0.1
+  done
+done
+echo "each menu opened"
+
+# The Quit button: at 764, 8 on the panel, the panel along the bottom of the 853-wide client,
+# above the status bar of 22 pixels.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((764 + 40)) $((HEIGHT - 41 + 20)) click 1
+xdotool mousemove --window "$window" $((764 + 40)) $((HEIGHT - 22 - 41 + 20)) click 1
 question=$(find_window "^Подтвердите$") || true
 [ -n "$question" ] || fail "Quit asked no question"
 # "Да" is the default button: Enter answers it.

@@ -1,0 +1,204 @@
+#include "ui/commands.h"
+
+#include <string_view>
+
+#include "ui/mainwindow.h"
+
+namespace vellum {
+
+namespace {
+
+TForm1& Form(TMainWindow& W) {
+  return W.Form();
+}
+
+// A row in edit, whose changes Update and Revert deal with before anything else.
+bool RowInEdit(TMainWindow& W) {
+  const TDataSetState State = Form(W).mtMsg.State();
+  return State == dsEdit || State == dsInsert;
+}
+
+constexpr TCommand CommandTable[] = {
+    // ------------------------------------------------------------------ File
+    {.Name = "actImport",
+     .Menu = TMenu::mnFile,
+     .Text = "&Import\u2026",
+     .Keys = {},
+     .Help = "import texts and colours from a message export",
+     .Execute = [](TMainWindow& W) { Form(W).btnImportClick(); }},
+    {.Name = "actUpdate",
+     .Menu = TMenu::mnFile,
+     .Text = "&Update\u2026",
+     .Keys = {"Ctrl+S"},
+     .Help = "save to a file you choose, keeping the previous as .bak",
+     .Execute = [](TMainWindow& W) { Form(W).actUpdateExecute(); },
+     .Enabled = [](TMainWindow& W) { return Form(W).Modified() || RowInEdit(W); }},
+    {.Name = "actRevert",
+     .Menu = TMenu::mnFile,
+     .Text = "&Revert",
+     .Keys = {},
+     .Help = "discard the changes and read the file again",
+     .Execute = [](TMainWindow& W) { Form(W).BtnReloadClick(); },
+     .Enabled =
+         [](TMainWindow& W) {
+           return Form(W).Modified() || !Form(W).LoadComplete() || RowInEdit(W);
+         }},
+    {.Name = "actQuit",
+     .Menu = TMenu::mnFile,
+     .Text = "&Quit",
+     .Keys = {"Ctrl+Q", "Ctrl+W"},
+     .Help = "close the window (asks first)",
+     .Execute = [](TMainWindow& W) { W.close(); },
+     .SeparatorBefore = true},
+    // ------------------------------------------------------------------ Edit
+    {.Name = "actUndo",
+     .Menu = TMenu::mnEdit,
+     .Text = "&Undo",
+     .Keys = {"Ctrl+Z"},
+     .Help = "undo the last row change or import (a row in edit: its changes)",
+     .Execute = [](TMainWindow& W) { Form(W).Undo(); },
+     .Enabled = [](TMainWindow& W) { return Form(W).UndoEnabled(); },
+     .Caption = [](TMainWindow& W) { return Form(W).UndoCaption(); }},
+    {.Name = "actRedo",
+     .Menu = TMenu::mnEdit,
+     .Text = "&Redo",
+     .Keys = {"Ctrl+Shift+Z", "Ctrl+Y"},
+     .Help = "redo what was undone",
+     .Execute = [](TMainWindow& W) { Form(W).Redo(); },
+     .Enabled = [](TMainWindow& W) { return Form(W).RedoEnabled(); },
+     .Caption = [](TMainWindow& W) { return Form(W).RedoCaption(); }},
+    {.Name = "actCopy",
+     .Menu = TMenu::mnEdit,
+     .Text = "&Copy",
+     .Keys = {"Ctrl+C"},
+     .Help = "copy the text of the current cell",
+     .Execute = [](TMainWindow& W) { W.CopyCell(); },
+     .SeparatorBefore = true},
+    {.Name = "actFind",
+     .Menu = TMenu::mnEdit,
+     .Text = "&Find",
+     .Keys = {"Ctrl+F"},
+     .Help = "to the search box, its text selected",
+     .Execute = [](TMainWindow& W) { W.FocusSearch(); },
+     .SeparatorBefore = true},
+    {.Name = "actFindNext",
+     .Menu = TMenu::mnEdit,
+     .Text = "Find &Next",
+     .Keys = {"F3"},
+     .Help = "next row whose message holds the search text, wrapping around",
+     .Execute = [](TMainWindow& W) { Form(W).SearchNext(); }},
+    {.Name = "actFindPrevious",
+     .Menu = TMenu::mnEdit,
+     .Text = "Find &Previous",
+     .Keys = {"Shift+F3"},
+     .Help = "the same backwards",
+     .Execute = [](TMainWindow& W) { Form(W).SearchPrevious(); }},
+    // ------------------------------------------------------------------ View
+    {.Name = "actReadableDarkColours",
+     .Menu = TMenu::mnView,
+     .Text = "&Readable dark colours",
+     .Keys = {},
+     .Help = "a lighter background behind messages too dark to read on the grid",
+     .Execute = [](TMainWindow& W) { W.SetReadableDarkColours(!Form(W).ReadableDarkColours()); },
+     .Checked = [](TMainWindow& W) { return Form(W).ReadableDarkColours(); }},
+    // ------------------------------------------------------------------ Help
+    {.Name = "actKeys",
+     .Menu = TMenu::mnHelp,
+     .Text = "&Keys",
+     .Keys = {"F1"},
+     .Help = "list the keys",
+     .Execute = [](TMainWindow& W) { W.ShowKeys(); }},
+    {.Name = "actAbout",
+     .Menu = TMenu::mnHelp,
+     .Text = "&About Vellum",
+     .Keys = {},
+     .Help = "the version and the code page of the message texts",
+     .Execute = [](TMainWindow& W) { W.ShowAbout(); }},
+};
+
+constexpr TContextKey ContextKeyTable[] = {
+    {"Enter", "in the search box", "find next, as F3"},
+    {"Escape", "in the grid", "cancel the changes of the row in edit"},
+    {"Ctrl+Enter", "in the Color column", "open the colour dialog"},
+    {"Tab, Shift+Tab", "", "through the grid, the buttons and the search box"},
+    {"Space", "on a button", "press it"},
+};
+
+// Appends Text to Out after Indent columns, its words wrapped at Width with the same indent.
+void AppendWrapped(std::string& Out, std::string_view Text, size_t Indent, size_t Width) {
+  size_t Column = Indent;
+  bool First = true;
+  while (!Text.empty()) {
+    const size_t End = Text.find(' ');
+    const std::string_view Word = Text.substr(0, End);
+    Text = End == std::string_view::npos ? std::string_view() : Text.substr(End + 1);
+    if (!First && Column + 1 + Word.size() > Width) {
+      Out += '\n' + std::string(Indent, ' ');
+      Column = Indent;
+      First = true;
+    }
+    if (!First) {
+      Out += ' ';
+      ++Column;
+    }
+    Out += Word;
+    Column += Word.size();
+    First = false;
+  }
+  Out += '\n';
+}
+
+void AppendKeyLine(std::string& Out, const std::string& Keys, const std::string& Text) {
+  constexpr size_t KeyColumn = 2, TextColumn = 24, Width = 79;
+  std::string Line(KeyColumn, ' ');
+  Line += Keys;
+  if (Line.size() + 1 < TextColumn)
+    Line.resize(TextColumn, ' ');
+  else
+    Line += '\n' + std::string(TextColumn, ' ');
+  Out += Line;
+  AppendWrapped(Out, Text, TextColumn, Width);
+}
+
+}  // namespace
+
+const std::span<const TCommand> Commands(CommandTable);
+const std::span<const TContextKey> ContextKeys(ContextKeyTable);
+
+std::string PlainMenuText(const char* Text) {
+  std::string Plain;
+  for (const char* P = Text; *P; ++P) {
+    if (*P == '&' && P[1] != '\0') ++P;
+    Plain += *P;
+  }
+  // The ellipsis says a dialog follows; the lists name the command alone.
+  const std::string Ellipsis = "\u2026";
+  if (Plain.ends_with(Ellipsis)) Plain.resize(Plain.size() - Ellipsis.size());
+  return Plain;
+}
+
+std::string KeysText(const TCommand& Command) {
+  std::string Text;
+  for (const char* Key : Command.Keys) {
+    if (!Key) continue;
+    if (!Text.empty()) Text += ", ";
+    Text += Key;
+  }
+  return Text;
+}
+
+std::string KeyListText() {
+  std::string Out;
+  for (const TCommand& C : Commands) {
+    const std::string Keys = KeysText(C);
+    if (Keys.empty()) continue;
+    AppendKeyLine(Out, Keys,
+                  PlainMenuText(MenuTitles[static_cast<size_t>(C.Menu)]) + " > " +
+                      PlainMenuText(C.Text) + ": " + C.Help);
+  }
+  for (const TContextKey& K : ContextKeys)
+    AppendKeyLine(Out, K.Keys, *K.Where ? std::string(K.Where) + ": " + K.Help : K.Help);
+  return Out;
+}
+
+}  // namespace vellum
