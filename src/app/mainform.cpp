@@ -125,6 +125,7 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   FRecordsDeclared = Count;
   FLoadComplete = !Fault;
   FillTable(S, std::move(Kept), MessageAt, Groups);
+  JournalLoaded(S, Kind);
   if (Fault) std::rethrow_exception(Fault);
 }
 
@@ -303,14 +304,18 @@ void TForm1::Undo() {
   }
   mtMsg.CheckBrowseMode();
   if (!FHistory.CanUndo()) return;
-  ApplyStep(FHistory.Undo(), true);
+  const TUndoStep& Step = FHistory.Undo();
+  ApplyStep(Step, true);
+  JournalStep(TJournalStepKind::jkUndo, Step, true);
   SetModified(!FHistory.AtSavedPoint());
 }
 
 void TForm1::Redo() {
   mtMsg.CheckBrowseMode();
   if (!FHistory.CanRedo()) return;
-  ApplyStep(FHistory.Redo(), false);
+  const TUndoStep& Step = FHistory.Redo();
+  ApplyStep(Step, false);
+  JournalStep(TJournalStepKind::jkRedo, Step);
   SetModified(!FHistory.AtSavedPoint());
 }
 
@@ -354,7 +359,10 @@ void TForm1::mtMsgAfterPost(TDataSet&) {
     if (RecNo <= 0 || mtMsg.GetRecordId(RecNo) != Change.RecordId)
       RecNo = mtMsg.RecNoOfRecordId(Change.RecordId);
     if (RecNo > 0) Change.After = StoredValues(RecNo);
-    if (Change.After != Change.Before) FHistory.Add({std::move(Change)});
+    if (Change.After != Change.Before) {
+      JournalStep(TJournalStepKind::jkPost, {Change});
+      FHistory.Add({std::move(Change)});
+    }
   }
   SetModified(true);
 }
@@ -398,11 +406,13 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     // The user has just agreed to quit: ask again only for what else would be lost.
     if (HasUnsavedChanges())
       CanClose = Confirm("There is unsaved changes. Really quit?", SCaptionConfirm);
-    return;
+  } else {
+    CanClose =
+        Confirm(HasUnsavedChanges() ? "There is unsaved changes. Really quit?" : "Really quit?",
+                SCaptionConfirm);
   }
-  CanClose =
-      Confirm(HasUnsavedChanges() ? "There is unsaved changes. Really quit?" : "Really quit?",
-              SCaptionConfirm);
+  // What the user agreed to lose needs no recovery.
+  if (CanClose && FJournal) FJournal->Remove();
 }
 
 void TForm1::edtSearchKeyDown(int& Key) {

@@ -165,6 +165,7 @@ class MainFormTest : public ::testing::Test {
     Components.qzDBGridEh1 = &Grid;
     Form.reset();
     Form = std::make_unique<TForm1>(Components, *FileStore);
+    if (Journal) Form->SetJournal(Journal);
     Form->FormCreate();
     return *Form;
   }
@@ -198,6 +199,7 @@ class MainFormTest : public ::testing::Test {
   TFakeGrid Grid;
   TFileStore Store;
   TFileStore* FileStore = &Store;  // the file layer the form is created with
+  TJournal* Journal = nullptr;     // the recovery journal the form is created with, if any
   TForm1Components Components;
   std::unique_ptr<TForm1> Form;
 
