@@ -123,6 +123,7 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   FRecordsDeclared = Count;
   FLoadComplete = !Fault;
   FillTable(S, std::move(Kept), MessageAt, Groups);
+  JournalLoaded(S, Kind);
   if (Fault) std::rethrow_exception(Fault);
 }
 
@@ -356,7 +357,9 @@ void TForm1::Undo() {
   mtMsg.CheckBrowseMode();
   if (!FHistory.CanUndo()) return;
   const std::string Done = FHistory.UndoDescription();
-  ApplyStep(FHistory.Undo(), true);
+  const TUndoStep& Step = FHistory.Undo();
+  ApplyStep(Step, true);
+  JournalStep(TJournalStepKind::jkUndo, Step, true);
   SetModified(!FHistory.AtSavedPoint());
   ShowStatus(TStatusSection::ssMessage, "Undone: " + Done);
 }
@@ -382,7 +385,9 @@ void TForm1::Redo() {
     }
     mtMsg.Cancel();
     const std::string Done = FHistory.RedoDescription();
-    ApplyStep(FHistory.Redo(), false);
+    const TUndoStep& Step = FHistory.Redo();
+    ApplyStep(Step, false);
+    JournalStep(TJournalStepKind::jkRedo, Step);
     SetModified(!FHistory.AtSavedPoint());
     mtMsg.SetRecNo(RecNo);
     mtMsg.Edit();
@@ -399,7 +404,9 @@ void TForm1::Redo() {
   mtMsg.CheckBrowseMode();
   if (!FHistory.CanRedo()) return;
   const std::string Done = FHistory.RedoDescription();
-  ApplyStep(FHistory.Redo(), false);
+  const TUndoStep& Step = FHistory.Redo();
+  ApplyStep(Step, false);
+  JournalStep(TJournalStepKind::jkRedo, Step);
   SetModified(!FHistory.AtSavedPoint());
   ShowStatus(TStatusSection::ssMessage, "Redone: " + Done);
 }
@@ -444,8 +451,10 @@ void TForm1::mtMsgAfterPost(TDataSet&) {
     if (RecNo <= 0 || mtMsg.GetRecordId(RecNo) != Change.RecordId)
       RecNo = mtMsg.RecNoOfRecordId(Change.RecordId);
     if (RecNo > 0) Change.After = StoredValues(RecNo);
-    if (Change.After != Change.Before)
+    if (Change.After != Change.Before) {
+      JournalStep(TJournalStepKind::jkPost, {Change});
       FHistory.Add({std::move(Change)}, EditDescription(mtMsgID->AsInteger()));
+    }
   }
   SetModified(true);
 }
@@ -490,11 +499,13 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     // The user has just agreed to quit: ask again only for what else would be lost.
     if (HasUnsavedChanges())
       CanClose = Confirm("There is unsaved changes. Really quit?", SCaptionConfirm);
-    return;
+  } else {
+    CanClose =
+        Confirm(HasUnsavedChanges() ? "There is unsaved changes. Really quit?" : "Really quit?",
+                SCaptionConfirm);
   }
-  CanClose =
-      Confirm(HasUnsavedChanges() ? "There is unsaved changes. Really quit?" : "Really quit?",
-              SCaptionConfirm);
+  // What the user agreed to lose needs no recovery.
+  if (CanClose && FJournal) FJournal->Remove();
 }
 
 void TForm1::edtSearchKeyDown(int& Key) {

@@ -19,6 +19,7 @@
 
 #include "app/filestore.h"
 #include "app/formports.h"
+#include "app/journal.h"
 #include "app/keptrecords.h"
 #include "app/msgexport.h"
 #include "app/msgfile.h"
@@ -164,6 +165,22 @@ class TForm1 {
   // post its rule refuses stops it there.
   void actUpdateExecute();
 
+  // ---------------------------------------------------------------- recovery
+  // The journal the form records its steps in (journal.h); none by default. It must outlive
+  // the form. A load at start attaches it to the file and offers what an earlier session left
+  // there (recovery.h); every posted row, import, undo and redo is journalled; a save or a
+  // Revert starts it afresh, and a quit the user agreed to removes it.
+  void SetJournal(TJournal* Journal) noexcept { FJournal = Journal; }
+  // The edits of a recovery, each one step of the undo history and journalled as such, with the
+  // group rule checked. PostValues changes the row of Key as the grid does (Edit, the values,
+  // Post); ApplyValues writes each change's After values in place, as an import does, all as
+  // one step, after finding every row and checking every group first. EJournalError when a key
+  // names no record.
+  void PostValues(TRecordKey Key, const TRowValues& Values);
+  void ApplyValues(const std::vector<TJournalChange>& Changes);
+  // The stored values of the record with Key; nullopt when there is none.
+  std::optional<TRowValues> RecordValues(TRecordKey Key);
+
   // ---------------------------------------------------------------- state
   const std::string& FileName() const noexcept { return FFileName; }
   bool Modified() const noexcept { return FModified; }
@@ -233,6 +250,16 @@ class TForm1 {
   std::string PartialSaveQuestion() const;
   // Writes every kept record, in file order, with the values of the row loaded from it.
   void WriteTable(TqzMemStream& S);
+  // The record number of the row of Key; 0 when it has none.
+  int RecNoOfKey(TRecordKey Key);
+  // The key of the record the row with record ID RecordId was loaded from.
+  TRecordKey KeyOfRow(int32_t RecordId) const;
+  // The journal's hooks (mainformjournal.cpp). A failure of the journal never fails the edit:
+  // it is shown, and journalling stops.
+  void JournalLoaded(const TqzMemStream& S, TLoadKind Kind);
+  // Step as made; Undoing: the step undone, its Before values written back, last change first.
+  void JournalStep(TJournalStepKind Kind, const TUndoStep& Step, bool Undoing = false);
+  void JournalSaved(const TqzMemStream& S);
   // The lines of an export (the first is the header) applied to the rows; Choice as the choice
   // dialog answered it.
   void ImportLines(TLineReader& Lines, int32_t Choice);
@@ -264,6 +291,7 @@ class TForm1 {
   bool FReadableDarkColours = true;
   // The row being posted and its stored values before the post, from BeforePost to AfterPost.
   std::optional<TRowChange> FPosting;
+  TJournal* FJournal = nullptr;
 };
 
 }  // namespace vellum

@@ -218,12 +218,14 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
     // The rows changed before the failure stay changed; the flag must say so, or quitting
     // would lose them without a question. The cursor goes where the lines led it.
     FLastImport.ChangedRows = CountChangedRows(Step);
+    JournalStep(TJournalStepKind::jkImport, Step);
     FHistory.Add(std::move(Step), ImportDescription(FLastImport));
     if (Changed) SetModified(true);
     if (Current > 0) mtMsg.SetRecNo(Current);
     throw;
   }
   FLastImport.ChangedRows = CountChangedRows(Step);
+  JournalStep(TJournalStepKind::jkImport, Step);
   FHistory.Add(std::move(Step), ImportDescription(FLastImport));
 }
 

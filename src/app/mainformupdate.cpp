@@ -32,6 +32,7 @@ void TForm1::btnUpdateClick() {
   // reading the file the user had.
   SetFileName(Chosen);
   FHistory.MarkSaved();
+  JournalSaved(S);
   // The file now holds the table whole, whatever part of the file before it was read: Revert
   // has nothing more to bring back, and a later save nothing to warn of.
   FLoadComplete = true;

@@ -118,28 +118,36 @@ void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit
   const TRecordIndex Records(Ids);
   Ids = {};
 
-  // Only the message can hold more than ASCII: the rest of a line is the same in both.
-  const bool Utf8 = Encoding == TExportEncoding::Utf8;
-  const char* const LineEnd = Utf8 ? "\n" : "\r\n";
-  if (Utf8) Append(Out, Utf8ByteOrderMark);
-  Append(Out, msgexport::Header);
-  Append(Out, LineEnd);
+  AppendExportHeader(Out, Encoding);
   size_t Index = 0;
   ForEachRecord([&](const TMsg& Msg) {
-    TMsgRowValues Row = UneditedRowValues(Msg);
-    char Numbers[96];
-    std::snprintf(Numbers, sizeof Numbers, "%d\t%d\t", Msg.ID, Row.Group);
-    Append(Out, Numbers);
-    if (Utf8)
-      Append(Out, AnsiToUtf8(QuotedCell(Row.Message)));
-    else
-      Append(Out, Row.Message);
-    uint32_t C = static_cast<uint32_t>(Row.Color);
-    std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X\t%d%s",
-                  ColorDisplayText(Row.Color).c_str(), C >> 16 & 0xFF, C >> 8 & 0xFF, C & 0xFF,
-                  Records.KeyOf(Index++).Occurrence, LineEnd);
-    Append(Out, Numbers);
+    AppendExportLine(Out, Records.KeyOf(Index++), UneditedRowValues(Msg), Encoding);
   });
+}
+
+void AppendExportHeader(TMemoryStream& Out, TExportEncoding Encoding) {
+  const bool Utf8 = Encoding == TExportEncoding::Utf8;
+  if (Utf8) Append(Out, Utf8ByteOrderMark);
+  Append(Out, msgexport::Header);
+  Append(Out, Utf8 ? "\n" : "\r\n");
+}
+
+void AppendExportLine(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues& Row,
+                      TExportEncoding Encoding) {
+  // Only the message can hold more than ASCII: the rest of a line is the same in both.
+  const bool Utf8 = Encoding == TExportEncoding::Utf8;
+  char Numbers[96];
+  std::snprintf(Numbers, sizeof Numbers, "%d\t%d\t", Key.ID, Row.Group);
+  Append(Out, Numbers);
+  if (Utf8)
+    Append(Out, AnsiToUtf8(QuotedCell(Row.Message)));
+  else
+    Append(Out, Row.Message);
+  uint32_t C = static_cast<uint32_t>(Row.Color);
+  std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X\t%d%s",
+                ColorDisplayText(Row.Color).c_str(), C >> 16 & 0xFF, C >> 8 & 0xFF, C & 0xFF,
+                Key.Occurrence, Utf8 ? "\n" : "\r\n");
+  Append(Out, Numbers);
 }
 
 namespace {

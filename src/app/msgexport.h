@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/msgfile.h"
+#include "app/recordidentity.h"
 #include "rtl/exception.h"
 #include "rtl/linereader.h"
 #include "rtl/memorystream.h"
@@ -65,6 +66,13 @@ enum class TExportEncoding { CodePage, Utf8 };
 // holds a double quote, a tab or a line break or begins or ends with a character the import
 // trims; otherwise as it is.
 std::string QuotedCell(std::string_view Message);
+// Appends one export line: the record Key with the row values Row, ended as Encoding ends lines.
+// A UTF-8 line quotes its message (QuotedCell); a code-page line writes it as it is, and
+// whether it survives the import is the caller's to check.
+void AppendExportLine(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues& Row,
+                      TExportEncoding Encoding);
+// The header line that begins every export, with the byte-order mark of a UTF-8 one.
+void AppendExportHeader(TMemoryStream& Out, TExportEncoding Encoding);
 
 // Writes the export of Msgs, in file order, with each record's unedited row values. When any
 // message of a code-page export would not survive the import, writes nothing and throws

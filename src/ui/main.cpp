@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/journal.h"
 #include "ui/commandline.h"
 #include "ui/mainwindow.h"
 #include "ui/startup.h"
@@ -17,7 +18,9 @@ int main(int argc, char** argv) {
   static char Name[] = "vellum";
   char* QtArgv[] = {argc > 0 && argv[0] ? argv[0] : Name, nullptr};
   int QtArgc = 1;
-  return vellum::RunDesktop(QtArgc, QtArgv, [&Line] {
-    return std::make_unique<vellum::TMainWindow>(nullptr, Line.FileName);
+  // The journal outlives the window, which records the edits in it.
+  vellum::TJournal Journal(vellum::TJournal::DefaultFolder());
+  return vellum::RunDesktop(QtArgc, QtArgv, [&Line, &Journal] {
+    return std::make_unique<vellum::TMainWindow>(nullptr, Line.FileName, &Journal);
   });
 }

@@ -121,7 +121,8 @@ class TMainWindow::TCommandsLink : public TDataLink {
   TMainWindow& FWindow;
 };
 
-TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& FileName) {
+TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& FileName,
+                         TJournal* Journal) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(ToQString(MainWindowCaption));
   setWindowIcon(ApplicationIcon());
@@ -152,6 +153,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   FGridPort = std::make_unique<TGridSelection>(*qzDBGridEh1);
   Components.qzDBGridEh1 = FGridPort.get();
   FForm = std::make_unique<TForm1>(Components);
+  FForm->SetJournal(Journal);
 
   CreateGridColumns();
   qzDBGridEh1->SetDataSource(&FForm->dsMsg);

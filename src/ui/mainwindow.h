@@ -37,9 +37,11 @@ class TMainWindow : public QMainWindow {
   // of the current directory) before the window first shows. A missing file shows its error
   // and ends the program through Services (Halt); a file that loads only in part shows its
   // error and the window opens with the rows read. Services must outlive the window; nullptr
-  // means the desktop's own.
+  // means the desktop's own. Journal, when given, keeps the edits for recovery after a crash
+  // (journal.h) and must outlive the window.
   explicit TMainWindow(TApplicationServices* Services = nullptr,
-                       const std::string& FileName = DefaultMsgFileName);
+                       const std::string& FileName = DefaultMsgFileName,
+                       TJournal* Journal = nullptr);
   ~TMainWindow() override;
 
   TForm1& Form() noexcept { return *FForm; }

@@ -184,6 +184,7 @@ class MainFormTest : public ::testing::Test {
     Components.StatusBar = &Status;
     Form.reset();
     Form = std::make_unique<TForm1>(Components, *FileStore);
+    if (Journal) Form->SetJournal(Journal);
     Form->FormCreate();
     return *Form;
   }
@@ -218,6 +219,7 @@ class MainFormTest : public ::testing::Test {
   TFakeStatusBar Status;
   TFileStore Store;
   TFileStore* FileStore = &Store;  // the file layer the form is created with
+  TJournal* Journal = nullptr;     // the recovery journal the form is created with, if any
   TForm1Components Components;
   std::unique_ptr<TForm1> Form;
 

@@ -1,0 +1,145 @@
+// The form and its recovery journal: what each load, step and save tells the journal, and the
+// edits a recovery replays through.
+#include <algorithm>
+#include <unordered_map>
+
+#include "app/mainform.h"
+#include "app/recovery.h"
+#include "rtl/finally.h"
+#include "support/commutil.h"
+
+namespace vellum {
+
+namespace {
+
+std::string_view Bytes(const TqzMemStream& S) {
+  return {reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size())};
+}
+
+std::string NoRecordText(TRecordKey Key) {
+  return "The file has no record with ID " + std::to_string(Key.ID) + " and occurrence " +
+         std::to_string(Key.Occurrence);
+}
+
+}  // namespace
+
+int TForm1::RecNoOfKey(TRecordKey Key) {
+  const size_t Index = FRecords.Find(Key);
+  if (Index == TRecordIndex::NotFound) return 0;
+  return RecNoOfKept(Index, mtMsg.FindRecNo(mtMsgID, Key.ID));
+}
+
+TRecordKey TForm1::KeyOfRow(int32_t RecordId) const {
+  const auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), RecordId);
+  if (At == FRowIds.end() || *At != RecordId)
+    throw EJournalError("A row of the table has no record of the file");
+  return FRecords.KeyOf(static_cast<size_t>(At - FRowIds.begin()));
+}
+
+std::optional<TRowValues> TForm1::RecordValues(TRecordKey Key) {
+  const int RecNo = RecNoOfKey(Key);
+  if (RecNo == 0) return std::nullopt;
+  return StoredValues(RecNo);
+}
+
+void TForm1::PostValues(TRecordKey Key, const TRowValues& Values) {
+  mtMsg.CheckBrowseMode();
+  const int RecNo = RecNoOfKey(Key);
+  if (RecNo == 0) throw EJournalError(NoRecordText(Key));
+  mtMsg.SetRecNo(RecNo);
+  mtMsg.Edit();
+  mtMsgMessage->SetAsString(Values.Message);
+  mtMsgGroup->SetAsInteger(Values.Group);
+  mtMsgColor->SetAsInteger(Values.Color);
+  mtMsg.Post();
+}
+
+void TForm1::ApplyValues(const std::vector<TJournalChange>& Changes) {
+  mtMsg.CheckBrowseMode();
+  // Every row found and every group checked before the first row changes: a step comes back
+  // whole or not at all.
+  std::vector<int> RecNos;
+  RecNos.reserve(Changes.size());
+  for (const TJournalChange& C : Changes) {
+    const int RecNo = RecNoOfKey(C.Key);
+    if (RecNo == 0) throw EJournalError(NoRecordText(C.Key));
+    CheckGroup(C.After.Group);
+    RecNos.push_back(RecNo);
+  }
+  TUndoStep Step;
+  Step.reserve(Changes.size());
+  {
+    mtMsg.DisableControls();
+    TFinally Done([this] { mtMsg.EnableControls(); });
+    for (size_t I = 0; I < Changes.size(); ++I) {
+      const TRowValues& Values = Changes[I].After;
+      TRowChange Change{mtMsg.GetRecordId(RecNos[I]), StoredValues(RecNos[I]), {}};
+      mtMsg.EditInPlace(RecNos[I], [&] {
+        mtMsgMessage->SetAsString(Values.Message);
+        mtMsgGroup->SetAsInteger(Values.Group);
+        mtMsgColor->SetAsInteger(Values.Color);
+      });
+      Change.After = StoredValues(RecNos[I]);
+      Step.push_back(std::move(Change));
+    }
+  }
+  if (!RecNos.empty()) mtMsg.SetRecNo(RecNos.front());
+  JournalStep(TJournalStepKind::jkImport, Step);
+  FHistory.Add(std::move(Step));
+  SetModified(true);
+}
+
+void TForm1::JournalStep(TJournalStepKind Kind, const TUndoStep& Step, bool Undoing) {
+  if (!FJournal || !FJournal->Active() || Step.empty()) return;
+  try {
+    TJournalStep Entry{Kind, {}};
+    Entry.Changes.reserve(Step.size());
+    auto Add = [&](const TRowChange& C, const TRowValues& Before, const TRowValues& After) {
+      Entry.Changes.push_back({KeyOfRow(C.RecordId), Before, After});
+    };
+    // An undo writes each change's Before back, last change first (ApplyStep).
+    if (Undoing)
+      for (auto It = Step.rbegin(); It != Step.rend(); ++It) Add(*It, It->After, It->Before);
+    else
+      for (const TRowChange& C : Step) Add(C, C.Before, C.After);
+    FJournal->Append(Entry);
+  } catch (const Exception& E) {
+    FJournal->Detach();
+    ShowError(E.Message(), SCaptionError);
+  }
+}
+
+void TForm1::JournalLoaded(const TqzMemStream& S, TLoadKind Kind) {
+  if (!FJournal) return;
+  try {
+    if (Kind == TLoadKind::lkRevert)
+      FJournal->Restart(Bytes(S));
+    else
+      RecoverJournal(*this, *FJournal, FComponents.SaveDialog1, Bytes(S));
+  } catch (const EJournalError& E) {
+    FJournal->Detach();
+    ShowError(E.Message() + ". Changes are not kept for recovery", SCaptionError);
+  }
+}
+
+void TForm1::JournalSaved(const TqzMemStream& S) {
+  if (!FJournal) return;
+  try {
+    if (FJournal->Active() && FJournal->FileName() == FJournal->NameFor(FFileName)) {
+      FJournal->Restart(Bytes(S));
+      return;
+    }
+    // Saved under another name: the old file's journal has nothing left to keep, and the new
+    // file's journal begins. What an earlier session left in that one was made on the content
+    // just replaced: it is kept aside, never replayed here.
+    FJournal->Remove();
+    const TJournalFound Found = FJournal->Attach(FFileName, Bytes(S));
+    if (!Found.Left.Steps.empty()) FJournal->KeepCopyAside();
+    FJournal->Start();
+  } catch (const EJournalError& E) {
+    FJournal->Detach();
+    ShowError(E.Message() + ". Changes are not kept for recovery", SCaptionError);
+  }
+}
+
+}  // namespace vellum
