@@ -56,6 +56,11 @@ struct TImportStats {
   bool EncodingGuessed = false;
 };
 
+// What an import did, in one line for the window's status bar: the lines read and the encoding
+// they were read in, the rows changed, and what the user should look at (lines without a row,
+// IDs whose lines were matched by their order, messages cut).
+std::string ImportSummary(const TImportStats& Stats);
+
 // The message file the editor opens at start, in the current directory.
 inline constexpr const char* DefaultMsgFileName = "dec-systemmsg-e.dat";
 inline constexpr int KeyReturn = 13;

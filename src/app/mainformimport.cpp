@@ -6,6 +6,7 @@
 #include "app/counttext.h"
 #include "app/mainform.h"
 #include "app/msgexport.h"
+#include "app/msgformat.h"
 #include "rtl/convert.h"
 #include "rtl/finally.h"
 #include "rtl/linereader.h"
@@ -79,6 +80,32 @@ void TForm1::btnImportClick() {
   ImportLines(Lines, Choice);
   if (RecNo > 0) mtMsg.SetRecNo(RecNo);
   SetModified(true);
+  ShowStatus(TStatusSection::ssMessage, ImportSummary(FLastImport));
+}
+
+std::string ImportSummary(const TImportStats& Stats) {
+  const auto WithIds = [](const std::vector<int32_t>& Ids, int Count) {
+    std::string Text;
+    for (size_t I = 0; I < Ids.size(); ++I) Text += (I ? ", " : "") + std::to_string(Ids[I]);
+    if (static_cast<size_t>(Count) > Ids.size()) Text += ", …";
+    return " (ID" + std::string(Ids.size() > 1 ? "s " : " ") + Text + ")";
+  };
+  std::string Text = "Imported " + CountText(Stats.Lines, "line", "lines") + " (" +
+                     TextEncodingName(Stats.Encoding) +
+                     (Stats.EncodingGuessed ? ", found from the text" : "") +
+                     "): " + CountText(Stats.ChangedRows, "row", "rows") + " changed";
+  if (Stats.Unmatched > 0)
+    Text += "; " + CountText(Stats.Unmatched, "line", "lines") + " without a row" +
+            WithIds(Stats.UnmatchedIds, Stats.Unmatched);
+  if (Stats.AmbiguousIds > 0)
+    Text += "; " + CountText(Stats.AmbiguousIds, "repeated ID", "repeated IDs") +
+            " matched by line order, as the export names no occurrence (first " +
+            std::to_string(Stats.FirstAmbiguousId) + ")";
+  if (Stats.CutMessages > 0)
+    Text += "; " + CountText(Stats.CutMessages, "message", "messages") + " cut to " +
+            std::to_string(msgformat::MaxTableMessage) + " characters" +
+            WithIds({Stats.FirstCutId}, Stats.CutMessages);
+  return Text;
 }
 
 namespace {

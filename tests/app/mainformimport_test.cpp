@@ -152,6 +152,23 @@ TEST_F(MainFormImportTest, TheEncodingFoundAndTheLinesWithoutARowAreKeptForTheSu
   EXPECT_FALSE(Form->LastImport().EncodingGuessed);
 }
 
+// The window says what the import did, and what the user should look at.
+TEST_F(MainFormImportTest, TheStatusBarSaysWhatTheImportDid) {
+  test::TCodePageScope CodePage("windows-1252");
+  Start({{5, "five-A"}, {5, "five-B"}, {1, "one"}});
+  Import({"5\t\tnew A\t\t0\t0\t0", "1\t\tone\t\tFF\tFF\tFF", "9\t\tnobody\t\t0\t0\t0",
+          "1\t\t" + std::string(1030, 'z') + "\t\t0\t0\t0"},
+         {ChooseMessages});
+  EXPECT_EQ(Status.Message(),
+            "Imported 4 lines (windows-1252): 1 row changed; 2 lines without a row (IDs 9, 1); 1 "
+            "repeated ID matched by line order, as the export names no occurrence (first 5)");
+  Header = msgexport::Header;
+  Import({"1\t\t" + std::string(1030, 'z') + "\t\t0\t0\t0\t1"}, {ChooseMessages, AnswerYes});
+  EXPECT_EQ(Status.Message(),
+            "Imported 1 line (windows-1252): 1 row changed; 1 message cut to 1024 characters (ID "
+            "1)");
+}
+
 TEST_F(MainFormImportTest, AnOccurrenceThatIsNoWholeNumberFromOneIsRefused) {
   Header = "ID\tGroup\tMessage\tColor\tB\tG\tR\tOccurrence";
   for (const char* Occurrence : {"0", "-1", "x", "1.5", "99999999999"}) {
