@@ -16,8 +16,17 @@ namespace {
 constexpr std::string_view Utf16LeMark = "\xFF\xFE";
 constexpr std::string_view Utf16BeMark = "\xFE\xFF";
 
+// Asked of every line of a file whose encoding is still open: eight bytes at a time.
 bool IsAscii(std::string_view Text) {
-  return std::all_of(Text.begin(), Text.end(), [](char C) { return (C & 0x80) == 0; });
+  size_t At = 0;
+  uint64_t High = 0;
+  for (; At + 8 <= Text.size(); At += 8) {
+    uint64_t Eight;
+    std::memcpy(&Eight, Text.data() + At, 8);
+    High |= Eight;
+  }
+  for (; At < Text.size(); ++At) High |= static_cast<unsigned char>(Text[At]);
+  return (High & 0x8080808080808080ull) == 0;
 }
 
 // The length of the longest start of Text made of whole valid UTF-8 sequences.
