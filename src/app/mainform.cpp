@@ -55,7 +55,12 @@ void TForm1::LoadMessages() {
 }
 
 void TForm1::LoadMessages(TLoadKind Kind) {
+  LoadMessages(Kind, FFileName);
+}
+
+void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   const bool AtStart = Kind == TLoadKind::lkStart;
+  if (AtStart && FileName != FFileName) SetFileName(FileName);
   // Whatever happens at start, the window gets an open table to search and import into, and
   // Revert to try again.
   if (AtStart) {
@@ -64,8 +69,8 @@ void TForm1::LoadMessages(TLoadKind Kind) {
     FRecordsDeclared = -1;
     SetModified(false);
   }
-  if (!FStore.FileExists(FFileName)) {
-    ShowError("Can not find " + FFileName +
+  if (!FStore.FileExists(FileName)) {
+    ShowError("Can not find " + FileName +
                   ". Decrypt systemmsg-e.dat with l2encdec using -s switch and put decoded file "
                   "to this program folder",
               SCaptionError);
@@ -77,9 +82,9 @@ void TForm1::LoadMessages(TLoadKind Kind) {
   // a Revert of a file that cannot be read keeps the user's table as it was. At start there is
   // nothing to keep: the records read before a fault are loaded, and the fault is thrown after.
   TqzMemStream S;
-  S.LoadFromFile(FFileName);
+  S.LoadFromFile(FileName);
   // A fault names the file and the record, and says what became of the table.
-  const std::string Where = "Cannot read file \"" + FFileName + "\": ";
+  const std::string Where = "Cannot read file \"" + FileName + "\": ";
   int32_t Count;
   try {
     Count = ReadMsgCount(S);
@@ -119,6 +124,10 @@ void TForm1::LoadMessages(TLoadKind Kind) {
     if (!AtStart) throw;
     Fault = std::current_exception();
   }
+  // Read whole (or at start): from here on the table is replaced. The row in edit stays in
+  // edit until now, so that a file that could not be read leaves it as the user had it.
+  if (!AtStart) mtMsg.Cancel();
+  if (FileName != FFileName) SetFileName(FileName);
   FLoadedBytes = S.Size();
   FRecordsDeclared = Count;
   FLoadComplete = !Fault;
@@ -482,8 +491,15 @@ void TForm1::BtnReloadClick() {
   // A changed row not yet posted counts as a change; on "Нет" it stays as the user left it.
   if (HasUnsavedChanges() && !Confirm("Changes will be lost. Revert changes?", SCaptionConfirm))
     return;
-  mtMsg.Cancel();
   LoadMessages(TLoadKind::lkRevert);
+}
+
+bool TForm1::OpenFile(const std::string& FileName) {
+  if (HasUnsavedChanges() &&
+      !Confirm("Changes will be lost. Open " + FileName + " instead?", SCaptionConfirm))
+    return false;
+  LoadMessages(TLoadKind::lkOpen, FileName);
+  return true;
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {

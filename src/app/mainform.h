@@ -70,9 +70,11 @@ inline constexpr const char* SearchWrappedToFirst =
 inline constexpr const char* SearchWrappedToLast =
     "Search passed the first row and went on from the last";
 
-// Which load: the one at start, which may end the program and keeps what a broken file gave,
-// or a Revert, which changes nothing unless the whole file is read.
-enum class TLoadKind { lkStart, lkRevert };
+// Which load: the one at start, which may end the program and keeps what a broken file gave;
+// a Revert, which changes nothing unless the whole file is read; or an Open of another file
+// (File -> Open, Open Recent, a file dropped on the window), which does the same and makes the
+// file current only once it is read whole.
+enum class TLoadKind { lkStart, lkRevert, lkOpen };
 
 class TForm1 {
  public:
@@ -104,6 +106,9 @@ class TForm1 {
   // throws: either way the table, the kept records, the group set and the flag stay as they
   // were. Until a load reads its file whole, Revert stays visible and Update asks first.
   void LoadMessages(TLoadKind Kind);
+  // LoadMessages(Kind) of FileName, which becomes the current file once the load has read it
+  // (at start, before the load).
+  void LoadMessages(TLoadKind Kind, const std::string& FileName);
   void SetModified(bool Value);
   // Refuses a post without a group or with a group the last loaded file does not have.
   void mtMsgBeforePost(TDataSet& DataSet);
@@ -134,6 +139,13 @@ class TForm1 {
   void qzDBGridEh1Columns1EditButtonClick(bool& Handled);
   // Revert: asks first when there are unsaved changes, then reloads the file.
   void BtnReloadClick();
+  // Open: asks first when there are unsaved changes ("Нет" keeps them and returns false), then
+  // loads FileName as LoadMessages(lkOpen) does: a file that is missing or cannot be read whole
+  // is refused with its message, and the current file, the table, its row in edit, the flag and
+  // the undo history stay as they were. On success FileName is the current file, the journal
+  // of the one before is removed (the user gave its changes up) and FileName's is attached, what
+  // an earlier session left there offered as at start. True when the file was opened.
+  bool OpenFile(const std::string& FileName);
   // Whether the window may close: the quit confirmation.
   void FormCloseQuery(bool& CanClose);
   // Update: writes the table back to a file the user picks, keeping the previous as ".bak".
@@ -166,9 +178,15 @@ class TForm1 {
   // of ID 1005", "Redo import of 312 rows"), alone when there is nothing to undo or redo.
   std::string UndoCaption() const;
   std::string RedoCaption() const;
-  // Ctrl+S: Update while anything would be lost; a changed row in edit is posted first, and a
-  // post its rule refuses stops it there.
+  // Save As (Ctrl+Shift+S): Update while anything would be lost; a changed row in edit is
+  // posted first, and a post its rule refuses stops it there.
   void actUpdateExecute();
+  // Save (Ctrl+S): while anything would be lost, writes the table to the current file in place,
+  // the previous kept as ".bak", without a name dialog, and says so in the status bar. A changed
+  // row in edit is posted first; after a load that broke off it asks first, as Update does. A
+  // failure throws (the error box shows it) and leaves the file, the flag and the journal as
+  // they were.
+  void actSaveExecute();
 
   // ---------------------------------------------------------------- recovery
   // The journal the form records its steps in (journal.h); none by default. It must outlive
@@ -253,6 +271,9 @@ class TForm1 {
   void CheckGroup(std::optional<int32_t> Group);
   // The question an update asks after a load that broke off.
   std::string PartialSaveQuestion() const;
+  // Writes the table to FileName with its backup; once written, FileName is the current file,
+  // the history's saved point and the journal's start.
+  void SaveTo(const std::string& FileName);
   // Writes every kept record, in file order, with the values of the row loaded from it.
   void WriteTable(TqzMemStream& S);
   // The record number of the row of Key; 0 when it has none.

@@ -112,10 +112,14 @@ void TForm1::JournalStep(TJournalStepKind Kind, const TUndoStep& Step, bool Undo
 void TForm1::JournalLoaded(const TqzMemStream& S, TLoadKind Kind) {
   if (!FJournal) return;
   try {
-    if (Kind == TLoadKind::lkRevert)
+    if (Kind == TLoadKind::lkRevert) {
       FJournal->Restart(Bytes(S));
-    else
-      RecoverJournal(*this, *FJournal, FComponents.SaveDialog1, Bytes(S));
+      return;
+    }
+    // Another file opened: the user gave up the changes of the one before, whose journal has
+    // nothing left to keep.
+    if (Kind == TLoadKind::lkOpen) FJournal->Remove();
+    RecoverJournal(*this, *FJournal, FComponents.SaveDialog1, Bytes(S));
   } catch (const EJournalError& E) {
     FJournal->Detach();
     ShowError(E.Message() + ". Changes are not kept for recovery", SCaptionError);

@@ -12,7 +12,14 @@ void TForm1::btnUpdateClick() {
   if (!FLoadComplete && !Confirm(PartialSaveQuestion(), SCaptionConfirm, true)) return;
   std::string Chosen = FFileName;
   if (!FComponents.SaveDialog1->Execute(Chosen)) return;
+  SaveTo(Chosen);
+  ShowInfo("File " + FFileName +
+               " successfully updated. Encrypt it with l2encdec and put back to game system "
+               "folder renamed as systemmsg-e.dat",
+           SCaptionInformation);
+}
 
+void TForm1::SaveTo(const std::string& FileName) {
   TqzMemStream S;
   // Room for the whole file at once (edits may make it somewhat longer): growing a buffer of a
   // hundred megabytes step by step would copy it again and again.
@@ -27,20 +34,16 @@ void TForm1::btnUpdateClick() {
     mtMsg.CheckBrowseMode();
     WriteTable(S);
   }
-  SaveWithBackup(S, Chosen, FStore);
+  SaveWithBackup(S, FileName, FStore);
   // The chosen file becomes current once it holds the table: a failed save leaves Revert
   // reading the file the user had.
-  SetFileName(Chosen);
+  SetFileName(FileName);
   FHistory.MarkSaved();
   JournalSaved(S);
   // The file now holds the table whole, whatever part of the file before it was read: Revert
   // has nothing more to bring back, and a later save nothing to warn of.
   FLoadComplete = true;
   FRecordsDeclared = static_cast<int32_t>(FKept.Count());
-  ShowInfo("File " + FFileName +
-               " successfully updated. Encrypt it with l2encdec and put back to game system "
-               "folder renamed as systemmsg-e.dat",
-           SCaptionInformation);
   SetModified(false);
 }
 
@@ -48,6 +51,16 @@ void TForm1::actUpdateExecute() {
   if (!HasUnsavedChanges()) return;
   mtMsg.CheckBrowseMode();
   btnUpdateClick();
+}
+
+void TForm1::actSaveExecute() {
+  if (!HasUnsavedChanges()) return;
+  mtMsg.CheckBrowseMode();
+  if (!FLoadComplete && !Confirm(PartialSaveQuestion(), SCaptionConfirm, true)) return;
+  ShowStatus(TStatusSection::ssMessage, "");
+  SaveTo(FFileName);
+  ShowStatus(TStatusSection::ssMessage,
+             "Saved " + FFileName + "; the previous file is kept as " + FFileName + ".bak");
 }
 
 std::string TForm1::PartialSaveQuestion() const {

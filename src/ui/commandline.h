@@ -1,5 +1,5 @@
-// The desktop program's command line, vellum [FILE]. It is read before the application object
-// exists, so that --help, --version and a mistyped option need no display. Qt's own options
+// The desktop program's command line, vellum [--choose] [FILE]. It is read before the application
+// object exists, so that --help, --version and a mistyped option need no display. Qt's own options
 // are not taken: the window starts with the program name only (QT_QPA_PLATFORM and Qt's other
 // environment variables still apply).
 #pragma once
@@ -16,6 +16,9 @@ struct TCommandLine {
   // The message file to open as the current file: FILE, or the editor's own file in the
   // current directory.
   std::string FileName = DefaultMsgFileName;
+  // --choose without FILE: the Open dialog chooses the file instead of the default (FileName
+  // is then empty). With FILE, --choose changes nothing.
+  bool Choose = false;
   // Set when the program is to end at once with this status instead of opening the window:
   // 0 after --help or --version (the text went to Out), ExitUsage on a usage error (the
   // message went to Err).

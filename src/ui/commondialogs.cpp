@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 
+#include "app/recentfiles.h"
 #include "ui/qtconvert.h"
 
 namespace vellum {
@@ -21,10 +25,42 @@ std::string FromQPath(const QString& Path) {
   return QFile::encodeName(Path).toStdString();
 }
 
+// The list of recent files under the folder's view of Qt's own dialog, whose layout is a grid:
+// a file activated in it is Chosen, and the dialog is accepted.
+void AddRecentFiles(QFileDialog& Dialog, const std::vector<std::string>& Files, QString& Chosen) {
+  auto* Layout = qobject_cast<QGridLayout*>(Dialog.layout());
+  if (!Layout) return;
+  auto* List = new QListWidget(&Dialog);
+  List->setObjectName(QString::fromLatin1(RecentFilesListName));
+  List->setMaximumHeight(List->fontMetrics().height() * 6);
+  for (const std::string& File : Files) {
+    const QString Path = ToQPath(File);
+    const QFileInfo Info(Path);
+    auto* Item =
+        new QListWidgetItem(Info.fileName() + QStringLiteral(" \u2014 ") + Info.path(), List);
+    Item->setData(Qt::UserRole, Path);
+    Item->setToolTip(Path);
+    if (!TRecentFiles::Available(File)) {
+      Item->setFlags(Item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+      Item->setToolTip(Path + QStringLiteral(" (not found)"));
+    }
+  }
+  QObject::connect(List, &QListWidget::itemActivated, &Dialog,
+                   [&Dialog, &Chosen](QListWidgetItem* Item) {
+                     if (!(Item->flags() & Qt::ItemIsEnabled)) return;
+                     Chosen = Item->data(Qt::UserRole).toString();
+                     static_cast<QDialog&>(Dialog).done(QDialog::Accepted);
+                   });
+  const int Row = Layout->rowCount();
+  Layout->addWidget(new QLabel(QStringLiteral("Recent files:"), &Dialog), Row, 0);
+  Layout->addWidget(List, Row, 1, 1, Layout->columnCount() - 1);
+}
+
 // Qt's own dialog rather than the desktop's: it behaves the same on every desktop and under
 // every platform plugin, and answers to the keyboard and the tests alike.
 bool RunFileDialog(QFileDialog::AcceptMode Mode, const char* Name, const std::string& Title,
-                   const std::string& InitialDir, std::string& FileName) {
+                   const std::string& InitialDir, std::string& FileName,
+                   const std::vector<std::string>& RecentFiles = {}) {
   QFileDialog Dialog(QApplication::activeWindow(), ToQString(Title));
   Dialog.setObjectName(QString::fromLatin1(Name));
   Dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -42,7 +78,13 @@ bool RunFileDialog(QFileDialog::AcceptMode Mode, const char* Name, const std::st
     if (FileName.find('/') != std::string::npos) Dialog.setDirectory(Preset.absolutePath());
     Dialog.selectFile(Preset.fileName());
   }
+  QString Recent;
+  if (!RecentFiles.empty()) AddRecentFiles(Dialog, RecentFiles, Recent);
   if (Dialog.exec() != QDialog::Accepted) return false;
+  if (!Recent.isEmpty()) {
+    FileName = FromQPath(Recent);
+    return true;
+  }
   const QStringList Files = Dialog.selectedFiles();
   if (Files.isEmpty()) return false;
   FileName = FromQPath(Files.first());
@@ -52,7 +94,8 @@ bool RunFileDialog(QFileDialog::AcceptMode Mode, const char* Name, const std::st
 }  // namespace
 
 bool TOpenDialog::Execute() {
-  return RunFileDialog(QFileDialog::AcceptOpen, OpenDialogName, Title, InitialDir, FileName);
+  return RunFileDialog(QFileDialog::AcceptOpen, OpenDialogName, Title, InitialDir, FileName,
+                       RecentFiles);
 }
 
 bool TSaveDialog::Execute() {

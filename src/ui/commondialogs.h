@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/dialogport.h"
 
@@ -19,6 +20,9 @@ class TOpenDialog {
   std::string InitialDir;
   // A file to preselect; after a confirmed Execute, the chosen file's full name.
   std::string FileName;
+  // Files listed under the folder's view ("Recent files"), newest first: a double-click or
+  // Enter on one chooses it. A file that is not there is listed disabled. Empty: no list.
+  std::vector<std::string> RecentFiles;
 
   // Runs the dialog; true when the user confirmed a file, false (FileName unchanged) when he
   // cancelled.
@@ -58,5 +62,7 @@ inline constexpr const char* OpenDialogName = "OpenDialog";
 inline constexpr const char* SaveDialogName = "SaveDialog";
 inline constexpr const char* ColorDialogName = "ColorDialog";
 inline constexpr const char* MessageBoxName = "MessageBox";
+// The open dialog's list of recent files.
+inline constexpr const char* RecentFilesListName = "RecentFiles";
 
 }  // namespace vellum

@@ -9,6 +9,15 @@
 
 namespace vellum {
 
+bool IsFolder(const std::string& Name) {
+  return !Name.empty() && QFileInfo(QFile::decodeName(QByteArray::fromStdString(Name))).isDir();
+}
+
+std::string FolderOf(const std::string& FileName) {
+  const QFileInfo Info(QFile::decodeName(QByteArray::fromStdString(FileName)));
+  return QFile::encodeName(Info.absolutePath()).toStdString();
+}
+
 void TWidgetVisibility::SetVisible(bool Value) {
   FWidget.setVisible(Value);
 }

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -40,22 +41,45 @@ class TLineEditText : public TTextControl {
   QLineEdit& FEdit;
 };
 
+// Whether Name is a folder that is there.
+bool IsFolder(const std::string& Name);
+// The absolute name of the folder that holds FileName.
+std::string FolderOf(const std::string& FileName);
+
 // The open or save dialog. The name the editor presets, and the one the user chooses, pass
-// through unchanged: file names are the file system's bytes.
+// through unchanged: file names are the file system's bytes. Remembered, when given, is the
+// folder where the dialog last chose a file (a setting of the window's): the dialog opens there
+// rather than in the folder the editor suggests while that folder is there, with the preset
+// name's file name alone, and after each choice it holds the chosen file's folder and Changed
+// is called.
 template <class TDialog>
 class TFileDialogPort : public TFileDialog {
  public:
-  explicit TFileDialogPort(TDialog& Dialog) : FDialog(Dialog) {}
-  void SetInitialDir(const std::string& Dir) override { FDialog.InitialDir = Dir; }
+  explicit TFileDialogPort(TDialog& Dialog, std::string* Remembered = nullptr,
+                           std::function<void()> Changed = {})
+      : FDialog(Dialog), FRemembered(Remembered), FChanged(std::move(Changed)) {}
+  void SetInitialDir(const std::string& Dir) override { FSuggested = Dir; }
   bool Execute(std::string& FileName) override {
+    FDialog.InitialDir = FSuggested;
     FDialog.FileName = FileName;
+    if (FRemembered && IsFolder(*FRemembered)) {
+      FDialog.InitialDir = *FRemembered;
+      FDialog.FileName = FileName.substr(FileName.rfind('/') + 1);
+    }
     if (!FDialog.Execute()) return false;
     FileName = FDialog.FileName;
+    if (FRemembered) {
+      *FRemembered = FolderOf(FileName);
+      if (FChanged) FChanged();
+    }
     return true;
   }
 
  private:
   TDialog& FDialog;
+  std::string* FRemembered;
+  std::function<void()> FChanged;
+  std::string FSuggested;
 };
 
 class TColorDialogPort : public TColorDialog {

@@ -1,12 +1,18 @@
 #include "ui/mainwindow.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -122,7 +128,8 @@ class TMainWindow::TCommandsLink : public TDataLink {
 };
 
 TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& FileName,
-                         TJournal* Journal) {
+                         TJournal* Journal, TWindowSettings* Settings)
+    : FSettings(Settings) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(ToQString(MainWindowCaption));
   setWindowIcon(ApplicationIcon());
@@ -135,8 +142,14 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   FUpdatePort = std::make_unique<TWidgetVisibility>(*btnUpdate);
   FReloadPort = std::make_unique<TWidgetVisibility>(*btnReload);
   FSearchPort = std::make_unique<TLineEditText>(*edtSearch);
-  FOpenPort = std::make_unique<TFileDialogPort<TOpenDialog>>(FOpenDialog1);
-  FSavePort = std::make_unique<TFileDialogPort<TSaveDialog>>(FSaveDialog1);
+  if (FSettings) FRecent.Assign(FSettings->RecentFiles);
+  auto Remembered = [this](std::string TWindowSettings::*Folder) {
+    return FSettings ? &(FSettings->*Folder) : nullptr;
+  };
+  FOpenPort = std::make_unique<TFileDialogPort<TOpenDialog>>(
+      FOpenDialog1, Remembered(&TWindowSettings::ImportFolder), [this] { SaveSettings(); });
+  FSavePort = std::make_unique<TFileDialogPort<TSaveDialog>>(
+      FSaveDialog1, Remembered(&TWindowSettings::SaveFolder), [this] { SaveSettings(); });
   FColorPort = std::make_unique<TColorDialogPort>(FColorDialog1);
   FTitlePort = std::make_unique<TWindowTitle>(*this, ToQString(MainWindowCaption));
   FDocumentPort = std::make_unique<TDocumentPort>(*this);
@@ -167,6 +180,8 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   resize(ClientWidth, ClientHeight + Frame);
   setMinimumSize(ClientWidth, Frame + PanelHeight + MinimumGridHeight);
   CentreOnScreen();
+  setAcceptDrops(true);
+  ApplySettings();
 
   // As the form's creation handler: a load that fails part way has its error shown, and the
   // window opens with the rows read; a missing file never comes back from here.
@@ -174,6 +189,11 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
     FForm->FormCreate(FileName);
   } catch (const std::exception& E) {
     ShowException(E);
+  }
+  // A file that opened, whole or in part, is one to come back to.
+  if (FForm->LoadComplete() || FForm->KeptRecords().Count() > 0) {
+    FRecent.Add(FForm->FileName());
+    SaveSettings();
   }
   qzDBGridEh1->setFocus();
 }
@@ -321,6 +341,12 @@ void TMainWindow::CreateMenus() {
     // The window's keys work wherever the focus is in it.
     addAction(Action);
   }
+  // Open Recent is a menu of its own, made from the recent files as it opens.
+  FRecentMenu = new QMenu(this);
+  FRecentMenu->setObjectName(QStringLiteral("mnOpenRecent"));
+  FRecentMenu->setToolTipsVisible(true);
+  connect(FRecentMenu, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+  Action("actOpenRecent")->setMenu(FRecentMenu);
   UpdateCommands();
 
   // The buttons' tooltips name their keys.
@@ -356,7 +382,7 @@ void TMainWindow::NameFileInToolTips(const std::string& FileName) {
   // The name as the title shows it: the file system's bytes, without the folder.
   const QString Name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(FileName))).fileName();
   QString Update = QStringLiteral("Update the ") + Name + QStringLiteral(" file");
-  if (QAction* A = Action("actUpdate"); A && !A->shortcuts().isEmpty())
+  if (QAction* A = Action("actSaveAs"); A && !A->shortcuts().isEmpty())
     Update +=
         QStringLiteral(" (") + A->shortcuts().front().toString(QKeySequence::NativeText) + ')';
   btnUpdate->setToolTip(Update);
@@ -386,6 +412,116 @@ void TMainWindow::SetReadableDarkColours(bool Value) {
   UpdateCommands();
 }
 
+void TMainWindow::ApplySettings() {
+  if (!FSettings) return;
+  const TWindowSettings& S = *FSettings;
+  // A geometry Qt cannot read (another version's, or garbage) leaves the window centred.
+  if (!S.Geometry.isEmpty()) restoreGeometry(S.Geometry);
+  if (!S.State.isEmpty()) restoreState(S.State);
+  const std::vector<int> Widths = S.ColumnWidths;
+  if (Widths.size() == qzDBGridEh1->Model().Columns().size()) {
+    std::vector<TColumnEh> Columns = qzDBGridEh1->Model().Columns();
+    for (size_t I = 0; I < Columns.size(); ++I) Columns[I].Width = Widths[I];
+    qzDBGridEh1->SetColumns(std::move(Columns));
+  }
+  if (!S.SearchText.isEmpty()) edtSearch->setText(S.SearchText);
+  FForm->SetReadableDarkColours(S.ReadableDarkColours);
+  UpdateCommands();
+}
+
+void TMainWindow::TakeSettings() {
+  if (!FSettings) return;
+  TWindowSettings& S = *FSettings;
+  S.Geometry = saveGeometry();
+  S.State = saveState();
+  S.ColumnWidths = qzDBGridEh1->ColumnWidths();
+  S.SearchText = edtSearch->text();
+  S.RecentFiles = FRecent.Names();
+  S.ReadableDarkColours = FForm->ReadableDarkColours();
+}
+
+void TMainWindow::SaveSettings() {
+  if (!FSettings) return;
+  TakeSettings();
+  FSettings->Write();
+}
+
+namespace {
+
+// The Open dialog in the folder of the last Open (else Folder), the recent files Recent listed
+// in it; the chosen file's folder is the last Open's from then on.
+bool RunOpenDialog(TWindowSettings* Settings, const std::vector<std::string>& Recent,
+                   const std::string& Folder, std::string& FileName) {
+  TOpenDialog Dialog;
+  Dialog.Title = "Open message file";
+  Dialog.RecentFiles = Recent;
+  Dialog.InitialDir = Settings && IsFolder(Settings->OpenFolder) ? Settings->OpenFolder : Folder;
+  if (!Dialog.Execute()) return false;
+  FileName = Dialog.FileName;
+  if (Settings) Settings->OpenFolder = FolderOf(FileName);
+  return true;
+}
+
+}  // namespace
+
+bool ChooseStartFile(TWindowSettings* Settings, std::string& FileName) {
+  TRecentFiles Recent;
+  if (Settings) Recent.Assign(Settings->RecentFiles);
+  if (!RunOpenDialog(Settings, Recent.Names(), {}, FileName)) return false;
+  if (Settings) Settings->Write();
+  return true;
+}
+
+void TMainWindow::ChooseFileToOpen() {
+  std::string Name;
+  if (!RunOpenDialog(FSettings, FRecent.Names(), FolderOf(FForm->FileName()), Name)) return;
+  if (!OpenFile(Name)) SaveSettings();
+}
+
+bool TMainWindow::OpenFile(const std::string& FileName) {
+  if (!FForm->OpenFile(FileName)) return false;
+  FRecent.Add(FileName);
+  SaveSettings();
+  UpdateCommands();
+  return true;
+}
+
+void TMainWindow::FillRecentMenu() {
+  FRecentMenu->clear();
+  for (const std::string& Name : FRecent.Names()) {
+    const QString Path = QFile::decodeName(QByteArray::fromStdString(Name));
+    QAction* Item = FRecentMenu->addAction(QFileInfo(Path).fileName());
+    Item->setToolTip(Path);
+    Item->setEnabled(TRecentFiles::Available(Name));
+    connect(Item, &QAction::triggered, this, Guarded([this, Name](bool) { OpenFile(Name); }));
+  }
+}
+
+void TMainWindow::ShowRecentFiles() {
+  FillRecentMenu();
+  FRecentMenu->popup(QCursor::pos());
+}
+
+std::string TMainWindow::DroppedFile(const QDropEvent& Event) {
+  const QMimeData* Data = Event.mimeData();
+  if (!Data || !Data->hasUrls() || Data->urls().size() != 1) return {};
+  const QUrl Url = Data->urls().front();
+  if (!Url.isLocalFile()) return {};
+  return QFile::encodeName(Url.toLocalFile()).toStdString();
+}
+
+void TMainWindow::dragEnterEvent(QDragEnterEvent* Event) {
+  if (!DroppedFile(*Event).empty()) Event->acceptProposedAction();
+}
+
+void TMainWindow::dropEvent(QDropEvent* Event) {
+  const std::string Name = DroppedFile(*Event);
+  if (Name.empty()) return;
+  Event->acceptProposedAction();
+  // The question and the load run once the drop is over: the file manager waits for its end.
+  QTimer::singleShot(0, this, Guarded([this, Name] { OpenFile(Name); }));
+}
+
 void TMainWindow::CentreOnScreen() {
   QScreen* Screen = screen();
   if (!Screen) return;
@@ -398,10 +534,12 @@ void TMainWindow::CentreOnScreen() {
 void TMainWindow::closeEvent(QCloseEvent* Event) {
   bool CanClose = false;
   Guarded([&] { FForm->FormCloseQuery(CanClose); })();
-  if (CanClose)
+  if (CanClose) {
+    SaveSettings();
     Event->accept();
-  else
+  } else {
     Event->ignore();
+  }
 }
 
 bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {

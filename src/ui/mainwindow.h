@@ -17,11 +17,14 @@
 #include <string>
 
 #include "app/mainform.h"
+#include "app/recentfiles.h"
 #include "ui/commondialogs.h"
 #include "ui/componentports.h"
 #include "ui/qzdbgrideh.h"
+#include "ui/windowsettings.h"
 
 class QFrame;
+class QMenu;
 
 namespace vellum {
 
@@ -38,10 +41,14 @@ class TMainWindow : public QMainWindow {
   // and ends the program through Services (Halt); a file that loads only in part shows its
   // error and the window opens with the rows read. Services must outlive the window; nullptr
   // means the desktop's own. Journal, when given, keeps the edits for recovery after a crash
-  // (journal.h) and must outlive the window.
+  // (journal.h) and must outlive the window. Settings, when given, are what the window
+  // remembers between sessions (windowsettings.h): read as the window is made, each change of
+  // the recent files or of a dialog's folder written at once, the rest when the window closes;
+  // they must outlive the window. Without them the window starts with the design's defaults
+  // and remembers nothing.
   explicit TMainWindow(TApplicationServices* Services = nullptr,
                        const std::string& FileName = DefaultMsgFileName,
-                       TJournal* Journal = nullptr);
+                       TJournal* Journal = nullptr, TWindowSettings* Settings = nullptr);
   ~TMainWindow() override;
 
   TForm1& Form() noexcept { return *FForm; }
@@ -72,6 +79,16 @@ class TMainWindow : public QMainWindow {
   void ShowKeys();
   void ShowAbout();
   void SetReadableDarkColours(bool Value);
+  // File -> Open: the Open dialog, the recent files listed in it, then OpenFile.
+  void ChooseFileToOpen();
+  // Opens FileName through TForm1::OpenFile (its question and its refusals); once opened, the
+  // file is the newest of the recent files. True when it opened.
+  bool OpenFile(const std::string& FileName);
+  // File -> Open Recent's menu, popped up where the mouse is (for its command's key).
+  void ShowRecentFiles();
+  const TRecentFiles& RecentFiles() const noexcept { return FRecent; }
+  // Writes the settings now, as the window does when it closes; nothing without settings.
+  void SaveSettings();
 
   // The components, named as the window's design names them.
   TqzDBGridEh* qzDBGridEh1;
@@ -89,6 +106,9 @@ class TMainWindow : public QMainWindow {
  protected:
   // The system's close and Quit both ask FormCloseQuery.
   void closeEvent(QCloseEvent* Event) override;
+  // A message file dropped from a file manager opens as File -> Open opens it.
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
@@ -105,6 +125,13 @@ class TMainWindow : public QMainWindow {
   // The file's name in the tooltips of the buttons that act on it.
   void NameFileInToolTips(const std::string& FileName);
   void CentreOnScreen();
+  // The settings' values put into the window, and the window's taken into them.
+  void ApplySettings();
+  void TakeSettings();
+  // The Open Recent menu made anew from the recent files.
+  void FillRecentMenu();
+  // The file dropped by Event: one local file, the file system's bytes; empty otherwise.
+  static std::string DroppedFile(const QDropEvent& Event);
 
   // The dialogs and the adapters that the editor reaches them and the widgets through; they
   // outlive FForm, declared after them.
@@ -122,7 +149,15 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TStatusBarSections> FStatusPort;
   std::unique_ptr<TCommandsLink> FCommandsLink;
   TDesktopServices FDesktopServices;
+  TWindowSettings* FSettings;
+  TRecentFiles FRecent;
+  QMenu* FRecentMenu = nullptr;
   std::unique_ptr<TForm1> FForm;
 };
+
+// The Open dialog of a start with --choose: in the folder of the last Open, the recent files
+// listed in it (both from Settings when given). True, and FileName the chosen file, when the
+// user chose one; false when he cancelled.
+bool ChooseStartFile(TWindowSettings* Settings, std::string& FileName);
 
 }  // namespace vellum

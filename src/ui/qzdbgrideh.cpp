@@ -314,6 +314,17 @@ void TqzDBGridEh::SetStretchColumn(int Column, int ForGridWidth) {
   ApplyStretch();
 }
 
+std::vector<int> TqzDBGridEh::ColumnWidths() const {
+  std::vector<int> Widths;
+  const int Count = static_cast<int>(FModel->Columns().size());
+  for (int I = 0; I < Count; ++I) {
+    int Width = columnWidth(I);
+    if (I == FStretchColumn) Width -= std::max(0, width() - FStretchFor);
+    Widths.push_back(Width);
+  }
+  return Widths;
+}
+
 void TqzDBGridEh::ApplyStretch() {
   const std::vector<TColumnEh>& C = FModel->Columns();
   if (FStretchColumn < 0 || FStretchColumn >= static_cast<int>(C.size())) return;

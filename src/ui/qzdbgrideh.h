@@ -89,6 +89,9 @@ class TqzDBGridEh : public QTableView {
   // Column takes the width the grid has beyond ForGridWidth on top of its own width (its
   // width while the grid is no wider); -1 for none. Applies at once and at every resize.
   void SetStretchColumn(int Column, int ForGridWidth);
+  // The columns' widths as SetColumns takes them: as the user left them, the stretch column's
+  // less what the grid has beyond ForGridWidth.
+  std::vector<int> ColumnWidths() const;
 
   // The text editor open in a cell, nullptr when none is.
   QLineEdit* OpenLineEditor() const;

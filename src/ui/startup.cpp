@@ -19,6 +19,7 @@ int RunMainWindow(const TMainWindowFactory& CreateMainWindow) {
   std::unique_ptr<QWidget> MainWindow;
   try {
     MainWindow = CreateMainWindow();
+    if (!MainWindow) return 0;
   } catch (const std::exception& E) {
     ShowException(E);
   } catch (...) {

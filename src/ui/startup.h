@@ -44,13 +44,15 @@ class TUnitsStartup {
 };
 
 // Creates the main window, which loads the message file as it is created. It may end the
-// program with Halt (a missing message file) or throw. The main window's unit supplies it.
+// program with Halt (a missing message file) or throw, or give no window when the user chose
+// none (the Open dialog of --choose cancelled). The main window's unit supplies it.
 using TMainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
 
 // Creates the main window with CreateMainWindow, shows it, runs the event loop until the last
-// window closes, and destroys the window. Returns the event loop's exit code, or 1 when the
-// window could not be created: its exception has then gone to the error display (an EAbort
-// silently) and no window has shown. Needs the application object and the units started.
+// window closes, and destroys the window. Returns the event loop's exit code; 0 when
+// CreateMainWindow gave no window; or 1 when the window could not be created: its exception
+// has then gone to the error display (an EAbort silently) and no window has shown. Needs the
+// application object and the units started.
 int RunMainWindow(const TMainWindowFactory& CreateMainWindow);
 
 // The whole life of the desktop program, for main(): the code page of the user's locale, the

@@ -112,6 +112,29 @@ TEST_F(MainFormJournalTest, PostedRowsComeBackAfterACrashOnceEachAndUndoable) {
   EXPECT_EQ(Values(2), (TRowValues{"Two", 1, White}));
 }
 
+// The journal follows the open file: opening another gives up the first file's changes and its
+// journal, and the new file's edits come back at its next open after a crash.
+TEST_F(MainFormJournalTest, TheJournalFollowsTheFileOpened) {
+  Start(ThreeRows);
+  WriteMsgFileNamed("other.dat", {{10, "ten", 1}, {20, "twenty", 1}});
+  Post(1, "ONE", 1, White);
+  Port.Answers = {AnswerYes};  // "Changes will be lost"
+  ASSERT_TRUE(Form->OpenFile("other.dat"));
+  TakeDialogs();
+  EXPECT_FALSE(std::filesystem::exists(JournalFile())) << "the given-up changes are not kept";
+  EXPECT_EQ(FJournal->FileName(), FJournal->NameFor("other.dat"));
+  Post(20, "TWENTY", 1, White);
+
+  CrashAndRestart();
+  EXPECT_TRUE(TakeDialogs().empty()) << "nothing left for the first file";
+  EXPECT_EQ(Values(1).Message, "one");
+  Port.Answers = {AnswerYes};  // "Bring them back?"
+  ASSERT_TRUE(Form->OpenFile("other.dat"));
+  ExpectDialog("1 changed row (1 step)");
+  EXPECT_EQ(Values(20).Message, "TWENTY");
+  EXPECT_TRUE(Form->Modified());
+}
+
 TEST_F(MainFormJournalTest, RecoveryDeclinedLeavesTheFileAndStartsAfresh) {
   Start(ThreeRows);
   Post(1, "ONE", 1, White);

@@ -205,10 +205,9 @@ TEST(ApplicationDesktopEntryTest, TheWindowCarriesTheEntryThatOpensMessageFilesW
   EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(DesktopFileName));
   auto Entry = PackagedDesktopEntry();
   ASSERT_FALSE(Entry.empty()) << "no packaging/" << DesktopFileName << ".desktop";
-  // A file manager passes the file chosen; without one the program could not start, so the
-  // menus do not offer it.
-  EXPECT_EQ(Entry["Exec"], "vellum %f");
-  EXPECT_EQ(Entry["NoDisplay"], "true");
+  // A file manager passes the file chosen; the menus pass none, and the Open dialog chooses.
+  EXPECT_EQ(Entry["Exec"], "vellum --choose %f");
+  EXPECT_EQ(Entry.count("NoDisplay"), 0u) << "the menus offer it";
   EXPECT_EQ(Entry["Icon"], DesktopFileName);
 
   // The entry's type is the one the packaged MIME information gives the message files' names.

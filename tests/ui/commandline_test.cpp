@@ -18,8 +18,9 @@ struct TLineCase {
   std::vector<const char*> Args;  // after the program's name
   std::string FileName;           // the file opened, when the window is to open
   std::optional<int> ExitCode;
-  const char* OutHas;  // a text the standard output holds ("" when it stays empty)
-  const char* ErrHas;  // a text the standard error holds ("" when it stays empty)
+  const char* OutHas;   // a text the standard output holds ("" when it stays empty)
+  const char* ErrHas;   // a text the standard error holds ("" when it stays empty)
+  bool Choose = false;  // the Open dialog chooses the file
 };
 
 class CommandLineTest : public ::testing::TestWithParam<TLineCase> {};
@@ -34,6 +35,7 @@ TEST_P(CommandLineTest, ReadsTheFileOrEndsWithItsStatus) {
   EXPECT_EQ(Line.ExitCode, C.ExitCode);
   if (!C.ExitCode) {
     EXPECT_EQ(Line.FileName, C.FileName);
+    EXPECT_EQ(Line.Choose, C.Choose);
   }
   for (auto [Text, Has] : {std::pair{Out.str(), C.OutHas}, std::pair{Err.str(), C.ErrHas}}) {
     if (*Has)
@@ -59,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "",
                   ""},
+        TLineCase{"ChooseWithoutAFileShowsTheOpenDialog", {"--choose"}, "", {}, "", "", true},
+        TLineCase{"ChooseWithAFileOpensIt", {"--choose", "a.dat"}, "a.dat", {}, "", "", false},
         TLineCase{"HelpPrintsTheUsage", {"--help"}, "", 0, "Usage: vellum [OPTIONS] [FILE]", ""},
         TLineCase{"ShortHelpToo", {"-h", "a.dat"}, "", 0, "Exit status: 0", ""},
         TLineCase{"VersionPrintsTheVersion", {"--version"}, "", 0, "vellum 9.8.7\n", ""},

@@ -353,12 +353,12 @@ TEST_F(MainWindowTest, SearchKeysFindTheNextAndThePreviousMatch) {
   EXPECT_TRUE(Driver.Seen().empty());
 }
 
-// Ctrl+S does nothing without changes; with a changed row still in the cell editor, the row is
-// posted and the save dialog opens.
-TEST_F(MainWindowTest, CtrlSPostsTheChangedRowAndRunsUpdate) {
+// Ctrl+Shift+S (Save As) does nothing without changes; with a changed row still in the cell
+// editor, the row is posted and the save dialog opens, as Update does.
+TEST_F(MainWindowTest, CtrlShiftSPostsTheChangedRowAndRunsUpdate) {
   Open();
   ClickCell(1, ColMessage);
-  QTest::keyClick(&Grid(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&Grid(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   QApplication::processEvents();
   EXPECT_TRUE(Driver.Seen().empty());
 
@@ -368,14 +368,35 @@ TEST_F(MainWindowTest, CtrlSPostsTheChangedRowAndRunsUpdate) {
     SaveDialog = W->windowTitle() == "Update message file";
     qobject_cast<QDialog*>(W)->done(0);
   });
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(SaveDialog);
   // Posted before the dialog: the stored row holds the text and the flag is set.
   Variant Stored;
   Form().mtMsg.GetRecordValue(2, "Message", Stored);
   EXPECT_EQ(VarToStr(Stored), "Edited line");
   EXPECT_TRUE(Form().Modified());
-  EXPECT_TRUE(Window->btnUpdate->toolTip().endsWith("(Ctrl+S)"));
+  EXPECT_TRUE(Window->btnUpdate->toolTip().endsWith("(Ctrl+Shift+S)"));
+}
+
+// Ctrl+S with a changed row in the cell editor posts it and writes the open file in place, its
+// backup beside it, with no dialog: the status bar says so.
+TEST_F(MainWindowTest, CtrlSSavesInPlaceWithoutADialog) {
+  Open();
+  const std::string Before = test::ReadFileBytes(DefaultMsgFileName);
+  TypeInto(1, ColMessage, "Edited line");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(Driver.Seen().empty());
+  EXPECT_EQ(test::ReadFileBytes(std::string(DefaultMsgFileName) + ".bak"), Before);
+  TqzMemStream S;
+  S.LoadFromFile(DefaultMsgFileName);
+  std::vector<TMsg> Msgs;
+  ReadMsgFile(S, Msgs);
+  ASSERT_EQ(Msgs.size(), 4u);
+  EXPECT_EQ(Msgs[1].Message, "Edited line");
+  EXPECT_FALSE(Form().Modified());
+  EXPECT_FALSE(Window->isWindowModified());
+  EXPECT_TRUE(Window->StatusSection(TStatusSection::ssMessage)->text().startsWith("Saved "));
 }
 
 // Ctrl+Z undoes a posted row, Ctrl+Shift+Z and Ctrl+Y redo it: the cell, the cursor, the

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -123,6 +124,19 @@ class MainWindowTest : public ::testing::Test {
       }
       *Text = Box->text();
       Box->done(QMessageBox::Ok);
+    };
+  }
+  // A step that types Name into a file dialog and accepts it, noting the folder it opened in.
+  static TModalDriver::TStep ChooseFile(const std::string& Name, QString* Folder = nullptr) {
+    return [Name, Folder](QWidget* W) {
+      auto* File = qobject_cast<QFileDialog*>(W);
+      ASSERT_NE(File, nullptr) << W->objectName().toStdString();
+      if (Folder) *Folder = File->directory().canonicalPath();
+      auto* Edit = File->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(Edit, nullptr);
+      QTest::keyClicks(Edit, QString::fromStdString(Name));
+      QTest::keyClick(Edit, Qt::Key_Return);
+      if (File->isVisible()) static_cast<QDialog*>(File)->accept();
     };
   }
   // A step that notes the message dialog's text and presses its button Caption.

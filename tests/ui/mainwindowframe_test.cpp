@@ -136,19 +136,6 @@ class MainWindowFrameTest : public MainWindowTest {
     Form().mtMsgMessage->SetAsString(Message);
     Form().mtMsg.Post();
   }
-  // A step that types Name into a file dialog and accepts it, noting the folder it opened in.
-  static TModalDriver::TStep ChooseFile(const std::string& Name, QString* Folder = nullptr) {
-    return [Name, Folder](QWidget* W) {
-      auto* File = qobject_cast<QFileDialog*>(W);
-      ASSERT_NE(File, nullptr) << W->objectName().toStdString();
-      if (Folder) *Folder = File->directory().canonicalPath();
-      auto* Edit = File->findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(Edit, nullptr);
-      QTest::keyClicks(Edit, QString::fromStdString(Name));
-      QTest::keyClick(Edit, Qt::Key_Return);
-      if (File->isVisible()) static_cast<QDialog*>(File)->accept();
-    };
-  }
 };
 
 // Each command of the table is an item of its menu and answers each of its keys, wherever the
@@ -213,7 +200,7 @@ TEST_F(MainWindowFrameTest, UndoAndRedoFollowAnEditAnImportAndASave) {
   EXPECT_EQ(Window->StatusSection(TStatusSection::ssMessage)->text(), "Undone: import of 2 rows");
 
   Driver.Then(ChooseFile(DefaultMsgFileName)).Then(Answer("ОК"));
-  QTest::keyClick(&Grid(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&Grid(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(Form().Modified());
   EXPECT_EQ(State(), "+&Undo edit of ID 2 / +&Redo import of 2 rows") << "a save keeps them";
   Action("actUndo")->trigger();
@@ -395,7 +382,7 @@ TEST_F(MainWindowFrameTest, CopyTakesTheCellsRealText) {
 TEST_F(MainWindowFrameTest, UpdateAndRevertTooltipsNameTheOpenFile) {
   std::filesystem::create_directory("mods");
   Open("mods/dec-systemmsg-ru.dat");
-  EXPECT_EQ(Window->btnUpdate->toolTip(), "Update the dec-systemmsg-ru.dat file (Ctrl+S)");
+  EXPECT_EQ(Window->btnUpdate->toolTip(), "Update the dec-systemmsg-ru.dat file (Ctrl+Shift+S)");
   EXPECT_EQ(Window->btnReload->toolTip(),
             "Discard changes and reload messages from dec-systemmsg-ru.dat");
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "testutil.h"
 #include "ui/application.h"
 
 namespace {
@@ -12,6 +13,9 @@ class TQtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing a test does may reach the user's own settings or journals.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FHome.File("config")));
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(FHome.File("state")));
     static int Argc = 1;
     static char Name[] = "ui_tests";
     static char* Argv[] = {Name, nullptr};
@@ -20,6 +24,7 @@ class TQtEnvironment : public ::testing::Environment {
   void TearDown() override { FApp.reset(); }
 
  private:
+  vellum::test::TTempDir FHome;
   std::unique_ptr<vellum::TApplication> FApp;
 };
 
