@@ -76,6 +76,7 @@ class TGridSelection : public TGridControl {
   }
   bool HasRefusedEdit() override { return FGrid.HasRefusedEdit(); }
   void DiscardRefusedEdit() override { FGrid.DiscardRefusedEdit(); }
+  void RowMarksChanged() override { FGrid.Model().RowMarksChanged(); }
 
  private:
   TqzDBGridEh& FGrid;

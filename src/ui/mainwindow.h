@@ -72,6 +72,7 @@ class TMainWindow : public QMainWindow {
   void ShowKeys();
   void ShowAbout();
   void SetReadableDarkColours(bool Value);
+  void SetRowsWithFindings(bool Value);
 
   // The components, named as the window's design names them.
   TqzDBGridEh* qzDBGridEh1;
