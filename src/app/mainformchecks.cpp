@@ -89,11 +89,11 @@ void TForm1::FindingsChanged() {
 }
 
 void TForm1::ShowFindingCounts() {
-  std::string Text = CountText(static_cast<int64_t>(FFindings.Count(TCheckSeverity::Error)),
-                               "error", "errors") +
-                     ", " +
-                     CountText(static_cast<int64_t>(FFindings.Count(TCheckSeverity::Warning)),
-                               "warning", "warnings");
+  std::string Text =
+      CountText(static_cast<int64_t>(FFindings.Count(TCheckSeverity::Error)), "error", "errors") +
+      ", " +
+      CountText(static_cast<int64_t>(FFindings.Count(TCheckSeverity::Warning)), "warning",
+                "warnings");
   if (const size_t Information = FFindings.Count(TCheckSeverity::Information))
     Text += ", " + GroupedNumber(static_cast<int64_t>(Information)) + " information";
   ShowStatus(TStatusSection::ssFindings, Text);
@@ -142,18 +142,17 @@ void TForm1::GoToFinding(int Step) {
     return;
   }
   mtMsg.SetRecNo(Found);
-  if (FComponents.qzDBGridEh1)
-    FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
   // A finding behind the row the walk started from would pass for a further one: say so.
   if (Step > 0 ? Found <= Current : Found >= Current) {
     ShowStatus(TStatusSection::ssMessage, Step > 0 ? FindingWrappedToFirst : FindingWrappedToLast);
     return;
   }
   const std::span<const TCheckFinding> Findings = RowFindings(Found);
-  ShowStatus(TStatusSection::ssMessage,
-             "ID " + mtMsgID->AsString() + ": " + FindingText(Findings.front()) +
-                 (Findings.size() > 1 ? " (and " + std::to_string(Findings.size() - 1) + " more)"
-                                      : ""));
+  ShowStatus(
+      TStatusSection::ssMessage,
+      "ID " + mtMsgID->AsString() + ": " + FindingText(Findings.front()) +
+          (Findings.size() > 1 ? " (and " + std::to_string(Findings.size() - 1) + " more)" : ""));
 }
 
 void TForm1::SetRowsWithFindings(bool Value) {

@@ -163,7 +163,7 @@ int TqzDBGridEhModel::RecNoAtRow(int Row) const {
   const std::vector<int>* Shown = ShownRows();
   if (!Shown) return Row + 1;
   return Row >= 0 && static_cast<size_t>(Row) < Shown->size() ? (*Shown)[static_cast<size_t>(Row)]
-                                                               : 0;
+                                                              : 0;
 }
 
 int TqzDBGridEhModel::RowOfRecNo(int RecNo) const {
