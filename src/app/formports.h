@@ -61,6 +61,9 @@ class TGridControl {
   virtual bool HasRefusedEdit() { return false; }
   // Abandons a refused text as Escape does: its cell shows its field's value again.
   virtual void DiscardRefusedEdit() {}
+  // The rows the grid shows, or the marks of its row indicator, changed: the form's
+  // ShownRecNos and RowSeverity answer otherwise now.
+  virtual void RowMarksChanged() {}
 };
 
 // The window as a whole: told the current file and the modified flag whenever either changes,
@@ -76,7 +79,7 @@ class TDocumentWindow {
 // need no box (a search that wrapped, what an undo did) and takes the room the others leave;
 // each count after it belongs to the feature that fills it. A new count is a new section here,
 // with its place in the window's list of sections.
-enum class TStatusSection { ssMessage, ssRows };
+enum class TStatusSection { ssMessage, ssRows, ssFindings };
 
 // The window's status bar: each section shows the text last given to it (an empty text clears
 // it).

@@ -132,6 +132,7 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   FRecordsDeclared = Count;
   FLoadComplete = !Fault;
   FillTable(S, std::move(Kept), MessageAt, Groups);
+  CheckAllRows();
   JournalLoaded(S, Kind);
   if (Fault) std::rethrow_exception(Fault);
 }
@@ -145,6 +146,18 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   FHistory.Clear();
   FRowIds.clear();
   FRowIds.reserve(FKept.Count());
+  // The rows as loaded are what the checks compare an edit with.
+  FLoadedTexts = TMsgTextSet();
+  FLoadedTexts.Reserve(FKept.Count(), static_cast<size_t>(S.Size()));
+  FFindings.Reset(0);
+  // The rows to come are all new: the filter of the old ones goes, and CheckAllRows sets it
+  // again for the new findings.
+  if (FRowsWithFindings) {
+    FShownRecNos.clear();
+    FShownRowIds.clear();
+    mtMsg.SetOnFilterRecord(nullptr);
+    mtMsg.SetFiltered(false);
+  }
 
   mtMsg.DisableControls();
   TFinally Done([this] {
@@ -177,6 +190,7 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
       CheckGroup(Row.Group);
     });
     FRowIds.push_back(RowId);
+    FLoadedTexts.Add(FKept.ID(I), LoadedMessageText(Row.Message));
   }
 }
 
@@ -443,6 +457,7 @@ void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
     for (auto It = Step.rbegin(); It != Step.rend(); ++It) Apply(*It);
   else
     for (const TRowChange& Change : Step) Apply(Change);
+  CheckRowsOf(Step);
 }
 
 void TForm1::CheckGroup(std::optional<int32_t> Group) {
@@ -462,6 +477,8 @@ void TForm1::mtMsgAfterPost(TDataSet&) {
     if (RecNo > 0) Change.After = StoredValues(RecNo);
     if (Change.After != Change.Before) {
       JournalStep(TJournalStepKind::jkPost, {Change});
+      // A finding never stops a post: the row is checked once it holds its new text.
+      CheckRowsOf({Change});
       FHistory.Add({std::move(Change)}, EditDescription(mtMsgID->AsInteger()));
     }
   }

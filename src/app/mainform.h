@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +23,12 @@
 #include "app/formports.h"
 #include "app/journal.h"
 #include "app/keptrecords.h"
+#include "app/msgchecks.h"
 #include "app/msgexport.h"
 #include "app/msgfile.h"
+#include "app/msgtextset.h"
 #include "app/recordidentity.h"
+#include "app/rowfindings.h"
 #include "app/undohistory.h"
 #include "db/datasource.h"
 #include "memtbl/memtbl.h"
@@ -69,6 +74,13 @@ inline constexpr const char* SearchWrappedToFirst =
     "Search passed the last row and went on from the first";
 inline constexpr const char* SearchWrappedToLast =
     "Search passed the first row and went on from the last";
+// The status bar's message after F9 or Shift+F9 went past an end of the table, and when there
+// is no finding to go to.
+inline constexpr const char* FindingWrappedToFirst =
+    "Passed the last row and went on from the first finding";
+inline constexpr const char* FindingWrappedToLast =
+    "Passed the first row and went on from the last finding";
+inline constexpr const char* NoFindings = "No message has a finding";
 
 // Which load: the one at start, which may end the program and keeps what a broken file gave;
 // a Revert, which changes nothing unless the whole file is read; or an Open of another file
@@ -178,6 +190,49 @@ class TForm1 {
   // of ID 1005", "Redo import of 312 rows"), alone when there is nothing to undo or redo.
   std::string UndoCaption() const;
   std::string RedoCaption() const;
+
+  // ---------------------------------------------------------------- message checks
+  // The checks (msgchecks.h) run on every row when a file or a reference loads and when the
+  // options change, and on each row a post, an import, an undo or a redo changes; a finding
+  // never stops a post. Each row is checked against its reference: by default the text the
+  // row was loaded with, else the record with the same key in the reference given.
+  //
+  // Which checks run and the length factor: the window's settings, the defaults until set.
+  const TCheckOptions& CheckOptions() const noexcept { return FCheckOptions; }
+  void SetCheckOptions(const TCheckOptions& Options);
+  // The texts the rows are checked against, each record against the reference's record with
+  // its key (ID and occurrence); a record the reference lacks has no reference. Null: the
+  // texts as loaded. The next load keeps the reference.
+  void SetCheckReference(std::shared_ptr<const TMsgTextSet> Reference);
+  // The findings of the row at RecNo, in check order; empty for a row without any.
+  std::span<const TCheckFinding> RowFindings(int RecNo) const;
+  // The most severe of them; none for a row without findings.
+  std::optional<TCheckSeverity> RowSeverity(int RecNo) const;
+  // The row indicator's tooltip: one line per finding ("error (placeholders): ...").
+  std::string RowFindingsNote(int RecNo) const;
+  // Whether the row with record ID RowId (TMemTable::GetRecordId) has a finding: the test of
+  // "Rows with findings".
+  bool RowHasFinding(int32_t RowId) const;
+  const TRowFindings& Findings() const noexcept { return FFindings; }
+  // How many times a row was checked since the form was made.
+  size_t RowsChecked() const noexcept { return FRowsChecked; }
+  // F9 and Shift+F9: to the next (previous) row with a finding after (before) the current
+  // one, wrapping around past the ends as the search does, the status bar saying so or naming
+  // the row's first finding.
+  void NextFinding();
+  void PreviousFinding();
+  // View -> Rows with findings: the table's filter shows only the rows that had a finding when
+  // it was switched on, and the rows that get one later; a row mended stays shown until it is
+  // switched on again.
+  bool RowsWithFindings() const noexcept { return FRowsWithFindings; }
+  void SetRowsWithFindings(bool Value);
+  // The record numbers of the rows the filter shows, in table order; null when every row shows.
+  const std::vector<int>* ShownRecNos() const noexcept {
+    return FRowsWithFindings ? &FShownRecNos : nullptr;
+  }
+  // The question Update asks when messages have errors; empty when none has.
+  std::string ErrorsSaveQuestion() const;
+
   // Save As (Ctrl+Shift+S): Update while anything would be lost; a changed row in edit is
   // posted first, and a post its rule refuses stops it there.
   void actUpdateExecute();
@@ -280,6 +335,21 @@ class TForm1 {
   int RecNoOfKey(TRecordKey Key);
   // The key of the record the row with record ID RecordId was loaded from.
   TRecordKey KeyOfRow(int32_t RecordId) const;
+  // The checks (mainformchecks.cpp). The reference each record is checked against: the
+  // reference's record with its key, else the text as loaded.
+  std::optional<std::string_view> ReferenceOf(size_t Record) const;
+  // Checks the row at RecNo again; a row loaded from no record of the file has no findings.
+  void CheckRow(int RecNo);
+  void CheckAllRows();
+  // The rows of Step, checked again.
+  void CheckRowsOf(const TUndoStep& Step);
+  // After findings changed: the status bar's counts, the grid's marks and the filter's rows.
+  void FindingsChanged();
+  void ShowFindingCounts();
+  // Makes the shown rows those with a finding, keeping the ones shown before when Keep.
+  void ApplyFindingsFilter(bool Keep);
+  void GoToFinding(int Step);
+
   // The journal's hooks (mainformjournal.cpp). A failure of the journal never fails the edit:
   // it is shown, and journalling stops.
   void JournalLoaded(const TqzMemStream& S, TLoadKind Kind);
@@ -318,6 +388,17 @@ class TForm1 {
   // The row being posted and its stored values before the post, from BeforePost to AfterPost.
   std::optional<TRowChange> FPosting;
   TJournal* FJournal = nullptr;
+  // The message checks: their settings, the reference, the texts as loaded (in file order) and
+  // what was found.
+  TCheckOptions FCheckOptions;
+  std::shared_ptr<const TMsgTextSet> FCheckReference;
+  std::vector<uint32_t> FReferenceOf;  // by record: its reference record, or UINT32_MAX
+  TMsgTextSet FLoadedTexts;
+  TRowFindings FFindings;
+  size_t FRowsChecked = 0;
+  bool FRowsWithFindings = false;
+  std::vector<int> FShownRecNos;
+  std::vector<int32_t> FShownRowIds;  // sorted
 };
 
 }  // namespace vellum

@@ -85,6 +85,7 @@ void TForm1::ApplyValues(const std::vector<TJournalChange>& Changes) {
   }
   if (!RecNos.empty()) mtMsg.SetRecNo(RecNos.front());
   JournalStep(TJournalStepKind::jkImport, Step);
+  CheckRowsOf(Step);
   FHistory.Add(std::move(Step));
   SetModified(true);
 }

@@ -10,6 +10,12 @@ namespace vellum {
 void TForm1::btnUpdateClick() {
   // A file read only in part would be written back without its tail: the user decides.
   if (!FLoadComplete && !Confirm(PartialSaveQuestion(), SCaptionConfirm, true)) return;
+  // Errors the checks found are the user's to weigh, once for all messages: a row in edit is
+  // posted first, so that it is counted as it would be saved.
+  mtMsg.CheckBrowseMode();
+  if (const std::string Question = ErrorsSaveQuestion();
+      !Question.empty() && !Confirm(Question, SCaptionConfirm, true))
+    return;
   std::string Chosen = FFileName;
   if (!FComponents.SaveDialog1->Execute(Chosen)) return;
   SaveTo(Chosen);

@@ -100,6 +100,7 @@ class TGridSelection : public TGridControl {
   }
   bool HasRefusedEdit() override { return FGrid.HasRefusedEdit(); }
   void DiscardRefusedEdit() override { FGrid.DiscardRefusedEdit(); }
+  void RowMarksChanged() override { FGrid.Model().RowMarksChanged(); }
 
  private:
   TqzDBGridEh& FGrid;

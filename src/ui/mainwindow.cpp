@@ -93,7 +93,22 @@ std::string MenuCaption(const TCommand& Command, const std::string& Caption) {
 constexpr TStatusSectionPlace StatusSections[] = {
     {TStatusSection::ssMessage, "sbMessage", true},
     {TStatusSection::ssRows, "sbRows", false},
+    {TStatusSection::ssFindings, "sbFindings", false},
 };
+
+// The row indicator's mark of a row with findings: its worst severity.
+TRowMark MarkOf(std::optional<TCheckSeverity> Severity) {
+  if (!Severity) return TRowMark::rmNone;
+  switch (*Severity) {
+    case TCheckSeverity::Information:
+      return TRowMark::rmInformation;
+    case TCheckSeverity::Warning:
+      return TRowMark::rmWarning;
+    case TCheckSeverity::Error:
+      break;
+  }
+  return TRowMark::rmError;
+}
 
 }  // namespace
 
@@ -298,6 +313,9 @@ void TMainWindow::RouteEvents() {
   qzDBGridEh1->Model().OnGetCellNote = [&F](const TColumnEh& Column, int RecNo) {
     return F.CellNote(RecNo, F.mtMsg.FindField(Column.FieldName));
   };
+  qzDBGridEh1->Model().OnGetRowMark = [&F](int RecNo) { return MarkOf(F.RowSeverity(RecNo)); };
+  qzDBGridEh1->Model().OnGetRowNote = [&F](int RecNo) { return F.RowFindingsNote(RecNo); };
+  qzDBGridEh1->Model().OnGetShownRows = [&F] { return F.ShownRecNos(); };
   connect(btnImport, &QToolButton::clicked, this, Guarded([&F](bool) { F.btnImportClick(); }));
   connect(btnUpdate, &QToolButton::clicked, this, Guarded([&F](bool) { F.btnUpdateClick(); }));
   connect(btnReload, &QToolButton::clicked, this, Guarded([&F](bool) { F.BtnReloadClick(); }));
@@ -404,6 +422,11 @@ void TMainWindow::ShowKeys() {
 
 void TMainWindow::ShowAbout() {
   ShowAboutBox(this);
+}
+
+void TMainWindow::SetRowsWithFindings(bool Value) {
+  FForm->SetRowsWithFindings(Value);
+  UpdateCommands();
 }
 
 void TMainWindow::SetReadableDarkColours(bool Value) {

@@ -89,6 +89,7 @@ class TMainWindow : public QMainWindow {
   const TRecentFiles& RecentFiles() const noexcept { return FRecent; }
   // Writes the settings now, as the window does when it closes; nothing without settings.
   void SaveSettings();
+  void SetRowsWithFindings(bool Value);
 
   // The components, named as the window's design names them.
   TqzDBGridEh* qzDBGridEh1;

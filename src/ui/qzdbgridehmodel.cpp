@@ -2,6 +2,7 @@
 
 #include <QBrush>
 
+#include <algorithm>
 #include <exception>
 
 #include "db/datasource.h"
@@ -95,14 +96,14 @@ TMemTable* TqzDBGridEhModel::Table() const {
 int TqzDBGridEhModel::CurrentRow() const {
   TMemTable* T = Table();
   if (!T || T->RowCount() == 0 || T->State() == dsInsert) return -1;
-  return T->RecNo() - 1;
+  return RowOfRecNo(T->RecNo());
 }
 
 void TqzDBGridEhModel::MoveToRow(int Row) {
   TMemTable* T = Table();
-  if (!T || Row < 0 || Row >= T->RowCount()) return;
+  if (!T || Row < 0 || Row >= ShownRowCount()) return;
   T->CheckBrowseMode();
-  if (Row != CurrentRow()) T->SetRecNo(Row + 1);
+  if (Row != CurrentRow()) T->SetRecNo(RecNoAtRow(Row));
 }
 
 bool TqzDBGridEhModel::BeginEdit(int Column) {
@@ -145,16 +146,45 @@ void TqzDBGridEhModel::DeleteRow() {
   if (T && T->RowCount() > 0) T->Delete();
 }
 
+// ---------------------------------------------------------------- shown rows
+
+const std::vector<int>* TqzDBGridEhModel::ShownRows() const {
+  return OnGetShownRows ? OnGetShownRows() : nullptr;
+}
+
+int TqzDBGridEhModel::ShownRowCount() const {
+  TMemTable* T = Table();
+  if (!T) return 0;
+  const std::vector<int>* Shown = ShownRows();
+  return Shown ? static_cast<int>(Shown->size()) : T->RowCount();
+}
+
+int TqzDBGridEhModel::RecNoAtRow(int Row) const {
+  const std::vector<int>* Shown = ShownRows();
+  if (!Shown) return Row + 1;
+  return Row >= 0 && static_cast<size_t>(Row) < Shown->size() ? (*Shown)[static_cast<size_t>(Row)]
+                                                              : 0;
+}
+
+int TqzDBGridEhModel::RowOfRecNo(int RecNo) const {
+  const std::vector<int>* Shown = ShownRows();
+  if (!Shown) return RecNo - 1;
+  const auto At = std::lower_bound(Shown->begin(), Shown->end(), RecNo);
+  return At != Shown->end() && *At == RecNo ? static_cast<int>(At - Shown->begin()) : -1;
+}
+
 // ---------------------------------------------------------------- role helpers
 
 int TqzDBGridEhModel::RecNoOf(int Row) const {
   // The row under the cursor shows the active buffer: its pending edit, if any.
-  return Row == FIndicatorRow && Editing() ? 0 : Row + 1;
+  return Row == FIndicatorRow && Editing() ? 0 : RecNoAtRow(Row);
 }
 
 bool TqzDBGridEhModel::RowReadable(int Row) const {
   TMemTable* T = Table();
-  return T && Row < T->RowCount();
+  if (!T || Row >= ShownRowCount()) return false;
+  const int RecNo = RecNoAtRow(Row);
+  return RecNo >= 1 && RecNo <= T->RowCount();
 }
 
 std::string TqzDBGridEhModel::CellText(int Row, int Column, bool DisplayText) const {
@@ -194,8 +224,14 @@ QVariant TqzDBGridEhModel::CellFont(int Column) const {
   return ToQFont(Font);
 }
 
+TRowMark TqzDBGridEhModel::RowMark(int Row) const {
+  if (!OnGetRowMark || !RowReadable(Row)) return TRowMark::rmNone;
+  return OnGetRowMark(RecNoAtRow(Row));
+}
+
 QString TqzDBGridEhModel::IndicatorMark(int Row) const {
-  if (Row != FIndicatorRow) return QString();
+  if (Row != FIndicatorRow)
+    return QString::fromUtf16(RowMarkTexts[static_cast<size_t>(RowMark(Row))]);
   switch (Table()->State()) {
     case dsEdit:
       return QString::fromUtf16(EditMark);
@@ -234,7 +270,8 @@ QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
         // about the cell goes above it.
         QString Text = AnsiToQString(CellText(Row, Column, true));
         if (OnGetCellNote) {
-          const std::string Note = OnGetCellNote(FColumns[static_cast<size_t>(Column)], Row + 1);
+          const std::string Note =
+              OnGetCellNote(FColumns[static_cast<size_t>(Column)], RecNoAtRow(Row));
           if (!Note.empty()) Text = AnsiToQString(Note) + (Text.isEmpty() ? "" : "\n\n") + Text;
         }
         return Text.isEmpty() ? QVariant() : QVariant(Text);
@@ -306,8 +343,29 @@ QVariant TqzDBGridEhModel::headerData(int Section, Qt::Orientation Orientation, 
                                : FColumns[static_cast<size_t>(Section)].FieldName);
   }
   if (Section < 0 || Section >= FRowCount) return QVariant();
-  if (Role == Qt::DisplayRole) return Table() ? IndicatorMark(Section) : QString();
-  if (Role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  // Qt asks from its own event handlers, which no exception may leave.
+  try {
+    switch (Role) {
+      case Qt::DisplayRole:
+        return Table() ? IndicatorMark(Section) : QString();
+      case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+      case Qt::ForegroundRole: {
+        const TRowMark Mark = RowMark(Section);
+        if (Mark == TRowMark::rmNone) return QVariant();
+        return QBrush(ToQColor(RowMarkColors[static_cast<size_t>(Mark)]));
+      }
+      case Qt::ToolTipRole: {
+        if (!OnGetRowNote || !RowReadable(Section)) return QVariant();
+        const std::string Note = OnGetRowNote(RecNoAtRow(Section));
+        return Note.empty() ? QVariant() : QVariant(AnsiToQString(Note));
+      }
+      default:
+        return QVariant();
+    }
+  } catch (const std::exception& E) {
+    ShowException(E);
+  }
   return QVariant();
 }
 
@@ -317,7 +375,7 @@ void TqzDBGridEhModel::Reset() {
   FRefused.reset();
   beginResetModel();
   TMemTable* T = Table();
-  FRowCount = T ? T->RowCount() : 0;
+  FRowCount = T ? ShownRowCount() : 0;
   FIndicatorRow = CurrentRow();
   endResetModel();
   emit CurrentRowChanged(FIndicatorRow);
@@ -331,6 +389,12 @@ void TqzDBGridEhModel::RowsChanged(int First, int Last) {
 void TqzDBGridEhModel::IndicatorChanged(int Row) {
   if (Row < 0 || Row >= FRowCount) return;
   emit headerDataChanged(Qt::Vertical, Row, Row);
+}
+
+void TqzDBGridEhModel::RowMarksChanged() {
+  // Other rows may show now even when as many do: every cell is read again.
+  LinkDataSetChanged();
+  if (FRowCount > 0) emit headerDataChanged(Qt::Vertical, 0, FRowCount - 1);
 }
 
 void TqzDBGridEhModel::MoveIndicator() {
@@ -351,7 +415,7 @@ void TqzDBGridEhModel::LinkActiveChanged() {
 
 void TqzDBGridEhModel::LinkDataSetChanged() {
   TMemTable* T = Table();
-  const int Count = T ? T->RowCount() : 0;
+  const int Count = T ? ShownRowCount() : 0;
   if (Count != FRowCount) {
     Reset();
     return;

@@ -7,7 +7,8 @@
 // a row being edited shows the values typed into it before they are posted.
 //
 // Rows are the table's rows by record number, which a filter does not hide: a filtered table
-// shows all its rows. (The editor's table has no filter.)
+// shows all its rows, unless the owner names the rows to show (OnGetShownRows), as the editor
+// does for the rows its filter keeps.
 //
 // Writing. Typing goes into the field of the row under the cursor (the table is put in edit
 // state first); the view moves the cursor before it lets the user edit another row. The model
@@ -38,6 +39,9 @@ struct TColumnEh;
 // How a column's edit button looks: none, or an ellipsis ("...") that raises the column's
 // edit-button event.
 enum class TColumnButtonStyle { cbsNone, cbsEllipsis };
+
+// A row's mark in the row indicator: what the owner found in the row, the worst first.
+enum class TRowMark { rmNone, rmInformation, rmWarning, rmError };
 
 // Raised when a column's edit button is clicked; the handler sets Handled when it did the work.
 using TColumnEditButtonClickEvent = std::function<void(TColumnEh& Column, bool& Handled)>;
@@ -101,6 +105,16 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   // Asked for a note that a cell's tooltip shows above its text (RecNo: the row's record
   // number); empty for none.
   std::function<std::string(const TColumnEh& Column, int RecNo)> OnGetCellNote;
+  // Asked for the mark of the row at RecNo, and for the tooltip of its row indicator (empty:
+  // none).
+  std::function<TRowMark(int RecNo)> OnGetRowMark;
+  std::function<std::string(int RecNo)> OnGetRowNote;
+  // Asked for the record numbers of the rows to show, ascending; null: every row of the table.
+  // The list must stay valid until the next call.
+  std::function<const std::vector<int>*()> OnGetShownRows;
+  // The rows OnGetShownRows names, or the rows' marks, changed: the rows are counted and the
+  // row indicator read again.
+  void RowMarksChanged();
   // Asked to write a pending cell editor into its field (before a post, or a check of the
   // browse mode): the view commits its open editor.
   std::function<void()> OnUpdateData;
@@ -150,6 +164,10 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   static constexpr const char16_t* BrowseMark = u"\u25B6";
   static constexpr const char16_t* EditMark = u"I";
   static constexpr const char16_t* InsertMark = u"*";
+  // The marks of the other rows, by TRowMark (the current row's mark takes its colour): a
+  // shape and a colour each, so that neither alone tells them apart.
+  static constexpr const char16_t* RowMarkTexts[] = {u"", u"\u2022", u"\u25B2", u"\u25CF"};
+  static constexpr TColor RowMarkColors[] = {clNone, 0xC06000, 0x0090D0, 0x0000D0};
 
  signals:
   // The table's cursor is now on Row (-1: no row).
@@ -166,6 +184,14 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   void LinkEditingChanged();
   void LinkUpdateData();
 
+  // The rows shown: the owner's list, or null for every row of the table.
+  const std::vector<int>* ShownRows() const;
+  // How many rows the grid shows, the record number of the row at Row, and the row of the
+  // record number RecNo (-1 when it is not shown).
+  int ShownRowCount() const;
+  int RecNoAtRow(int Row) const;
+  int RowOfRecNo(int RecNo) const;
+
   // Role helpers; Row and Column are valid. They may throw; data() catches.
   int RecNoOf(int Row) const;
   std::string CellText(int Row, int Column, bool DisplayText) const;
@@ -175,6 +201,7 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   TCellColors CellColors(int Row, int Column) const;
   QVariant CellFont(int Column) const;
   QString IndicatorMark(int Row) const;
+  TRowMark RowMark(int Row) const;
   // Whether a row is counted that the table no longer has (between a change and its notice).
   bool RowReadable(int Row) const;
 

@@ -406,6 +406,8 @@ TEST_F(MainFormUpdateTest, ChangingAMessageTheRowHoldsInPartAsksBeforeCuttingIt)
   Form->mtMsg.Post();
   EXPECT_EQ(Form->CutMessageNote(1), "");
   TakeDialogs();
+  // Record 2 still holds more than its row: the checks call that an error.
+  Port.Answers = {AnswerYes};  // "1 message has errors (first ID 2): save anyway?"
   UpdateTo(DefaultMsgFileName);
   std::vector<TMsg> Back = ReadBack(DefaultMsgFileName);
   EXPECT_EQ(Back[0].Message, "now short");
@@ -433,6 +435,7 @@ TEST_F(MainFormUpdateTest, OriginalFormsSurviveWhileTheRowTextIsUnchanged) {
   Form->mtMsg.Edit();
   Form->mtMsgMessage->SetAsString(std::string(1024, 'x'));
   Form->mtMsg.Post();
+  Port.Answers = {AnswerYes};  // "1 message has errors (first ID 1): save anyway?"
   UpdateTo(DefaultMsgFileName);
   std::vector<TMsg> Back = ReadBack(DefaultMsgFileName);
   EXPECT_EQ(Back[0].Message, std::string(1500, 'x'));

@@ -1,0 +1,222 @@
+// The message checks in the editor: every row checked at a load, each changed row again, the
+// findings counted, gone through with F9 and shown alone by the table's filter.
+#include <algorithm>
+#include <climits>
+
+#include "app/counttext.h"
+#include "app/mainform.h"
+#include "rtl/finally.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr uint32_t NoReference = UINT32_MAX;
+
+// "error (placeholders): placeholders differ from the reference: missing $s1".
+std::string FindingText(const TCheckFinding& F) {
+  return std::string(SeverityName(F.Severity)) + " (" + CheckName(F.Check) + "): " + F.Message;
+}
+
+}  // namespace
+
+void TForm1::SetCheckOptions(const TCheckOptions& Options) {
+  FCheckOptions = Options;
+  CheckAllRows();
+}
+
+void TForm1::SetCheckReference(std::shared_ptr<const TMsgTextSet> Reference) {
+  FCheckReference = std::move(Reference);
+  CheckAllRows();
+}
+
+std::optional<std::string_view> TForm1::ReferenceOf(size_t Record) const {
+  if (!FCheckReference) return FLoadedTexts.WholeOf(Record);
+  const uint32_t At = Record < FReferenceOf.size() ? FReferenceOf[Record] : NoReference;
+  if (At == NoReference) return std::nullopt;
+  // The reference's text as a row would hold it.
+  return LoadedMessageText(FCheckReference->WholeOf(At));
+}
+
+void TForm1::CheckRow(int RecNo) {
+  const size_t Record = KeptIndexOf(RecNo);
+  if (Record == SIZE_MAX || Record >= FFindings.Records()) return;
+  TCheckedRecord Checked;
+  Checked.Text = StoredMessage(RecNo);
+  // A row still holding the part of a longer message that it was loaded with is checked with
+  // the whole message, which a save writes.
+  const std::string_view Cut = PendingCut(RecNo);
+  Checked.Whole = Cut.empty() ? Checked.Text : Cut;
+  Checked.Reference = ReferenceOf(Record);
+  Checked.RecordsWithId = FRecords.CountOf(FKept.ID(Record));
+  std::vector<TCheckFinding> Found;
+  TMsgChecker(FCheckOptions).Check(Checked, Found);
+  FFindings.Set(Record, std::move(Found));
+  ++FRowsChecked;
+}
+
+void TForm1::CheckAllRows() {
+  FFindings.Reset(FKept.Count());
+  FReferenceOf.clear();
+  if (FCheckReference) {
+    const TRecordIndex& Reference = FCheckReference->Index();
+    FReferenceOf.reserve(FKept.Count());
+    for (size_t I = 0; I < FKept.Count(); ++I) {
+      const size_t At = Reference.Find(FRecords.KeyOf(I));
+      FReferenceOf.push_back(At == TRecordIndex::NotFound ? NoReference
+                                                          : static_cast<uint32_t>(At));
+    }
+  }
+  if (mtMsg.Active())
+    for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo) CheckRow(RecNo);
+  // The filter starts afresh from the new findings.
+  if (FRowsWithFindings) ApplyFindingsFilter(false);
+  FindingsChanged();
+}
+
+void TForm1::CheckRowsOf(const TUndoStep& Step) {
+  if (Step.empty()) return;
+  for (const TRowChange& Change : Step)
+    if (const int RecNo = mtMsg.RecNoOfRecordId(Change.RecordId); RecNo > 0) CheckRow(RecNo);
+  // A row that got a finding joins the rows shown; none leaves them.
+  if (FRowsWithFindings) ApplyFindingsFilter(true);
+  FindingsChanged();
+}
+
+void TForm1::FindingsChanged() {
+  ShowFindingCounts();
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
+}
+
+void TForm1::ShowFindingCounts() {
+  std::string Text =
+      CountText(static_cast<int64_t>(FFindings.Count(TCheckSeverity::Error)), "error", "errors") +
+      ", " +
+      CountText(static_cast<int64_t>(FFindings.Count(TCheckSeverity::Warning)), "warning",
+                "warnings");
+  if (const size_t Information = FFindings.Count(TCheckSeverity::Information))
+    Text += ", " + GroupedNumber(static_cast<int64_t>(Information)) + " information";
+  ShowStatus(TStatusSection::ssFindings, Text);
+}
+
+std::span<const TCheckFinding> TForm1::RowFindings(int RecNo) const {
+  return FFindings.Of(KeptIndexOf(RecNo));
+}
+
+std::optional<TCheckSeverity> TForm1::RowSeverity(int RecNo) const {
+  return FFindings.Worst(KeptIndexOf(RecNo));
+}
+
+std::string TForm1::RowFindingsNote(int RecNo) const {
+  std::string Note;
+  for (const TCheckFinding& F : RowFindings(RecNo))
+    Note.append(Note.empty() ? "" : "\n").append(FindingText(F));
+  return Note;
+}
+
+bool TForm1::RowHasFinding(int32_t RowId) const {
+  const auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), RowId);
+  return At != FRowIds.end() && *At == RowId &&
+         FFindings.Has(static_cast<size_t>(At - FRowIds.begin()));
+}
+
+void TForm1::NextFinding() {
+  GoToFinding(1);
+}
+
+void TForm1::PreviousFinding() {
+  GoToFinding(-1);
+}
+
+void TForm1::GoToFinding(int Step) {
+  mtMsg.CheckBrowseMode();
+  const int Count = mtMsg.Active() ? mtMsg.RowCount() : 0;
+  const int Current = Count > 0 ? mtMsg.RecNo() : 0;
+  int Found = 0;
+  for (int I = 1; I <= Count && !Found; ++I) {
+    const int RecNo = ((Current - 1 + Step * I) % Count + Count) % Count + 1;
+    if (FFindings.Has(KeptIndexOf(RecNo))) Found = RecNo;
+  }
+  if (!Found) {
+    ShowStatus(TStatusSection::ssMessage, NoFindings);
+    return;
+  }
+  mtMsg.SetRecNo(Found);
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
+  // A finding behind the row the walk started from would pass for a further one: say so.
+  if (Step > 0 ? Found <= Current : Found >= Current) {
+    ShowStatus(TStatusSection::ssMessage, Step > 0 ? FindingWrappedToFirst : FindingWrappedToLast);
+    return;
+  }
+  const std::span<const TCheckFinding> Findings = RowFindings(Found);
+  ShowStatus(
+      TStatusSection::ssMessage,
+      "ID " + mtMsgID->AsString() + ": " + FindingText(Findings.front()) +
+          (Findings.size() > 1 ? " (and " + std::to_string(Findings.size() - 1) + " more)" : ""));
+}
+
+void TForm1::SetRowsWithFindings(bool Value) {
+  if (Value == FRowsWithFindings) return;
+  FRowsWithFindings = Value;
+  if (!mtMsg.Active()) return;
+  if (Value) {
+    ApplyFindingsFilter(false);
+  } else {
+    mtMsg.CheckBrowseMode();
+    const int Current = mtMsg.RecNo();
+    FShownRecNos.clear();
+    FShownRowIds.clear();
+    mtMsg.DisableControls();
+    {
+      TFinally Enable([this] { mtMsg.EnableControls(); });
+      mtMsg.SetOnFilterRecord(nullptr);
+      mtMsg.SetFiltered(false);
+      if (Current > 0) mtMsg.SetRecNo(Current);
+    }
+  }
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
+}
+
+void TForm1::ApplyFindingsFilter(bool Keep) {
+  if (!mtMsg.Active()) return;
+  const int Rows = mtMsg.RowCount();
+  std::vector<int> Shown;
+  std::vector<int32_t> ShownIds;
+  for (int RecNo = 1; RecNo <= Rows; ++RecNo) {
+    const int32_t Id = mtMsg.GetRecordId(RecNo);
+    if (RowHasFinding(Id) ||
+        (Keep && std::binary_search(FShownRowIds.begin(), FShownRowIds.end(), Id))) {
+      Shown.push_back(RecNo);
+      ShownIds.push_back(Id);
+    }
+  }
+  std::sort(ShownIds.begin(), ShownIds.end());
+  if (Keep && Shown == FShownRecNos) return;
+  mtMsg.CheckBrowseMode();
+  const int Current = mtMsg.RecNo();
+  FShownRecNos = std::move(Shown);
+  FShownRowIds = std::move(ShownIds);
+  mtMsg.DisableControls();
+  TFinally Enable([this] { mtMsg.EnableControls(); });
+  // The table hides what the list does not show, so that its own walks (First, Next) meet the
+  // shown rows alone; the row under test is the one at the cursor.
+  mtMsg.SetOnFilterRecord([this](TDataSet&, bool& Accept) {
+    Accept = std::binary_search(FShownRowIds.begin(), FShownRowIds.end(),
+                                mtMsg.GetRecordId(mtMsg.CursorIndex() + 1));
+  });
+  mtMsg.SetFiltered(true);
+  // The current row stays current while it shows.
+  if (std::binary_search(FShownRecNos.begin(), FShownRecNos.end(), Current))
+    mtMsg.SetRecNo(Current);
+}
+
+std::string TForm1::ErrorsSaveQuestion() const {
+  const std::vector<size_t> Records = FFindings.RecordsWithErrors();
+  if (Records.empty()) return {};
+  int32_t First = FKept.ID(Records.front());
+  for (size_t Record : Records) First = std::min(First, FKept.ID(Record));
+  return CountText(static_cast<int64_t>(Records.size()), "message has", "messages have") +
+         " errors (first ID " + std::to_string(First) + "): save anyway?";
+}
+
+}  // namespace vellum
