@@ -71,6 +71,13 @@ struct TCheckOptions {
   double LengthFactor = DefaultLengthFactor;
 };
 
+// Options under which no check runs: for batch work, which leaves the checks to lint.
+inline TCheckOptions NoMessageChecks() noexcept {
+  TCheckOptions Options;
+  Options.Checks = TCheckSet();
+  return Options;
+}
+
 struct TCheckFinding {
   TMsgCheck Check;
   TCheckSeverity Severity;

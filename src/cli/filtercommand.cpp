@@ -3,6 +3,7 @@
 
 #include "app/batchports.h"
 #include "app/mainform.h"
+#include "app/msgchecks.h"
 #include "cli/clicommands.h"
 #include "cli/cliio.h"
 #include "rtl/codepage.h"
@@ -59,6 +60,8 @@ int RunFilter(const std::string& FileName, const std::string& ExpressionText, st
   TForm1Components Components;
   Components.Application = &Application;
   TForm1 Form(Components);
+  // The rows are only read here: the window's message checks would be work for nothing.
+  Form.SetCheckOptions(NoMessageChecks());
   Form.LoadFile(File.Name());
 
   // A row whose test fails is left out; while the test runs the fields read that row, so the

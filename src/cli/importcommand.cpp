@@ -1,5 +1,6 @@
 #include "app/batchports.h"
 #include "app/mainform.h"
+#include "app/msgchecks.h"
 #include "cli/clicommands.h"
 #include "cli/cliio.h"
 #include "support/custdlg.h"
@@ -38,6 +39,8 @@ void RunImport(const std::string& FileName, const std::string& ExportFile, TImpo
 
   const TMsgFileForForm File(FileName);
   TForm1 Form(Components);
+  // A script's import writes what it was given: the message checks are lint's, not a question.
+  Form.SetCheckOptions(NoMessageChecks());
   Form.LoadFile(File.Name());
   Form.SetImportEncoding(Encoding);
 
