@@ -65,7 +65,7 @@ int TMemoryRecord::Position() const noexcept {
 
 uint8_t* TMemoryRecord::Data() noexcept {
   if (FTable) {
-    FTable->FKeysExact = false;
+    FTable->FOrder.KeysMayBeStale();
     // Whoever writes the bytes writes the whole data area.
     if (FData && !TRowLayout::IsWide(FData)) FTable->WidenRow(this);
   }
@@ -231,7 +231,7 @@ void TMemTable::DropAllRows() {
   std::vector<TMemoryRecord*> Rows = FRows.ToVector();
   FRows.Clear();
   // No row is left that a pointer handed out could still reach.
-  FKeysExact = true;
+  FOrder.RowsDropped();
   for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) delete *It;
   FLastRecordId = INT32_MIN;
   FCursorIndex = -1;

@@ -57,6 +57,7 @@
 #include "memtbl/memfilter.h"
 #include "memtbl/rowlayout.h"
 #include "memtbl/rowlist.h"
+#include "memtbl/roworder.h"
 #include "rtl/filer.h"
 
 namespace vellum {
@@ -165,6 +166,7 @@ class TMemoryRecord final {
  private:
   friend class TMemTable;
   friend class TRowList;
+  friend class TRowOrder;
 
   TMemTable* FTable = nullptr;
   uint8_t* FData = nullptr;
@@ -315,13 +317,14 @@ class TMemTable : public TDataSet {
   virtual bool GetActiveRecordBuffer(uint8_t*& Buffer);
   virtual void StoreBuffer(TRecordBuffer Buffer, int Index);
   virtual void FillAutoIncFields(TRecordBuffer Buffer);
-  // Negative, 0 or positive as Row1 sorts before, with or after Row2 by the index fields.
-  virtual int CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2);
-  // The first position whose row is not below Row (binary search over RowList).
-  int SearchRowPosition(const TMemoryRecord* Row);
+  // Negative, 0 or positive as Row1 sorts before, with or after Row2 by the index fields, by
+  // the table's one order (roworder.h: nulls and empty texts first, equal to each other).
+  int CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2) const {
+    return FOrder.Compare(Row1, Row2);
+  }
   // Sorts RowList[L..R] by CompareRows, stably (rows comparing equal keep their order), in the
-  // list itself. EListError for a range outside the rows.
-  void SortRows(int L, int R);
+  // list itself; the cursor stays on its row. EListError for a range outside the rows.
+  void SortRows(int L, int R) { FOrder.Sort(L, R, FCursorIndex); }
 
   // Edits in place, for bulk work (an import writing thousands of rows): rows found by key and
   // changed where they are stored, with no cursor move, no buffer copy and no event for each.
@@ -513,7 +516,7 @@ class TMemTable : public TDataSet {
   void SetCursorIndex(int Value) noexcept { FCursorIndex = Value; }
   // Marks RowList as not known to be in index order: rows placed by position (AppendRow,
   // InsertRow, MoveTo) or loaded as stored.
-  void SetRowsUnsorted() noexcept { FRowsSorted = false; }
+  void SetRowsUnsorted() noexcept { FOrder.SetSorted(false); }
   TRowList& RowList() noexcept { return FRows; }
 
  private:
@@ -565,44 +568,14 @@ class TMemTable : public TDataSet {
   static constexpr int ScanRowAhead = 16, ScanTextAhead = 8;
   int32_t IssueRecordId() noexcept;
   void ParseIndexFieldNames(const std::string& Text);
-  // Gives RowList keys when the leading index field is a 32-bit-or-narrower integer.
-  void UpdateRowKeys();
-  // The row-list key of a row (or of a value of the leading index field).
-  int32_t RowKey(const TMemoryRecord* Row) const noexcept;
-  // Descending keys are the complement, which reverses the order without overflow.
-  int32_t ValueKey(int32_t Value) const noexcept { return FIndexDescending ? ~Value : Value; }
-  // The key of a null, shared with the extreme value that sorts next to the nulls.
-  int32_t NullKey() const noexcept { return FIndexDescending ? INT32_MAX : INT32_MIN; }
-  // Whether a search by the keys alone finds the place the rows give: no outside code holds a
-  // row's data to write, no edit in place is filling a row (its key is renewed when it ends),
-  // and the key sought is not the one nulls share.
-  bool KeysDecide(int32_t Key) const noexcept {
-    return FKeysExact && !FEditingInPlace && Key != NullKey();
-  }
-  // Whether Index is the lower bound of rows satisfying Before (rows before it satisfy it).
-  template <typename TBefore>
-  bool IsLowerBound(int Index, TBefore&& Before) const {
-    // The two rows are far apart in memory: start loading both before reading either.
-    const TMemoryRecord* Prior = Index > 0 ? FRows.At(Index - 1) : nullptr;
-    const TMemoryRecord* At = Index < FRows.Count() ? FRows.At(Index) : nullptr;
-    if (Prior) __builtin_prefetch(Prior);
-    if (At) __builtin_prefetch(At);
-    if (Prior && Prior->Data()) __builtin_prefetch(Prior->Data());
-    if (At && At->Data()) __builtin_prefetch(At->Data());
-    return (!Prior || Before(Prior)) && (!At || !Before(At));
-  }
-  // Whether a search may rely on RowList's order: the table keeps it, and no row's data was
-  // handed out to write since the rows were last dropped (a key changed there goes unseen).
-  bool RowsKnownSorted() const noexcept { return FRowsSorted && FKeysExact; }
+  // Gives the order the slots of the index fields accepted so far.
+  void ApplyIndexFields();
   // Whether Field leads the index and the rows are known to follow it, so that a search by its
   // key may bisect. A refused index text can leave the index without fields: nothing leads it.
   bool LeadsKnownOrder(const TField* Field) const noexcept {
-    return FHasIndexFields && RowsKnownSorted() && !FIndexFields.empty() &&
-           FIndexFields[0] == Field;
+    return FHasIndexFields && FOrder.LeadsKnownOrder(SlotInfo(Field));
   }
   void DropIndexFields() noexcept;
-  bool RowIsOutOfOrder(int Index);
-  void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
   TMemoryRecord* FindRowById(int32_t Id) const noexcept;
   // Notes whether a row test may read rows in place (no calculated or blob fields).
   void NoteFieldKinds();
@@ -613,15 +586,17 @@ class TMemTable : public TDataSet {
   bool RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
                   TLocateOptions Options);
   int FindByIndex(const TField* Field, const Variant& Key, bool& Usable);
-  // The first position whose row does not sort before the rows holding Key, in a list sorted
-  // by the integer field of Slot leading the index; Hint (-1: none) is tried first.
-  int IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint);
   // The slot of Field for the in-place readers: a data field of this table stored in the row,
   // whose type Accept admits; else EDatabaseError Message naming the field.
   const TSlotInfo& ReadableSlot(const TField* Field, bool (*Accept)(TFieldType),
                                 const char* Message) const;
-  bool RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const;
   void BeginEditInPlace(int RecNo);
+  // A row filled in place keeps its old key copy until the fill ends: the order must not trust
+  // the keys alone meanwhile.
+  void SetEditingInPlace(bool Value) noexcept {
+    FEditingInPlace = Value;
+    FOrder.SetFillingRow(Value);
+  }
   void BeginAppendInPlace();
   void DropAppendedRow() noexcept;
   // Puts the row edited in place (Appended: new) in order and re-reads what shows it.
@@ -647,21 +622,17 @@ class TMemTable : public TDataSet {
   int32_t FNextAutoInc = 1;
   bool FCursorIsOpen = false;
   TRowList FRows;
+  TRowOrder FOrder{FLayout, FRows};                    // the rows' order by the index fields
   std::vector<std::unique_ptr<TBlockPool>> FRowPools;  // by block size in TRowLayout units
   std::vector<TMemoryRecord*> FUnlistedRows;           // attached, not in RowList
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
-  bool FRowsSorted = true;  // RowList follows the index fields, as far as the table knows
-  // RowList's keys are known to be the rows' own: every change the table makes renews them,
-  // and only a writable Data() handed out may leave them stale, for as long as its row lives.
-  bool FKeysExact = true;
 
   // Index order.
   std::string FIndexFieldNames;
   std::vector<TField*> FIndexFields;
   bool FHasIndexFields = false;
-  const TFieldSlot* FKeySlot = nullptr;  // the leading index field's slot while RowList is keyed
   bool FIndexCaseInsensitive = false;
-  bool FIndexDescending = false;
+  bool FIndexDescending = false;  // as parsed, given to the order with the fields
 
   int FDirectRecNo = 0;
   bool FEditingInPlace = false;  // DirectRecNo's row is being edited (EditInPlace)
