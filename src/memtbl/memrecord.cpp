@@ -7,6 +7,7 @@
 
 #include "memtbl/blockpool.h"
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/convert.h"
 
 namespace vellum {
@@ -63,7 +64,7 @@ int TMemoryRecord::Position() const noexcept {
   return FTable ? FTable->FRows.IndexOf(this) : -1;
 }
 
-uint8_t* TMemoryRecord::Data() noexcept {
+uint8_t* TMemoryRecord::WritableData() noexcept {
   if (FTable) {
     FTable->FOrder.KeysMayBeStale();
     // Whoever writes the bytes writes the whole data area.

@@ -1,4 +1,4 @@
-// TMemTable: a dataset whose rows live only in memory, and TMemoryRecord, one row.
+// TMemTable: a dataset whose rows live only in memory (each a TMemoryRecord, rowstore.h).
 //
 // The table fills the hooks of TDataSet over RowList, an ordered list of rows that the table
 // owns. A row exists from the moment it is posted until it is deleted, the table is emptied
@@ -27,8 +27,9 @@
 // while they run DirectRecNo points the field objects straight at one stored row.
 //
 // The sources, by job: memtbl.cpp (open, close, navigation and posting), memrecord.cpp (rows,
-// record buffers and field values) over rowlayout.cpp (the row layout), memtblorder.cpp (order,
-// keys, record numbers and bookmarks), memtbllocate.cpp (Locate and Lookup), memtblinplace.cpp
+// record buffers and field values) over rowlayout.cpp (the row layout) and rowstore.h (the rows,
+// their list and their blocks), memtblorder.cpp (the index fields, record numbers and bookmarks)
+// over roworder.cpp (the order itself), memtbllocate.cpp (Locate and Lookup), memtblinplace.cpp
 // (work by record number in place, and the access lock), memtblcolumns.cpp (whole-column
 // operations), memstored.cpp (stored rows), memfilter.cpp (filtering and the master link),
 // memblobstream.cpp (blob streams).
@@ -63,6 +64,8 @@
 namespace vellum {
 
 class TMemTable;
+class TMemoryRecord;  // a stored row (rowstore.h): only the table's own sources know one
+class TBlockPool;
 
 // The table's own message texts.
 inline constexpr const char* SMemNotEditing =
@@ -122,58 +125,6 @@ class TAllowedOperations {
   uint8_t FBits = 0;
 };
 
-// One row. A row attached to a table has a data area of the table's DataAreaSize (all zero,
-// every value null, until written) and one blob value per blob field; a row leaving its table
-// loses both. Rows in a table's RowList are owned by the table; a detached row (no table, or
-// attached without being listed) belongs to whoever created it, and deleting it is always safe.
-// Rows are small on purpose (no virtual table): a table holds a million of them.
-class TMemoryRecord final {
- public:
-  static constexpr uint32_t NotListed = UINT32_MAX;
-
-  // Create(Table): CreateFor(Table, true).
-  explicit TMemoryRecord(TMemTable* Table) : TMemoryRecord(Table, true) {}
-  // CreateFor(Table, Attach): AttachTo(Table, Attach).
-  TMemoryRecord(TMemTable* Table, bool Attach);
-  ~TMemoryRecord();
-  TMemoryRecord(const TMemoryRecord&) = delete;
-  TMemoryRecord& operator=(const TMemoryRecord&) = delete;
-  // Rows come from a pool shared by every table: a heap block each would add a header to every
-  // row of a million.
-  static void* operator new(size_t Size);
-  static void operator delete(void* Row) noexcept;
-
-  TMemTable* Table() const noexcept { return FTable; }
-  int32_t RecordId() const noexcept { return FRecordId; }
-  // The row's bytes, nullptr without a table: compact (see TRowLayout), which only the table
-  // reads. The writable form makes the row keep its whole data area from then on, laid out as
-  // a record buffer's, and tells the table that its rows may change behind its back: from then
-  // until it is emptied, it neither trusts its order for a search nor its own copies of the
-  // rows' sort keys.
-  const uint8_t* Data() const noexcept { return FData; }
-  uint8_t* Data() noexcept;
-  // The blob values by blob index (empty without a table or blob fields).
-  std::vector<std::string>& BlobValues();
-  // The row's index in its table's RowList, -1 when it is not listed.
-  int Position() const noexcept;
-  // Moves a listed row to Index within RowList when that differs from its Position.
-  void MoveTo(int Index);
-  // Leaves the current table (if any) and joins NewTable: with Attach placed at the end of its
-  // RowList with a new record ID, else attached without a place. Nothing when NewTable is the
-  // current table.
-  void AttachTo(TMemTable* NewTable, bool Attach = true);
-
- private:
-  friend class TMemTable;
-  friend class TRowList;
-  friend class TRowOrder;
-
-  TMemTable* FTable = nullptr;
-  uint8_t* FData = nullptr;
-  int32_t FRecordId = 0;
-  uint32_t FListSlot = NotListed;  // the TRowList chunk holding the row
-};
-
 class TMemTable : public TDataSet {
  public:
   TMemTable();
@@ -222,8 +173,6 @@ class TMemTable : public TDataSet {
   // ---------------------------------------------------------------- state
   int CursorIndex() const noexcept { return FCursorIndex; }
   int RowCount() const noexcept { return FRows.Count(); }
-  // The row at Index of RowList (EListError outside).
-  TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
   int32_t LastRecordId() const noexcept { return FLastRecordId; }
   int32_t NextAutoInc() const noexcept { return FNextAutoInc; }
   int DirectRecNo() const noexcept { return FDirectRecNo; }
@@ -254,7 +203,7 @@ class TMemTable : public TDataSet {
   // is null when its flag says so or, for a text, when the text is empty.
   //
   // GetRecordId: the record ID (the bookmark) of the row at RecNo.
-  int32_t GetRecordId(int RecNo) const { return FRows.At(RecNo - 1)->RecordId(); }
+  int32_t GetRecordId(int RecNo) const;
   // GetRecordText: Field's text in the row at RecNo as the field gives it, for display
   // (DisplayText, what TField::DisplayText answers) or for editing (TField::Text): through its
   // OnGetText handler when one is assigned, else the field's own text. While it runs, every
@@ -377,7 +326,7 @@ class TMemTable : public TDataSet {
       DropAppendedRow();
       throw;
     }
-    const int32_t Id = FRows.At(FDirectRecNo - 1)->RecordId();
+    const int32_t Id = GetRecordId(FDirectRecNo);
     EndEditInPlace(true);
     return Id;
   }
@@ -523,6 +472,7 @@ class TMemTable : public TDataSet {
   friend class TMemoryRecord;
   friend class TmtFilterExpression;  // reads rows in place while they are tested
   friend class TMemTableLayout;      // the layout's view for the table's tests (memtbl_internal.h)
+  friend class TMemTableRows;        // the rows' view for the table's tests (memtbl_internal.h)
 
   using TSlotInfo = TFieldSlot;
   // The scope of a read by record number (memtbl_internal.h): takes the access lock; the

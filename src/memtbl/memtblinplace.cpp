@@ -8,6 +8,7 @@
 
 #include "memtbl/memtbl.h"
 #include "memtbl/memtbl_internal.h"
+#include "memtbl/rowstore.h"
 
 namespace vellum {
 
@@ -74,6 +75,10 @@ std::optional<int64_t> TMemTable::RecordInteger(int RecNo, const TField* Field) 
   const uint8_t* Row = FRows.At(RecNo - 1)->FData;
   if (!FLayout.RowHoldsValue(Row, S)) return std::nullopt;
   return FLayout.RowInteger(Row, S);
+}
+
+int32_t TMemTable::GetRecordId(int RecNo) const {
+  return FRows.At(RecNo - 1)->RecordId();
 }
 
 int TMemTable::RecNoOfRecordId(int32_t RecordId) const noexcept {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
 #include "rtl/finally.h"

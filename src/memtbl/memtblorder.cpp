@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/convert.h"
 #include "rtl/localecompare.h"
 

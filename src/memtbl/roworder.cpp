@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 
 namespace vellum {
 

@@ -319,7 +319,7 @@ class MemTableModelTest : public MemTableTest {
     TMemTable& T = *Table;
     ASSERT_EQ(T.RowCount(), M.Count()) << Where;
     for (int I = 0; I < M.Count(); ++I) {
-      ASSERT_EQ(T.Rows(I)->RecordId(), M.Rows[static_cast<size_t>(I)].RecordId)
+      ASSERT_EQ(T.GetRecordId(I + 1), M.Rows[static_cast<size_t>(I)].RecordId)
           << Where << ": row " << I;
       for (int C = 0; C < cCount; ++C) {
         Variant V;
