@@ -230,8 +230,11 @@ class TMemTable : public TDataSet {
   // integer data field Field, counted in the order the rows entered the table (their record
   // IDs: for a table filled from a file, file order), whatever the table's order now; 0 when
   // fewer rows hold Key. Field as for RecordInteger. On rows in order of an index led by Field
-  // only the rows holding Key are read; otherwise every row.
-  int RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence);
+  // only the rows holding Key are read, and the record number Hint (0: none) and the one after
+  // it are tried first as the first of them; otherwise every row is read. Hint never changes the
+  // answer. Work that asks for keys mostly in table order (an import of an export) passes the
+  // record number after the last answer: the rows after the answer are loaded meanwhile.
+  int RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence, int Hint = 0);
   // FindText: visits up to Count rows from record number Start, going by Step (1 or -1) and
   // wrapping around past either end, with the text of Field as RecordText gives it, and answers
   // the record number of the first whose text Match accepts; 0 when none does (or the table has
@@ -516,6 +519,9 @@ class TMemTable : public TDataSet {
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
   // How far ahead a walk by record number asks for rows: a row's record, and its data.
   static constexpr int ScanRowAhead = 16, ScanTextAhead = 8;
+  // How far ahead of a row found by key, with a hint, the rows are loaded: work going through
+  // keys in order reads them next.
+  static constexpr int KeyRowAhead = 3, KeyRecordAhead = 8;
   int32_t IssueRecordId() noexcept;
   void ParseIndexFieldNames(const std::string& Text);
   // Gives the order the slots of the index fields accepted so far.

@@ -86,7 +86,7 @@ int TMemTable::RecNoOfRecordId(int32_t RecordId) const noexcept {
   return Row ? FRows.IndexOf(Row) + 1 : 0;
 }
 
-int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence) {
+int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence, int Hint) {
   const TSlotInfo& S = ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
   if (Occurrence < 1) return 0;
   // The record IDs of the rows holding Key, with their places.
@@ -94,7 +94,7 @@ int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrenc
   const int Count = RowCount();
   int From = 0, To = Count;
   if (LeadsKnownOrder(Field)) {
-    From = FOrder.FirstHolding(S, Key, -1);
+    From = FOrder.FirstHolding(S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
     To = From;
     while (To < Count && FOrder.Holds(To, S, Key)) ++To;
   }
@@ -105,6 +105,10 @@ int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrenc
   if (static_cast<size_t>(Occurrence) > Holding.size()) return 0;
   const auto Nth = Holding.begin() + (Occurrence - 1);
   std::nth_element(Holding.begin(), Nth, Holding.end());
+  if (Hint > 0) {
+    PrefetchRow(To + KeyRowAhead);
+    if (To + KeyRecordAhead < Count) __builtin_prefetch(FRows.At(To + KeyRecordAhead));
+  }
   return Nth->second + 1;
 }
 
