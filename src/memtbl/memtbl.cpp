@@ -22,6 +22,7 @@ TMemTable::~TMemTable() {
   DropAllRows();
   // Rows attached without a place outlive the table as detached rows.
   for (TMemoryRecord* Row : std::vector<TMemoryRecord*>(FUnlistedRows)) Row->AttachTo(nullptr);
+  DropSharedNullRow();
 }
 
 // ------------------------------------------------------------------------------ open and close

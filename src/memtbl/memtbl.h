@@ -496,6 +496,12 @@ class TMemTable : public TDataSet {
   // or wide; and its release.
   uint8_t* NewRowBlock(size_t Bytes, bool Wide);
   void FreeRowBlock(uint8_t* Row) noexcept;
+  // The one all-null compact row that every row attached while the table is open points at
+  // until its values are first stored (StoreArea gives it a block of its own then, sized for
+  // them): a new row takes one block, not a null one first and then another. Nothing writes into
+  // it, and FreeRowBlock leaves it alone; it goes with the layout it was made for.
+  uint8_t* SharedNullRow();
+  void DropSharedNullRow() noexcept;
   // Writes the data area Area into Row, compacted (a wide row keeps its form); a row whose
   // values no longer fit its block moves to a new one.
   void StoreArea(TMemoryRecord* Row, const uint8_t* Area);
@@ -581,6 +587,7 @@ class TMemTable : public TDataSet {
   TRowOrder FOrder{FLayout, FRows};                    // the rows' order by the index fields
   std::vector<std::unique_ptr<TBlockPool>> FRowPools;  // by block size in TRowLayout units
   std::vector<TMemoryRecord*> FUnlistedRows;           // attached, not in RowList
+  uint8_t* FNullRow = nullptr;                         // see SharedNullRow
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
 
   // Index order.
