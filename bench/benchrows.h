@@ -23,9 +23,9 @@ inline std::vector<TRow> MakeRows(int Count, unsigned Seed, int Groups = 40) {
       "you",    "are",    "too",    "far",   "from",  "castle", "clan",  "war",     "begins",
       "attack", "skill",  "failed", "siege", "under", "your",   "gate",  "request", "denied"};
   std::mt19937 Rng(Seed);
-  std::vector<TRow> Rows(static_cast<size_t>(Count));
+  std::vector<TRow> Made(static_cast<size_t>(Count));
   for (int I = 0; I < Count; ++I) {
-    TRow& R = Rows[static_cast<size_t>(I)];
+    TRow& R = Made[static_cast<size_t>(I)];
     R.Id = I * 2 + 1;
     R.Group = static_cast<int>(Rng() % static_cast<unsigned>(Groups));
     R.Color = static_cast<int>(Rng() & 0xFFFFFF);
@@ -35,7 +35,7 @@ inline std::vector<TRow> MakeRows(int Count, unsigned Seed, int Groups = 40) {
       R.Message += Words[Rng() % std::size(Words)];
     }
   }
-  return Rows;
+  return Made;
 }
 
 }  // namespace vellum::bench

@@ -49,7 +49,7 @@ using vellum::bench::TRow;
 using vellum::bench::TRuns;
 
 // A thousand invented rows in groups 0 to 9.
-const std::vector<TRow>& Rows() {
+const std::vector<TRow>& SampleRows() {
   static const std::vector<TRow> Made = vellum::bench::MakeRows(1000, 12345, 10);
   return Made;
 }
@@ -105,7 +105,7 @@ struct TSqlite {
 
 void BM_FilterBesideSqlite(benchmark::State& State) {
   const char* Text = Expressions[State.range(0)];
-  const std::vector<TRow>& Data = Rows();
+  const std::vector<TRow>& Data = SampleRows();
   TRowExpression Ours;
   Ours.SetExpression(Text);
   TSqlite Peer(Text);

@@ -4,14 +4,16 @@
 // (benchruns.h).
 //   Load    LoadMessages (read, decode, fill the table and the group set)
 //           vs SQLite INSERTs of the same rows in one transaction, index on ID   target 1
-//   Update  the update (every record in file order with its row, saved)
-//           vs encoding the same records alone                                  target 3
+//   Update  the update (every record in file order with its row, saved with its backup)
+//           vs encoding the same records and writing them durably to a new file
+//           (write, fsync, rename, folder fsync)                                 target 1.5
 //   Import  the import of an export with a line for every record
 //           vs SQLite's UPDATE msg SET ... FROM upd WHERE msg.ID = upd.id        target 0.3
 //   Search  SearchNext over a table where nothing matches
 //           vs memmem over the same message texts one by one                     target 3
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
@@ -117,25 +119,50 @@ void BM_Load(benchmark::State& State) {
   Report(State, Ours, Reference, 1);
 }
 
+// The least a durable save of the same records does: encode them, write the bytes to a new
+// file, flush it, rename it over Target and flush the folder. Answers the time it took.
+double EncodeAndWriteDurably(const std::vector<TMsg>& Msgs, const std::string& Target) {
+  const std::string Temporary = Target + ".new";
+  const auto Start = Now();
+  TqzMemStream S;
+  WriteMsgFile(S, Msgs);
+  const int Fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (Fd < 0) throw std::runtime_error("cannot create " + Temporary);
+  const auto* Bytes = reinterpret_cast<const char*>(S.Memory());
+  size_t Left = static_cast<size_t>(S.Size());
+  while (Left > 0) {
+    const ssize_t Put = ::write(Fd, Bytes, Left);
+    if (Put <= 0) throw std::runtime_error("cannot write " + Temporary);
+    Bytes += Put;
+    Left -= static_cast<size_t>(Put);
+  }
+  if (::fsync(Fd) != 0 || ::close(Fd) != 0) throw std::runtime_error("cannot flush " + Temporary);
+  if (std::rename(Temporary.c_str(), Target.c_str()) != 0)
+    throw std::runtime_error("cannot rename " + Temporary);
+  const std::string Folder = std::filesystem::path(Target).parent_path().string();
+  const int Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (Dir < 0 || ::fsync(Dir) != 0) throw std::runtime_error("cannot flush " + Folder);
+  ::close(Dir);
+  return Now() - Start;
+}
+
 void BM_Update(benchmark::State& State) {
   TFixture& F = Demo(int(State.range(0)));
   TEditor E(F);
   E.Form->LoadFile(F.MsgFile);
   TRuns Ours, Reference;
   for (auto _ : State) {
+    // The editor's save replaces the file of the last run and keeps it as the backup; the
+    // reference replaces its own file of the last run too.
     auto Start = Now();
     E.Form->btnUpdateClick();
     Ours.Add(Now() - Start);
     State.PauseTiming();
-    Start = Now();
-    TqzMemStream S;
-    WriteMsgFile(S, F.Msgs);
-    benchmark::DoNotOptimize(S.Memory());
-    Reference.Add(Now() - Start);
+    Reference.Add(EncodeAndWriteDurably(F.Msgs, F.Dir + "/reference.dat"));
     E.Form->LoadFile(F.MsgFile);
     State.ResumeTiming();
   }
-  Report(State, Ours, Reference, 3);
+  Report(State, Ours, Reference, 1.5);
 }
 
 void BM_Import(benchmark::State& State) {

@@ -33,7 +33,7 @@ using vellum::bench::TRuns;
 using vellum::bench::TSqlite;
 
 // The rows of each size, made once.
-const std::vector<TRow>& Rows(int Count) {
+const std::vector<TRow>& TableRows(int Count) {
   static std::map<int, std::vector<TRow>> Made;
   std::vector<TRow>& Result = Made[Count];
   if (Result.empty()) Result = vellum::bench::MakeRows(Count, 7);
@@ -51,9 +51,9 @@ TPeers& Peers(int Count) {
   TPeers& P = Made[Count];
   if (!P.Ours) {
     P.Ours = std::make_unique<TMsgTable>();
-    P.Ours->Load(Rows(Count));
+    P.Ours->Load(TableRows(Count));
     P.Sql = std::make_unique<TSqlite>();
-    P.Sql->Load(Rows(Count));
+    P.Sql->Load(TableRows(Count));
   }
   return P;
 }

@@ -89,14 +89,17 @@ class TStatusBar {
   virtual void SetStatusText(TStatusSection Section, const std::string& Text) = 0;
 };
 
-// The components TForm1 is wired to. Each must outlive the form.
+// The components TForm1 is wired to. Each must outlive the form. Those marked optional may be
+// left null: the form then does without them. The others are used without a check by the
+// operations named beside them, which must not run while they are null.
 struct TForm1Components {
-  TVisibleControl* btnUpdate = nullptr;
-  TVisibleControl* btnReload = nullptr;
-  TTextControl* edtSearch = nullptr;
-  TFileDialog* OpenDialog1 = nullptr;
-  TFileDialog* SaveDialog1 = nullptr;
-  TColorDialog* ColorDialog1 = nullptr;
+  TVisibleControl* btnUpdate = nullptr;  // optional
+  TVisibleControl* btnReload = nullptr;  // optional
+  TTextControl* edtSearch = nullptr;     // the search
+  TFileDialog* OpenDialog1 = nullptr;    // the import (optional for everything else)
+  TFileDialog* SaveDialog1 = nullptr;    // the update
+  TColorDialog* ColorDialog1 = nullptr;  // the colour cell's button
+  // A load that finds no file at start, and the search.
   TApplicationServices* Application = nullptr;
   TGridControl* qzDBGridEh1 = nullptr;  // optional
   TDocumentWindow* Window = nullptr;    // optional

@@ -144,8 +144,7 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   FKept = std::move(Kept);
   FRecords = TRecordIndex(FKept.Count(), [this](size_t I) { return FKept.ID(I); });
   FHistory.Clear();
-  FRowIds.clear();
-  FRowIds.reserve(FKept.Count());
+  FRowsLoaded = 0;
   // The rows as loaded are what the checks compare an edit with.
   FLoadedTexts = TMsgTextSet();
   FLoadedTexts.Reserve(FKept.Count(), static_cast<size_t>(S.Size()));
@@ -189,7 +188,7 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
       mtMsgGroup->SetAsInteger(Row.Group);
       CheckGroup(Row.Group);
     });
-    FRowIds.push_back(RowId);
+    if (FRowsLoaded++ == 0) FFirstRowId = RowId;
     FLoadedTexts.Add(FKept.ID(I), LoadedMessageText(Row.Message));
   }
 }
@@ -275,11 +274,10 @@ TRowValues TForm1::StoredValues(int RecNo) {
 
 size_t TForm1::KeptIndexOf(int RecNo) const {
   if (RecNo < 1 || RecNo > mtMsg.RowCount()) return SIZE_MAX;
-  // The load gave the rows their record IDs in file order.
-  const int32_t RecordId = mtMsg.GetRecordId(RecNo);
-  const auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), RecordId);
-  return At != FRowIds.end() && *At == RecordId ? static_cast<size_t>(At - FRowIds.begin())
-                                                : SIZE_MAX;
+  // The load gave the rows their record IDs in file order, one apart.
+  const size_t Index =
+      static_cast<uint32_t>(mtMsg.GetRecordId(RecNo)) - static_cast<uint32_t>(FFirstRowId);
+  return Index < FRowsLoaded ? Index : SIZE_MAX;
 }
 
 std::string_view TForm1::PendingCut(int RecNo) const {
@@ -327,8 +325,8 @@ void TForm1::mtMsgMessageSetText(TField& Sender, const std::string& Text) {
 }
 
 int TForm1::RecNoOfKept(size_t Index, int Near) const {
-  if (Index >= FRowIds.size()) return 0;
-  const int32_t RecordId = FRowIds[Index];
+  if (Index >= FRowsLoaded) return 0;
+  const int32_t RecordId = RowIdOfKept(Index);
   const int Rows = mtMsg.RowCount();
   if (Near >= 1 && Near <= Rows) {
     // Rows in ID order keep the records of one ID side by side.

@@ -374,11 +374,17 @@ class TForm1 {
   // (-1 when its count could not be read).
   bool FLoadComplete = false;
   int32_t FRecordsDeclared = -1;
-  // One per record of the last load, in file order, and beside each the record ID of the row
-  // loaded from it (rows stay in ID order, records go out in file order).
+  // One per record of the last load, in file order. The load gives the rows it makes record IDs
+  // one apart from FFirstRowId, in file order: the row of record I has FFirstRowId + I, for the
+  // FRowsLoaded records that got a row (rows stay in ID order, records go out in file order).
   TKeptRecords FKept;
   TRecordIndex FRecords;
-  std::vector<int32_t> FRowIds;
+  int32_t FFirstRowId = 0;
+  size_t FRowsLoaded = 0;
+  // The record ID the row of kept record Index has.
+  int32_t RowIdOfKept(size_t Index) const {
+    return static_cast<int32_t>(static_cast<uint32_t>(FFirstRowId) + static_cast<uint32_t>(Index));
+  }
   int64_t FLoadedBytes = 0;  // the size of the file last loaded: an update writes about as much
   TISet FGroupSet;
   TImportStats FLastImport;

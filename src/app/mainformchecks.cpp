@@ -115,9 +115,8 @@ std::string TForm1::RowFindingsNote(int RecNo) const {
 }
 
 bool TForm1::RowHasFinding(int32_t RowId) const {
-  const auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), RowId);
-  return At != FRowIds.end() && *At == RowId &&
-         FFindings.Has(static_cast<size_t>(At - FRowIds.begin()));
+  const size_t Index = static_cast<uint32_t>(RowId) - static_cast<uint32_t>(FFirstRowId);
+  return Index < FRowsLoaded && FFindings.Has(Index);
 }
 
 void TForm1::NextFinding() {

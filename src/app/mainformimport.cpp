@@ -207,10 +207,8 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
         if (Key.Occurrence == 1 && FRecords.CountOf(Id) > 1 && FLastImport.AmbiguousIds++ == 0)
           FLastImport.FirstAmbiguousId = Id;
       }
-      const size_t Record = FRecords.Find(Key);
-      const int Found = Record == TRecordIndex::NotFound
-                            ? 0
-                            : RecNoOfKept(Record, mtMsg.FindRecNo(mtMsgID, Id, Current, Expected));
+      const int Found =
+          Key.Occurrence < 1 ? 0 : mtMsg.RecNoOfOccurrence(mtMsgID, Id, Key.Occurrence, Expected);
       if (Found == 0) {
         NoteUnmatched(Id);
         continue;
@@ -220,8 +218,6 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
       if ((Found >= Expected && Found <= Expected + 1) || Found == Current + 1)
         Expected = Found + 1;
       Current = Found;
-      // Load the rows the next lines of the run will read.
-      mtMsg.PrefetchRecord(Expected + 3, {mtMsgMessage, mtMsgColor});
       const std::optional<int32_t> Group = StoredInteger(Found, mtMsgGroup);
       int64_t& Valid = ValidGroups[static_cast<uint32_t>(Group.value_or(0)) % ValidGroups.size()];
       if (!Group || Valid != *Group) {

@@ -24,16 +24,16 @@ std::string NoRecordText(TRecordKey Key) {
 }  // namespace
 
 int TForm1::RecNoOfKey(TRecordKey Key) {
-  const size_t Index = FRecords.Find(Key);
-  if (Index == TRecordIndex::NotFound) return 0;
-  return RecNoOfKept(Index, mtMsg.FindRecNo(mtMsgID, Key.ID));
+  if (FRecords.Find(Key) == TRecordIndex::NotFound) return 0;
+  // The load made the rows in file order: the k-th row of an ID in arrival order is the k-th
+  // record of that ID.
+  return mtMsg.RecNoOfOccurrence(mtMsgID, Key.ID, Key.Occurrence);
 }
 
 TRecordKey TForm1::KeyOfRow(int32_t RecordId) const {
-  const auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), RecordId);
-  if (At == FRowIds.end() || *At != RecordId)
-    throw EJournalError("A row of the table has no record of the file");
-  return FRecords.KeyOf(static_cast<size_t>(At - FRowIds.begin()));
+  const size_t Index = static_cast<uint32_t>(RecordId) - static_cast<uint32_t>(FFirstRowId);
+  if (Index >= FRowsLoaded) throw EJournalError("A row of the table has no record of the file");
+  return FRecords.KeyOf(Index);
 }
 
 std::optional<TRowValues> TForm1::RecordValues(TRecordKey Key) {

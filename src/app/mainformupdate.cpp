@@ -78,25 +78,12 @@ std::string TForm1::PartialSaveQuestion() const {
 }
 
 void TForm1::WriteTable(TqzMemStream& S) {
-  // Rows stay in ID order, records go out in file order: each row is found by the record ID it
-  // was given at load. The load issues those IDs one apart, so a row's record is its offset from
-  // the first; a binary search stands in should they ever not be.
+  // Rows stay in ID order, records go out in file order: each row's record is the one it was
+  // loaded from (KeptIndexOf).
   std::vector<int> RecNoOfRecord(FKept.Count(), 0);
-  const bool OneApart =
-      !FRowIds.empty() && int64_t(FRowIds.back()) - FRowIds.front() + 1 == int64_t(FRowIds.size());
-  for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo) {
-    const int32_t Id = mtMsg.GetRecordId(RecNo);
-    size_t Record;
-    if (OneApart) {
-      Record = static_cast<size_t>(int64_t(Id) - FRowIds.front());
-      if (Record >= FRowIds.size()) continue;
-    } else {
-      auto At = std::lower_bound(FRowIds.begin(), FRowIds.end(), Id);
-      if (At == FRowIds.end() || *At != Id) continue;
-      Record = static_cast<size_t>(At - FRowIds.begin());
-    }
-    RecNoOfRecord[Record] = RecNo;
-  }
+  for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo)
+    if (const size_t Record = KeptIndexOf(RecNo); Record < RecNoOfRecord.size())
+      RecNoOfRecord[Record] = RecNo;
   WriteMsgFile(S, FKept, [&](size_t I) {
     if (!RecNoOfRecord[I])
       throw Exception("The row of message " + std::to_string(FKept.ID(I)) + " is missing");

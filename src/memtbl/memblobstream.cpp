@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/errordisplay.h"
 
 namespace vellum {

@@ -9,6 +9,7 @@
 #include "evalexpr/evalerrors.h"
 #include "evalexpr/program.h"
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/convert.h"
 #include "rtl/errordisplay.h"
 #include "rtl/finally.h"

@@ -7,6 +7,7 @@
 
 #include "memtbl/blockpool.h"
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/convert.h"
 
 namespace vellum {
@@ -63,9 +64,9 @@ int TMemoryRecord::Position() const noexcept {
   return FTable ? FTable->FRows.IndexOf(this) : -1;
 }
 
-uint8_t* TMemoryRecord::Data() noexcept {
+uint8_t* TMemoryRecord::WritableData() noexcept {
   if (FTable) {
-    FTable->FKeysExact = false;
+    FTable->FOrder.KeysMayBeStale();
     // Whoever writes the bytes writes the whole data area.
     if (FData && !TRowLayout::IsWide(FData)) FTable->WidenRow(this);
   }
@@ -96,7 +97,7 @@ void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
   // undefined: it gets a fresh row when the table opens.
   Row->FData =
       FLayout.Bound()
-          ? NewRowBlock(FLayout.NullRowSize(), false)
+          ? SharedNullRow()
           : NewRowBlock(static_cast<size_t>(TRowLayout::ComputeDataAreaSize(FieldDefList())), true);
   Row->FTable = this;
   Row->FListSlot = TMemoryRecord::NotListed;
@@ -134,8 +135,21 @@ void TMemTable::RenewRowBlocks() {
   for (TMemoryRecord* R : Rows) {
     FreeRowBlock(R->FData);
     R->FData = nullptr;
-    R->FData = NewRowBlock(FLayout.NullRowSize(), false);
   }
+  // The null row of the layout before, which rows attached while the table was open kept.
+  DropSharedNullRow();
+  for (TMemoryRecord* R : Rows) R->FData = SharedNullRow();
+}
+
+uint8_t* TMemTable::SharedNullRow() {
+  if (!FNullRow) FNullRow = NewRowBlock(FLayout.NullRowSize(), false);
+  return FNullRow;
+}
+
+void TMemTable::DropSharedNullRow() noexcept {
+  uint8_t* Row = FNullRow;
+  FNullRow = nullptr;
+  FreeRowBlock(Row);
 }
 
 uint8_t* TMemTable::NewRowBlock(size_t Bytes, bool Wide) {
@@ -150,7 +164,7 @@ uint8_t* TMemTable::NewRowBlock(size_t Bytes, bool Wide) {
 }
 
 void TMemTable::FreeRowBlock(uint8_t* Row) noexcept {
-  if (!Row) return;
+  if (!Row || Row == FNullRow) return;
   const size_t Units = TRowLayout::Header(Row) & static_cast<uint16_t>(~TRowLayout::WideBit);
   FRowPools[Units]->Release(Row - TRowLayout::HeaderBytes);
 }
@@ -162,10 +176,11 @@ void TMemTable::StoreArea(TMemoryRecord* Row, const uint8_t* Area) {
     return;
   }
   // A row whose values need another block size moves: a grown text needs the room, and a
-  // shrunk one gives it back.
+  // shrunk one gives it back. A row on the shared null row gets a block of its own.
   const size_t Size = FLayout.CompactSize(Area);
-  if (TRowLayout::BlockUnits(Size) * TRowLayout::BlockUnit - TRowLayout::HeaderBytes !=
-      TRowLayout::Capacity(Data)) {
+  if (Data == FNullRow ||
+      TRowLayout::BlockUnits(Size) * TRowLayout::BlockUnit - TRowLayout::HeaderBytes !=
+          TRowLayout::Capacity(Data)) {
     uint8_t* Moved = NewRowBlock(Size, false);
     FreeRowBlock(Data);
     Row->FData = Data = Moved;
@@ -231,7 +246,7 @@ void TMemTable::DropAllRows() {
   std::vector<TMemoryRecord*> Rows = FRows.ToVector();
   FRows.Clear();
   // No row is left that a pointer handed out could still reach.
-  FKeysExact = true;
+  FOrder.RowsDropped();
   for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) delete *It;
   FLastRecordId = INT32_MIN;
   FCursorIndex = -1;

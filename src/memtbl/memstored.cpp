@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/filer.h"
 
 namespace vellum {

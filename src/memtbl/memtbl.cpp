@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/errordisplay.h"
 
 namespace vellum {
@@ -21,6 +22,7 @@ TMemTable::~TMemTable() {
   DropAllRows();
   // Rows attached without a place outlive the table as detached rows.
   for (TMemoryRecord* Row : std::vector<TMemoryRecord*>(FUnlistedRows)) Row->AttachTo(nullptr);
+  DropSharedNullRow();
 }
 
 // ------------------------------------------------------------------------------ open and close
@@ -63,7 +65,7 @@ void TMemTable::InternalOpen() {
   RebuildMasterCondition();
   RebuildFilterExpression();
   FCursorIndex = -1;
-  FRowsSorted = RowCount() <= 1;
+  FOrder.SetSorted(RowCount() <= 1);
   if (!FIndexFieldNames.empty()) {
     FIndexCaseInsensitive = true;
     ParseIndexFieldNames(FIndexFieldNames);
@@ -182,18 +184,6 @@ bool TMemTable::GetCurrentRecord(TRecordBuffer Buffer) {
 
 // ------------------------------------------------------------------------------ posting
 
-bool TMemTable::RowIsOutOfOrder(int Index) {
-  TMemoryRecord* Row = FRows.At(Index);
-  if (Index > 0 && CompareRows(FRows.At(Index - 1), Row) > 0) return true;
-  return Index < RowCount() - 1 && CompareRows(Row, FRows.At(Index + 1)) > 0;
-}
-
-void TMemTable::PlaceInOrder(TMemoryRecord* Row, bool IssueId) {
-  FCursorIndex = SearchRowPosition(Row);
-  PlaceRow(Row, FCursorIndex == RowCount() ? -1 : std::max(FCursorIndex, 0), IssueId);
-  CursorPosChanged();
-}
-
 void TMemTable::InternalPost() {
   // The framework posts the active buffer; the cursor must stand on its row (a grid may have
   // read other rows since).
@@ -211,15 +201,8 @@ void TMemTable::InternalPost() {
       FCursorIndex = FRows.IndexOf(Edited);
     }
     StoreBuffer(ActiveBuffer(), FCursorIndex);
-    if (FHasIndexFields && RowIsOutOfOrder(FCursorIndex)) {
-      TMemoryRecord* Row = FRows.Remove(FCursorIndex);
-      try {
-        PlaceInOrder(Row, false);
-      } catch (...) {
-        delete Row;
-        throw;
-      }
-    }
+    const int Edited = FCursorIndex;
+    if (FHasIndexFields && FOrder.Settle(Edited, false, FCursorIndex) != Edited) CursorPosChanged();
   } else {
     // A new row: at the cursor, or at the end when the cursor stands past the last row.
     InternalAddRecord(ActiveBuffer(), FCursorIndex >= RowCount());
@@ -233,8 +216,10 @@ void TMemTable::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     // and an unstable one would reorder rows that already share a key.
     std::unique_ptr<TMemoryRecord> Row(new TMemoryRecord(this, false));
     CopyBufferToRow(Row.get(), Buffer);
-    PlaceInOrder(Row.get(), true);
+    FCursorIndex = FOrder.PlaceOf(Row.get());
+    PlaceRow(Row.get(), FCursorIndex, true);
     Row.release();
+    CursorPosChanged();
     return;
   }
   if (Append) {

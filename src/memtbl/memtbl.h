@@ -1,4 +1,4 @@
-// TMemTable: a dataset whose rows live only in memory, and TMemoryRecord, one row.
+// TMemTable: a dataset whose rows live only in memory (each a TMemoryRecord, rowstore.h).
 //
 // The table fills the hooks of TDataSet over RowList, an ordered list of rows that the table
 // owns. A row exists from the moment it is posted until it is deleted, the table is emptied
@@ -27,8 +27,9 @@
 // while they run DirectRecNo points the field objects straight at one stored row.
 //
 // The sources, by job: memtbl.cpp (open, close, navigation and posting), memrecord.cpp (rows,
-// record buffers and field values) over rowlayout.cpp (the row layout), memtblorder.cpp (order,
-// keys, record numbers and bookmarks), memtbllocate.cpp (Locate and Lookup), memtblinplace.cpp
+// record buffers and field values) over rowlayout.cpp (the row layout) and rowstore.h (the rows,
+// their list and their blocks), memtblorder.cpp (the index fields, record numbers and bookmarks)
+// over roworder.cpp (the order itself), memtbllocate.cpp (Locate and Lookup), memtblinplace.cpp
 // (work by record number in place, and the access lock), memtblcolumns.cpp (whole-column
 // operations), memstored.cpp (stored rows), memfilter.cpp (filtering and the master link),
 // memblobstream.cpp (blob streams).
@@ -57,11 +58,14 @@
 #include "memtbl/memfilter.h"
 #include "memtbl/rowlayout.h"
 #include "memtbl/rowlist.h"
+#include "memtbl/roworder.h"
 #include "rtl/filer.h"
 
 namespace vellum {
 
 class TMemTable;
+class TMemoryRecord;  // a stored row (rowstore.h): only the table's own sources know one
+class TBlockPool;
 
 // The table's own message texts.
 inline constexpr const char* SMemNotEditing =
@@ -121,57 +125,6 @@ class TAllowedOperations {
   uint8_t FBits = 0;
 };
 
-// One row. A row attached to a table has a data area of the table's DataAreaSize (all zero,
-// every value null, until written) and one blob value per blob field; a row leaving its table
-// loses both. Rows in a table's RowList are owned by the table; a detached row (no table, or
-// attached without being listed) belongs to whoever created it, and deleting it is always safe.
-// Rows are small on purpose (no virtual table): a table holds a million of them.
-class TMemoryRecord final {
- public:
-  static constexpr uint32_t NotListed = UINT32_MAX;
-
-  // Create(Table): CreateFor(Table, true).
-  explicit TMemoryRecord(TMemTable* Table) : TMemoryRecord(Table, true) {}
-  // CreateFor(Table, Attach): AttachTo(Table, Attach).
-  TMemoryRecord(TMemTable* Table, bool Attach);
-  ~TMemoryRecord();
-  TMemoryRecord(const TMemoryRecord&) = delete;
-  TMemoryRecord& operator=(const TMemoryRecord&) = delete;
-  // Rows come from a pool shared by every table: a heap block each would add a header to every
-  // row of a million.
-  static void* operator new(size_t Size);
-  static void operator delete(void* Row) noexcept;
-
-  TMemTable* Table() const noexcept { return FTable; }
-  int32_t RecordId() const noexcept { return FRecordId; }
-  // The row's bytes, nullptr without a table: compact (see TRowLayout), which only the table
-  // reads. The writable form makes the row keep its whole data area from then on, laid out as
-  // a record buffer's, and tells the table that its rows may change behind its back: from then
-  // until it is emptied, it neither trusts its order for a search nor its own copies of the
-  // rows' sort keys.
-  const uint8_t* Data() const noexcept { return FData; }
-  uint8_t* Data() noexcept;
-  // The blob values by blob index (empty without a table or blob fields).
-  std::vector<std::string>& BlobValues();
-  // The row's index in its table's RowList, -1 when it is not listed.
-  int Position() const noexcept;
-  // Moves a listed row to Index within RowList when that differs from its Position.
-  void MoveTo(int Index);
-  // Leaves the current table (if any) and joins NewTable: with Attach placed at the end of its
-  // RowList with a new record ID, else attached without a place. Nothing when NewTable is the
-  // current table.
-  void AttachTo(TMemTable* NewTable, bool Attach = true);
-
- private:
-  friend class TMemTable;
-  friend class TRowList;
-
-  TMemTable* FTable = nullptr;
-  uint8_t* FData = nullptr;
-  int32_t FRecordId = 0;
-  uint32_t FListSlot = NotListed;  // the TRowList chunk holding the row
-};
-
 class TMemTable : public TDataSet {
  public:
   TMemTable();
@@ -220,8 +173,6 @@ class TMemTable : public TDataSet {
   // ---------------------------------------------------------------- state
   int CursorIndex() const noexcept { return FCursorIndex; }
   int RowCount() const noexcept { return FRows.Count(); }
-  // The row at Index of RowList (EListError outside).
-  TMemoryRecord* Rows(int Index) const { return FRows.At(Index); }
   int32_t LastRecordId() const noexcept { return FLastRecordId; }
   int32_t NextAutoInc() const noexcept { return FNextAutoInc; }
   int DirectRecNo() const noexcept { return FDirectRecNo; }
@@ -252,7 +203,7 @@ class TMemTable : public TDataSet {
   // is null when its flag says so or, for a text, when the text is empty.
   //
   // GetRecordId: the record ID (the bookmark) of the row at RecNo.
-  int32_t GetRecordId(int RecNo) const { return FRows.At(RecNo - 1)->RecordId(); }
+  int32_t GetRecordId(int RecNo) const;
   // GetRecordText: Field's text in the row at RecNo as the field gives it, for display
   // (DisplayText, what TField::DisplayText answers) or for editing (TField::Text): through its
   // OnGetText handler when one is assigned, else the field's own text. While it runs, every
@@ -279,8 +230,11 @@ class TMemTable : public TDataSet {
   // integer data field Field, counted in the order the rows entered the table (their record
   // IDs: for a table filled from a file, file order), whatever the table's order now; 0 when
   // fewer rows hold Key. Field as for RecordInteger. On rows in order of an index led by Field
-  // only the rows holding Key are read; otherwise every row.
-  int RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence);
+  // only the rows holding Key are read, and the record number Hint (0: none) and the one after
+  // it are tried first as the first of them; otherwise every row is read. Hint never changes the
+  // answer. Work that asks for keys mostly in table order (an import of an export) passes the
+  // record number after the last answer: the rows after the answer are loaded meanwhile.
+  int RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence, int Hint = 0);
   // FindText: visits up to Count rows from record number Start, going by Step (1 or -1) and
   // wrapping around past either end, with the text of Field as RecordText gives it, and answers
   // the record number of the first whose text Match accepts; 0 when none does (or the table has
@@ -315,13 +269,14 @@ class TMemTable : public TDataSet {
   virtual bool GetActiveRecordBuffer(uint8_t*& Buffer);
   virtual void StoreBuffer(TRecordBuffer Buffer, int Index);
   virtual void FillAutoIncFields(TRecordBuffer Buffer);
-  // Negative, 0 or positive as Row1 sorts before, with or after Row2 by the index fields.
-  virtual int CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2);
-  // The first position whose row is not below Row (binary search over RowList).
-  int SearchRowPosition(const TMemoryRecord* Row);
+  // Negative, 0 or positive as Row1 sorts before, with or after Row2 by the index fields, by
+  // the table's one order (roworder.h: nulls and empty texts first, equal to each other).
+  int CompareRows(const TMemoryRecord* Row1, const TMemoryRecord* Row2) const {
+    return FOrder.Compare(Row1, Row2);
+  }
   // Sorts RowList[L..R] by CompareRows, stably (rows comparing equal keep their order), in the
-  // list itself. EListError for a range outside the rows.
-  void SortRows(int L, int R);
+  // list itself; the cursor stays on its row. EListError for a range outside the rows.
+  void SortRows(int L, int R) { FOrder.Sort(L, R, FCursorIndex); }
 
   // Edits in place, for bulk work (an import writing thousands of rows): rows found by key and
   // changed where they are stored, with no cursor move, no buffer copy and no event for each.
@@ -374,7 +329,7 @@ class TMemTable : public TDataSet {
       DropAppendedRow();
       throw;
     }
-    const int32_t Id = FRows.At(FDirectRecNo - 1)->RecordId();
+    const int32_t Id = GetRecordId(FDirectRecNo);
     EndEditInPlace(true);
     return Id;
   }
@@ -513,13 +468,14 @@ class TMemTable : public TDataSet {
   void SetCursorIndex(int Value) noexcept { FCursorIndex = Value; }
   // Marks RowList as not known to be in index order: rows placed by position (AppendRow,
   // InsertRow, MoveTo) or loaded as stored.
-  void SetRowsUnsorted() noexcept { FRowsSorted = false; }
+  void SetRowsUnsorted() noexcept { FOrder.SetSorted(false); }
   TRowList& RowList() noexcept { return FRows; }
 
  private:
   friend class TMemoryRecord;
   friend class TmtFilterExpression;  // reads rows in place while they are tested
   friend class TMemTableLayout;      // the layout's view for the table's tests (memtbl_internal.h)
+  friend class TMemTableRows;        // the rows' view for the table's tests (memtbl_internal.h)
 
   using TSlotInfo = TFieldSlot;
   // The scope of a read by record number (memtbl_internal.h): takes the access lock; the
@@ -540,6 +496,12 @@ class TMemTable : public TDataSet {
   // or wide; and its release.
   uint8_t* NewRowBlock(size_t Bytes, bool Wide);
   void FreeRowBlock(uint8_t* Row) noexcept;
+  // The one all-null compact row that every row attached while the table is open points at
+  // until its values are first stored (StoreArea gives it a block of its own then, sized for
+  // them): a new row takes one block, not a null one first and then another. Nothing writes into
+  // it, and FreeRowBlock leaves it alone; it goes with the layout it was made for.
+  uint8_t* SharedNullRow();
+  void DropSharedNullRow() noexcept;
   // Writes the data area Area into Row, compacted (a wide row keeps its form); a row whose
   // values no longer fit its block moves to a new one.
   void StoreArea(TMemoryRecord* Row, const uint8_t* Area);
@@ -563,46 +525,19 @@ class TMemTable : public TDataSet {
   void PrefetchRow(int Index, const TSlotInfo* Slot = nullptr) const noexcept;
   // How far ahead a walk by record number asks for rows: a row's record, and its data.
   static constexpr int ScanRowAhead = 16, ScanTextAhead = 8;
+  // How far ahead of a row found by key, with a hint, the rows are loaded: work going through
+  // keys in order reads them next.
+  static constexpr int KeyRowAhead = 3, KeyRecordAhead = 8;
   int32_t IssueRecordId() noexcept;
   void ParseIndexFieldNames(const std::string& Text);
-  // Gives RowList keys when the leading index field is a 32-bit-or-narrower integer.
-  void UpdateRowKeys();
-  // The row-list key of a row (or of a value of the leading index field).
-  int32_t RowKey(const TMemoryRecord* Row) const noexcept;
-  // Descending keys are the complement, which reverses the order without overflow.
-  int32_t ValueKey(int32_t Value) const noexcept { return FIndexDescending ? ~Value : Value; }
-  // The key of a null, shared with the extreme value that sorts next to the nulls.
-  int32_t NullKey() const noexcept { return FIndexDescending ? INT32_MAX : INT32_MIN; }
-  // Whether a search by the keys alone finds the place the rows give: no outside code holds a
-  // row's data to write, no edit in place is filling a row (its key is renewed when it ends),
-  // and the key sought is not the one nulls share.
-  bool KeysDecide(int32_t Key) const noexcept {
-    return FKeysExact && !FEditingInPlace && Key != NullKey();
-  }
-  // Whether Index is the lower bound of rows satisfying Before (rows before it satisfy it).
-  template <typename TBefore>
-  bool IsLowerBound(int Index, TBefore&& Before) const {
-    // The two rows are far apart in memory: start loading both before reading either.
-    const TMemoryRecord* Prior = Index > 0 ? FRows.At(Index - 1) : nullptr;
-    const TMemoryRecord* At = Index < FRows.Count() ? FRows.At(Index) : nullptr;
-    if (Prior) __builtin_prefetch(Prior);
-    if (At) __builtin_prefetch(At);
-    if (Prior && Prior->Data()) __builtin_prefetch(Prior->Data());
-    if (At && At->Data()) __builtin_prefetch(At->Data());
-    return (!Prior || Before(Prior)) && (!At || !Before(At));
-  }
-  // Whether a search may rely on RowList's order: the table keeps it, and no row's data was
-  // handed out to write since the rows were last dropped (a key changed there goes unseen).
-  bool RowsKnownSorted() const noexcept { return FRowsSorted && FKeysExact; }
+  // Gives the order the slots of the index fields accepted so far.
+  void ApplyIndexFields();
   // Whether Field leads the index and the rows are known to follow it, so that a search by its
   // key may bisect. A refused index text can leave the index without fields: nothing leads it.
   bool LeadsKnownOrder(const TField* Field) const noexcept {
-    return FHasIndexFields && RowsKnownSorted() && !FIndexFields.empty() &&
-           FIndexFields[0] == Field;
+    return FHasIndexFields && FOrder.LeadsKnownOrder(SlotInfo(Field));
   }
   void DropIndexFields() noexcept;
-  bool RowIsOutOfOrder(int Index);
-  void PlaceInOrder(TMemoryRecord* Row, bool IssueId);
   TMemoryRecord* FindRowById(int32_t Id) const noexcept;
   // Notes whether a row test may read rows in place (no calculated or blob fields).
   void NoteFieldKinds();
@@ -613,15 +548,17 @@ class TMemTable : public TDataSet {
   bool RowMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
                   TLocateOptions Options);
   int FindByIndex(const TField* Field, const Variant& Key, bool& Usable);
-  // The first position whose row does not sort before the rows holding Key, in a list sorted
-  // by the integer field of Slot leading the index; Hint (-1: none) is tried first.
-  int IntegerKeyLowerBound(const TSlotInfo& Slot, int64_t Key, int Hint);
   // The slot of Field for the in-place readers: a data field of this table stored in the row,
   // whose type Accept admits; else EDatabaseError Message naming the field.
   const TSlotInfo& ReadableSlot(const TField* Field, bool (*Accept)(TFieldType),
                                 const char* Message) const;
-  bool RowHoldsInteger(int Index, const TSlotInfo& Slot, int64_t Key) const;
   void BeginEditInPlace(int RecNo);
+  // A row filled in place keeps its old key copy until the fill ends: the order must not trust
+  // the keys alone meanwhile.
+  void SetEditingInPlace(bool Value) noexcept {
+    FEditingInPlace = Value;
+    FOrder.SetFillingRow(Value);
+  }
   void BeginAppendInPlace();
   void DropAppendedRow() noexcept;
   // Puts the row edited in place (Appended: new) in order and re-reads what shows it.
@@ -647,21 +584,18 @@ class TMemTable : public TDataSet {
   int32_t FNextAutoInc = 1;
   bool FCursorIsOpen = false;
   TRowList FRows;
+  TRowOrder FOrder{FLayout, FRows};                    // the rows' order by the index fields
   std::vector<std::unique_ptr<TBlockPool>> FRowPools;  // by block size in TRowLayout units
   std::vector<TMemoryRecord*> FUnlistedRows;           // attached, not in RowList
+  uint8_t* FNullRow = nullptr;                         // see SharedNullRow
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
-  bool FRowsSorted = true;  // RowList follows the index fields, as far as the table knows
-  // RowList's keys are known to be the rows' own: every change the table makes renews them,
-  // and only a writable Data() handed out may leave them stale, for as long as its row lives.
-  bool FKeysExact = true;
 
   // Index order.
   std::string FIndexFieldNames;
   std::vector<TField*> FIndexFields;
   bool FHasIndexFields = false;
-  const TFieldSlot* FKeySlot = nullptr;  // the leading index field's slot while RowList is keyed
   bool FIndexCaseInsensitive = false;
-  bool FIndexDescending = false;
+  bool FIndexDescending = false;  // as parsed, given to the order with the fields
 
   int FDirectRecNo = 0;
   bool FEditingInPlace = false;  // DirectRecNo's row is being edited (EditInPlace)

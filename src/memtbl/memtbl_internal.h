@@ -1,5 +1,6 @@
 // What the table's own sources and its tests reach inside a TMemTable, and nothing else may:
-// the layout of its rows and record buffers, and the scope of a read by record number.
+// the layout of its rows and record buffers, its stored rows, and the scope of a read by record
+// number.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "memtbl/memtbl.h"
 #include "memtbl/rowlayout.h"
+#include "memtbl/rowstore.h"
 #include "rtl/finally.h"
 
 namespace vellum {
@@ -19,7 +21,7 @@ class TMemTableLayout {
  public:
   explicit TMemTableLayout(const TMemTable& Table) noexcept : FTable(Table) {}
 
-  const TRowLayout& Rows() const noexcept { return FTable.FLayout; }
+  const TRowLayout& RowLayout() const noexcept { return FTable.FLayout; }
   int DataAreaSize() const noexcept { return FTable.DataAreaSize(); }
   int BookmarkInfoOffset() const noexcept { return FTable.FBookmarkInfoOffset; }
   int BlobSlotsOffset() const noexcept { return FTable.FBlobSlotsOffset; }
@@ -28,8 +30,8 @@ class TMemTableLayout {
     return FTable.FLayout.FieldSlotOffsets();
   }
   // The flag byte of Field's slot in a data area laid out in full (a record buffer's, or a
-  // row's as its writable Data() gives it: a compact row's bytes are not), nullptr when Buffer
-  // is null, the field's name is not a definition, or its type is not stored.
+  // row's as TMemTableRows::WritableData gives it: a compact row's bytes are not), nullptr when
+  // Buffer is null, the field's name is not a definition, or its type is not stored.
   uint8_t* FieldSlot(uint8_t* Buffer, const TField* Field) const noexcept {
     const TFieldSlot* S = Buffer && Field ? FTable.SlotInfo(Field) : nullptr;
     return S ? Buffer + S->Offset : nullptr;
@@ -37,6 +39,20 @@ class TMemTableLayout {
   const uint8_t* FieldSlot(const uint8_t* Buffer, const TField* Field) const noexcept {
     return FieldSlot(const_cast<uint8_t*>(Buffer), Field);  // finds the slot, writes nothing
   }
+
+ private:
+  const TMemTable& FTable;
+};
+
+// A table's stored rows, for its tests: the row at an index of its row list, and a row's bytes
+// to write (see TMemoryRecord::WritableData), which no code outside the table may hold.
+class TMemTableRows {
+ public:
+  explicit TMemTableRows(const TMemTable& Table) noexcept : FTable(Table) {}
+
+  // The row at Index of the row list (EListError outside).
+  TMemoryRecord* At(int Index) const { return FTable.FRows.At(Index); }
+  static uint8_t* WritableData(TMemoryRecord* Row) noexcept { return Row->WritableData(); }
 
  private:
   const TMemTable& FTable;

@@ -2,6 +2,7 @@
 // which read each stored row by record number.
 #include "memtbl/memtbl.h"
 #include "memtbl/memtbl_internal.h"
+#include "memtbl/rowstore.h"
 #include "rtl/convert.h"
 
 namespace vellum {

@@ -8,6 +8,7 @@
 
 #include "memtbl/memtbl.h"
 #include "memtbl/memtbl_internal.h"
+#include "memtbl/rowstore.h"
 
 namespace vellum {
 
@@ -76,12 +77,16 @@ std::optional<int64_t> TMemTable::RecordInteger(int RecNo, const TField* Field) 
   return FLayout.RowInteger(Row, S);
 }
 
+int32_t TMemTable::GetRecordId(int RecNo) const {
+  return FRows.At(RecNo - 1)->RecordId();
+}
+
 int TMemTable::RecNoOfRecordId(int32_t RecordId) const noexcept {
   const TMemoryRecord* Row = FindRowById(RecordId);
   return Row ? FRows.IndexOf(Row) + 1 : 0;
 }
 
-int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence) {
+int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence, int Hint) {
   const TSlotInfo& S = ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
   if (Occurrence < 1) return 0;
   // The record IDs of the rows holding Key, with their places.
@@ -89,17 +94,21 @@ int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrenc
   const int Count = RowCount();
   int From = 0, To = Count;
   if (LeadsKnownOrder(Field)) {
-    From = IntegerKeyLowerBound(S, Key, -1);
+    From = FOrder.FirstHolding(S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
     To = From;
-    while (To < Count && RowHoldsInteger(To, S, Key)) ++To;
+    while (To < Count && FOrder.Holds(To, S, Key)) ++To;
   }
   for (int Index = From; Index < To; ++Index) {
     if (To - From > ScanTextAhead) PrefetchRow(Index + ScanTextAhead, &S);
-    if (RowHoldsInteger(Index, S, Key)) Holding.emplace_back(FRows.At(Index)->RecordId(), Index);
+    if (FOrder.Holds(Index, S, Key)) Holding.emplace_back(FRows.At(Index)->RecordId(), Index);
   }
   if (static_cast<size_t>(Occurrence) > Holding.size()) return 0;
   const auto Nth = Holding.begin() + (Occurrence - 1);
   std::nth_element(Holding.begin(), Nth, Holding.end());
+  if (Hint > 0) {
+    PrefetchRow(To + KeyRowAhead);
+    if (To + KeyRecordAhead < Count) __builtin_prefetch(FRows.At(To + KeyRecordAhead));
+  }
   return Nth->second + 1;
 }
 
@@ -120,15 +129,15 @@ int TMemTable::FindRecNo(const TField* Field, int64_t Key, int Current, int Hint
   CheckActive();
   const TSlotInfo* S = &ReadableSlot(Field, TRowLayout::IsIntegerType, SMemNotIntegerField);
   const int Count = RowCount();
-  if (Current >= 1 && Current <= Count && RowHoldsInteger(Current - 1, *S, Key)) return Current;
+  if (Current >= 1 && Current <= Count && FOrder.Holds(Current - 1, *S, Key)) return Current;
   if (LeadsKnownOrder(Field)) {
     if (Hint < 1 || Hint > Count) Hint = Current + 1;
-    const int Low = IntegerKeyLowerBound(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
-    return Low < Count && RowHoldsInteger(Low, *S, Key) ? Low + 1 : 0;
+    const int Low = FOrder.FirstHolding(*S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
+    return Low < Count && FOrder.Holds(Low, *S, Key) ? Low + 1 : 0;
   }
   for (int Index = 0; Index < Count; ++Index) {
     PrefetchRow(Index + 8, S);
-    if (RowHoldsInteger(Index, *S, Key)) return Index + 1;
+    if (FOrder.Holds(Index, *S, Key)) return Index + 1;
   }
   return 0;
 }
@@ -145,7 +154,7 @@ void TMemTable::BeginEditInPlace(int RecNo) {
   // ends.
   FLayout.RowToArea(FEditArea.data(), Row->FData, true);
   FDirectRecNo = FEditRecNo = RecNo;
-  FEditingInPlace = true;
+  SetEditingInPlace(true);
 }
 
 void TMemTable::BeginAppendInPlace() {
@@ -155,9 +164,9 @@ void TMemTable::BeginAppendInPlace() {
   if (FDirectRecNo != 0) DatabaseError(SMemNestedEditInPlace);
   // Listed at the end with a new record ID, all null; EndEditInPlace puts it in order, so the
   // order stays known.
-  const bool Sorted = FRowsSorted;
+  const bool Sorted = FOrder.Sorted();
   TMemoryRecord* Row = AppendRow();
-  FRowsSorted = Sorted;
+  FOrder.SetSorted(Sorted);
   FLayout.ClearArea(FEditArea.data());
   const int32_t AutoInc = FNextAutoInc;
   FillAutoIncFields(FEditArea.data());
@@ -167,13 +176,13 @@ void TMemTable::BeginAppendInPlace() {
   }
   LockAccess();
   FDirectRecNo = FEditRecNo = RowCount();
-  FEditingInPlace = true;
+  SetEditingInPlace(true);
 }
 
 void TMemTable::DropAppendedRow() noexcept {
   TMemoryRecord* Row = FRows.At(FDirectRecNo - 1);
   FDirectRecNo = 0;
-  FEditingInPlace = false;
+  SetEditingInPlace(false);
   UnlockAccess();
   // The row was the last to get an ID: the ID goes back, as a cancelled insert never took one.
   const int32_t Id = Row->RecordId();
@@ -184,7 +193,7 @@ void TMemTable::DropAppendedRow() noexcept {
 void TMemTable::EndEditInPlace(bool Appended) {
   const int Index = FDirectRecNo - 1;
   FDirectRecNo = 0;
-  FEditingInPlace = false;
+  SetEditingInPlace(false);
   UnlockAccess();
   TMemoryRecord* Row = FRows.At(Index);
   StoreArea(Row, FEditArea.data());
@@ -192,17 +201,11 @@ void TMemTable::EndEditInPlace(bool Appended) {
   bool Reread = IsFiltering();
   // A new row goes where a post puts it, before the rows with an equal key; an edited one
   // moves only when it breaks the order, as an edit's post moves it.
-  if (FHasIndexFields && (Appended ? Index > 0 && CompareRows(FRows.At(Index - 1), Row) >= 0
-                                   : RowIsOutOfOrder(Index))) {
+  if (FHasIndexFields && FOrder.OutOfPlace(Index, Appended)) {
     // The row goes to its place in index order; the cursor stays on its own row (the one the
     // active buffer shows: reading the window may have left the cursor elsewhere).
     if (WindowRecordCount() > 0) UpdateCursorPos();
-    TMemoryRecord* CursorRow =
-        FCursorIndex >= 0 && FCursorIndex < RowCount() ? FRows.At(FCursorIndex) : nullptr;
-    FRows.Remove(Index);
-    const int Place = SearchRowPosition(Row);
-    PlaceRow(Row, Place == RowCount() ? -1 : Place, false);
-    if (CursorRow) FCursorIndex = FRows.IndexOf(CursorRow);
+    FOrder.Settle(Index, Appended, FCursorIndex);
     CursorPosChanged();
     Reread = true;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
 #include "rtl/finally.h"
@@ -54,8 +55,8 @@ int TMemTable::FindByIndex(const TField* Field, const Variant& Key, bool& Usable
   if (!S || !TRowLayout::IsIntegerType(S->DataType) || Field->FieldKind() != fkData) return -1;
   Usable = true;
   const int64_t K = Key.IntValue();
-  const int Low = IntegerKeyLowerBound(*S, K, -1);
-  return Low < RowCount() && RowHoldsInteger(Low, *S, K) ? Low : -1;
+  const int Low = FOrder.FirstHolding(*S, K, -1);
+  return Low < RowCount() && FOrder.Holds(Low, *S, K) ? Low : -1;
 }
 
 // The first visible row in table order that matches, -1 when none does. Moves nothing.

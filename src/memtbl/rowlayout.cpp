@@ -11,6 +11,7 @@
 #include "db/fielddefs.h"
 #include "db/fields.h"
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/codepage.h"
 #include "rtl/localecompare.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
 #include "rtl/convert.h"
 
 namespace vellum {

@@ -55,7 +55,7 @@ class TArrayDataSet : public TDataSet {
 
   ~TArrayDataSet() override { Close(); }
 
-  std::vector<TRow>& Rows() { return FRows; }
+  std::vector<TRow>& Records() { return FRows; }
   int Cursor() const { return FCursor; }
   // How often the framework asked to align the cursor (InternalSetToRecord).
   int SetToRecordCalls = 0;

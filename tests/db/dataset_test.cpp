@@ -557,13 +557,13 @@ TEST_F(DataSetTest, ResyncRereadsTheCurrentRowOrItsNeighbour) {
   OpenWith({1, 2, 3});
   DS.Last();
   // The row under the cursor goes behind the framework's back: the prior one is shown.
-  DS.Rows().pop_back();
+  DS.Records().pop_back();
   DS.UpdateCursorPos();
   DS.Resync(0);
   EXPECT_EQ(FId->AsInteger(), 2);
   DS.Resync(rmExact);
   EXPECT_EQ(FId->AsInteger(), 2);
-  DS.Rows().clear();
+  DS.Records().clear();
   EXPECT_THROW(DS.Resync(rmExact), EDatabaseError);
   DS.Resync(0);
   EXPECT_TRUE(DS.IsEmpty());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memtbl/memtbl.h"
+#include "memtbl/memtbl_internal.h"
 #include "rtl/errordisplay.h"
 
 namespace vellum {

@@ -49,7 +49,7 @@ TEST_F(MemRecordTest, BlobFieldsTakeNoRoomInTheDataAreaButASlotInTheBuffer) {
   T.Append();
   T.FieldByName("A")->SetAsInteger(1);
   T.Post();
-  EXPECT_EQ(T.Rows(0)->BlobValues().size(), 1u);
+  EXPECT_EQ(T.Row(0)->BlobValues().size(), 1u);
 }
 
 TEST_F(MemRecordTest, ADataAreaOf65536BytesIsRefused) {
@@ -165,19 +165,19 @@ TEST_F(MemRecordTest, RecordIdsCountUpAndStartAgainAfterTheLastRowGoes) {
   EXPECT_EQ(T->LastRecordId(), INT32_MIN);
   Post(*T, 1);
   Post(*T, 2);
-  EXPECT_EQ(T->Rows(0)->RecordId(), -2147483647);
-  EXPECT_EQ(T->Rows(1)->RecordId(), -2147483646);
+  EXPECT_EQ(T->Row(0)->RecordId(), -2147483647);
+  EXPECT_EQ(T->Row(1)->RecordId(), -2147483646);
   T->First();
   T->Delete();
   Post(*T, 3);  // IDs keep growing while rows remain
-  EXPECT_EQ(T->Rows(1)->RecordId(), -2147483645);
+  EXPECT_EQ(T->Row(1)->RecordId(), -2147483645);
   T->First();
   T->Delete();
   T->Delete();
   EXPECT_EQ(T->RowCount(), 0);
   EXPECT_EQ(T->LastRecordId(), INT32_MIN);
   Post(*T, 4);
-  EXPECT_EQ(T->Rows(0)->RecordId(), -2147483647);
+  EXPECT_EQ(T->Row(0)->RecordId(), -2147483647);
 }
 
 TEST_F(MemRecordTest, DetachedAndReattachedRows) {
@@ -207,7 +207,7 @@ TEST_F(MemRecordTest, AnEmptyTextReadsAsNull) {
   auto T = MakeMsgTable("");
   Post(*T, 1, "x");
   // Flag 1 and an empty text, as a stored row may hold.
-  uint8_t* Slot = T->FieldSlot(T->Rows(0)->Data(), T->FieldByName("Message"));
+  uint8_t* Slot = T->FieldSlot(T->WideRow(0), T->FieldByName("Message"));
   ASSERT_NE(Slot, nullptr);
   Slot[1] = 0;
   T->Resync(0);
@@ -226,7 +226,7 @@ TEST_F(MemRecordTest, ATextSlotIsReadOnlyWithinItsSlot) {
   T.Append();
   T.FieldByName("N")->SetAsInteger(0x41414141);
   T.Post();
-  uint8_t* Slot = T.FieldSlot(T.Rows(0)->Data(), T.FieldByName("S"));
+  uint8_t* Slot = T.FieldSlot(T.WideRow(0), T.FieldByName("S"));
   Slot[0] = 1;
   std::memset(Slot + 1, 'z', 5);
   T.Resync(0);
@@ -300,7 +300,7 @@ TEST_F(MemRecordTest, ATextIsReadInPlaceAsACopyWouldReadIt) {
   EXPECT_EQ(VarToStr(Stored), "edited");
 
   // A slot whose text runs to its last byte is cut there, read in place or copied.
-  uint8_t* Slot = T->FieldSlot(T->Rows(1)->Data(), Code);
+  uint8_t* Slot = T->FieldSlot(T->WideRow(1), Code);
   std::memset(Slot + 1, 'z', 5);
   T->Resync(0);
   T->Locate("ID", Variant(1), {});

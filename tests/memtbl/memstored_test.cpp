@@ -88,8 +88,8 @@ TEST_F(MemStoredTest, RowsComeBackInStoredOrderWithFreshRecordIdsAndTheStoredAut
   EXPECT_EQ(Target->PendingRecords(), nullptr);
   EXPECT_EQ(Values(*Target), Strings({"5/65280/five", "9/7/null"}));
   EXPECT_EQ(Column(*Target, "Seq"), Strings({"1", "3"}));
-  EXPECT_EQ(Target->Rows(0)->RecordId(), INT32_MIN + 1);
-  EXPECT_EQ(Target->Rows(1)->RecordId(), INT32_MIN + 2);
+  EXPECT_EQ(Target->Row(0)->RecordId(), INT32_MIN + 1);
+  EXPECT_EQ(Target->Row(1)->RecordId(), INT32_MIN + 2);
   EXPECT_EQ(Target->NextAutoInc(), 4);
   AddRow(*Target, 1, 1, "new");
   EXPECT_EQ(Column(*Target, "Seq").back(), "4");

@@ -261,7 +261,7 @@ TEST_F(MemCursorTest, OpenEmptyDiscardsAPendingEditThenEmptiesTheTable) {
   EXPECT_TRUE(T->IsEmpty());
   EXPECT_EQ(T->RowCount(), 0);
   Post(*T, 5);
-  EXPECT_EQ(T->Rows(0)->RecordId(), -2147483647);
+  EXPECT_EQ(T->Row(0)->RecordId(), -2147483647);
   Source.SetDataSet(nullptr);
   // On a closed table it opens.
   T->Close();
@@ -293,7 +293,7 @@ TEST_F(MemCursorTest, CurrentRecordCopiesTheRowUnderTheCursor) {
   EXPECT_FALSE(T->GetCurrentRecord(Buffer.data()));
   Post(*T, 4, "four");
   ASSERT_TRUE(T->GetCurrentRecord(Buffer.data()));
-  EXPECT_EQ(0, std::memcmp(Buffer.data(), T->Rows(0)->Data(), Buffer.size()));
+  EXPECT_EQ(0, std::memcmp(Buffer.data(), T->WideRow(0), Buffer.size()));
   T->Append();
   EXPECT_FALSE(T->GetCurrentRecord(Buffer.data()));  // a new row is not current
   T->Cancel();
@@ -331,12 +331,12 @@ TEST_F(MemCursorTest, HiddenRowsAreSteppedOverAndDeletionSettlesOnAVisibleRow) {
 TEST_F(MemCursorTest, ARowTextIsCopiedUpToItsTerminatorWithZerosAfter) {
   auto T = MakeMsgTable("");
   Post(*T, 1, "ab");
-  uint8_t* Slot = T->FieldSlot(T->Rows(0)->Data(), T->FieldByName("Message"));
+  uint8_t* Slot = T->FieldSlot(T->WideRow(0), T->FieldByName("Message"));
   std::memcpy(Slot + 1, "ab\0junk", 7);  // bytes after the text that no write leaves
   std::vector<uint8_t> Buffer(static_cast<size_t>(T->DataAreaSize()), 0xEE);
   T->Resync(0);
   ASSERT_TRUE(T->GetCurrentRecord(Buffer.data()));
-  const size_t At = static_cast<size_t>(Slot - T->Rows(0)->Data());
+  const size_t At = static_cast<size_t>(Slot - T->WideRow(0));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Buffer[At + 1]), 2), "ab");
   EXPECT_TRUE(std::all_of(Buffer.begin() + static_cast<std::ptrdiff_t>(At) + 3,
                           Buffer.begin() + static_cast<std::ptrdiff_t>(At) + 1026,

@@ -199,7 +199,7 @@ TEST_F(MemInPlaceTest, AShorterTextLeavesNothingOfTheLongerOneInTheRow) {
   Post(*T, 1, std::string(300, 'x'));
   T->EditInPlace(1, [&] { T->FieldByName("Message")->SetAsString("ab"); });
   EXPECT_EQ(MessageAt(*T, 1), "ab");
-  const uint8_t* Slot = T->FieldSlot(T->Rows(0)->Data(), T->FieldByName("Message"));
+  const uint8_t* Slot = T->FieldSlot(T->WideRow(0), T->FieldByName("Message"));
   EXPECT_TRUE(std::all_of(Slot + 3, Slot + 1 + 1024, [](uint8_t B) { return B == 0; }))
       << "stored rows must not carry the old text past the new one";
   T->EditInPlace(1, [&] { T->FieldByName("Message")->Clear(); });
@@ -581,8 +581,8 @@ TEST_F(MemInPlaceTest, InPlaceReadersGiveWhatTheFieldsGive) {
   }
   // A text present by its flag but empty reads as null, as it does through the field.
   const int Flag = T->FieldSlotOffsets()[4];
-  T->Rows(1)->Data()[Flag] = 1;  // ID 8, the row posted with an empty text
-  T->Rows(1)->Data()[Flag + 1] = 0;
+  T->WideRow(1)[Flag] = 1;  // ID 8, the row posted with an empty text
+  T->WideRow(1)[Flag + 1] = 0;
   const int Cursor = T->RecNo();
   for (int RecNo = 1; RecNo <= T->RowCount(); ++RecNo) {
     for (const char* Name : {"ID", "Small", "Word", "Large"}) {

@@ -295,8 +295,15 @@ class MemTableModelTest : public MemTableTest {
     return V;
   }
   void Write(const TValues& V) {
-    for (int C = 0; C < cCount; ++C)
-      Table->FieldByName(ColNames[C])->SetAsVariant(V[static_cast<size_t>(C)]);
+    for (int C = 0; C < cCount; ++C) {
+      TField* Field = Table->FieldByName(ColNames[C]);
+      // A text set to "" is null by the null rule, as the model has it: written either way, it
+      // reads, filters and sorts the same.
+      if (VarIsNull(V[static_cast<size_t>(C)]) && (C == cName || C == cNote) && Rng() % 2 == 0)
+        Field->SetAsString("");
+      else
+        Field->SetAsVariant(V[static_cast<size_t>(C)]);
+    }
   }
   // A wide text by its code units: through the code page, characters it lacks would look alike.
   static std::string Text(const Variant& V) {
@@ -312,7 +319,7 @@ class MemTableModelTest : public MemTableTest {
     TMemTable& T = *Table;
     ASSERT_EQ(T.RowCount(), M.Count()) << Where;
     for (int I = 0; I < M.Count(); ++I) {
-      ASSERT_EQ(T.Rows(I)->RecordId(), M.Rows[static_cast<size_t>(I)].RecordId)
+      ASSERT_EQ(T.GetRecordId(I + 1), M.Rows[static_cast<size_t>(I)].RecordId)
           << Where << ": row " << I;
       for (int C = 0; C < cCount; ++C) {
         Variant V;

@@ -128,8 +128,8 @@ TEST_F(MemOrderTest, PlacesAndLocatesFollowTheRowsNotStaleKeys) {
     PostAll(*T, {10, 20, 30, 40});
     const bool Desc = std::string(Index) == "ID DESC";
     // 20 becomes 25 in place: still in order, but its key copy says 20.
-    TMemoryRecord* Row = T->Rows(Desc ? 2 : 1);
-    uint8_t* Slot = T->FieldSlot(Row->Data(), T->FieldByName("ID"));
+    TMemoryRecord* Row = T->Row(Desc ? 2 : 1);
+    uint8_t* Slot = T->FieldSlot(T->WideData(Row), T->FieldByName("ID"));
     const int32_t NewId = 25;
     std::memcpy(Slot + 1, &NewId, 4);
     Post(*T, 24);
@@ -163,7 +163,7 @@ TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
     return Low;
   };
   auto SetId = [](TTestMemTable& T, TMemoryRecord* Row, int Id) {
-    uint8_t* Slot = T.FieldSlot(Row->Data(), T.FieldByName("ID"));
+    uint8_t* Slot = T.FieldSlot(T.WideData(Row), T.FieldByName("ID"));
     Slot[0] = 1;
     std::memcpy(Slot + 1, &Id, 4);
   };
@@ -173,7 +173,7 @@ TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
     PostAll(*T, {10, 20, 30, 40, 50});
     if (Round == 0) T->AppendRow();                  // a null ID after the others
     if (Round == 1) SetId(*T, T->InsertRow(0), 45);  // a high ID first
-    if (Round == 2) T->Rows(4)->MoveTo(1);           // 10 50 20 30 40
+    if (Round == 2) T->Row(4)->MoveTo(1);            // 10 50 20 30 40
     std::vector<std::string> Model = Column(*T);
     for (int I = 0; I < 40; ++I) {
       const int Id = static_cast<int>(Rng() % 60);
@@ -206,7 +206,7 @@ TEST_F(MemOrderTest, AfterRowsPlacedByPositionAPostTakesTheBinarySearchPlace) {
 TEST_F(MemOrderTest, AKeyWrittenThroughARowsDataIsStillFound) {
   auto T = MakeMsgTable("ID");
   PostAll(*T, {1, 2, 3, 4, 5});
-  uint8_t* Slot = T->FieldSlot(T->Rows(4)->Data(), T->FieldByName("ID"));
+  uint8_t* Slot = T->FieldSlot(T->WideRow(4), T->FieldByName("ID"));
   const int32_t Zero = 0;
   std::memcpy(Slot + 1, &Zero, sizeof Zero);  // the last row now holds the smallest key
   T->First();
@@ -221,18 +221,18 @@ TEST_F(MemOrderTest, AnEditMovesItsRowOnlyWhenItBreaksTheOrder) {
   auto T = MakeMsgTable("ID");
   PostAll(*T, {1, 3, 5, 7});
   T->SetRecNo(2);  // ID 3
-  const int32_t Id = T->Rows(1)->RecordId();
+  const int32_t Id = T->Row(1)->RecordId();
   T->Edit();
   T->FieldByName("ID")->SetAsInteger(4);  // still between 1 and 5
   T->Post();
   EXPECT_EQ(Column(*T), Strings({"1", "4", "5", "7"}));
-  EXPECT_EQ(T->Rows(1)->RecordId(), Id);
+  EXPECT_EQ(T->Row(1)->RecordId(), Id);
   T->Edit();
   T->FieldByName("ID")->SetAsInteger(7);  // equal to the last: goes before it
   T->Post();
   EXPECT_EQ(Column(*T, "Message"), Strings({"#0", "#2", "#1", "#3"}));
   EXPECT_EQ(T->RecNo(), 3);
-  EXPECT_EQ(T->Rows(2)->RecordId(), Id);  // the same row, same record ID
+  EXPECT_EQ(T->Row(2)->RecordId(), Id);  // the same row, same record ID
 }
 
 TEST_F(MemOrderTest, ChangingTheOrderOnAnOpenTableSortsStablyAndTheCursorFollowsItsRow) {
@@ -244,7 +244,7 @@ TEST_F(MemOrderTest, ChangingTheOrderOnAnOpenTableSortsStablyAndTheCursorFollows
   const std::string Shown = T->FieldByName("Message")->AsString();
   T->SetIndexFieldNames("Group;ID");
   EXPECT_EQ(T->FieldByName("Message")->AsString(), Shown);
-  EXPECT_EQ(T->Rows(T->CursorIndex())->RecordId(), T->Rows(T->RecNo() - 1)->RecordId());
+  EXPECT_EQ(T->Row(T->CursorIndex())->RecordId(), T->Row(T->RecNo() - 1)->RecordId());
   Variant AtCursor;
   T->GetRecordValue(T->CursorIndex() + 1, "Message", AtCursor);
   EXPECT_EQ(VarToStr(AtCursor), Shown);

@@ -38,6 +38,10 @@ class TTestMemTable : public TMemTable {
   const uint8_t* FieldSlot(const uint8_t* Buffer, const TField* Field) const {
     return TMemTableLayout(*this).FieldSlot(Buffer, Field);
   }
+  // The stored row at Index of the row list, and a row's whole data area to write.
+  TMemoryRecord* Row(int Index) const { return TMemTableRows(*this).At(Index); }
+  static uint8_t* WideData(TMemoryRecord* Row) { return TMemTableRows::WritableData(Row); }
+  uint8_t* WideRow(int Index) const { return WideData(Row(Index)); }
 };
 
 // A table whose rows with an odd Group are hidden, through the row-test extension point.

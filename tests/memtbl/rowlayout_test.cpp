@@ -102,7 +102,7 @@ TEST(RowLayoutTest, CompactRowsKeepEveryValueInWhatTheirValuesNeed) {
   T.CreateField<TStringField>("C", fkData, 80);
   T.CreateField<TFloatField>("F");
   T.Open();
-  const TRowLayout& L = TMemTableLayout(T).Rows();
+  const TRowLayout& L = TMemTableLayout(T).RowLayout();
   ASSERT_EQ(L.FixedSize(), static_cast<size_t>(T.DataAreaSize() - 101 - 81))
       << "the two long texts' values alone leave the fixed part";
   struct TRow {

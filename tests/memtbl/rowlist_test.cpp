@@ -128,7 +128,7 @@ TEST_F(RowListTest, IndexOutsideTheListRaisesTheListError) {
   }
   EXPECT_THROW(T.RowList().Insert(2, nullptr), EListError);
   try {
-    T.Rows(5);
+    T.Row(5);
     FAIL();
   } catch (const EListError& E) {
     EXPECT_STREQ(E.what(), "List index out of bounds (5)");

@@ -53,9 +53,10 @@ TEST_F(LocaleCompareTest, AsciiAndDecodedPathsAgree) {
   for (const char* A : Words)
     for (const char* B : Words) {
       const std::string TailA = std::string(A) + "\xE9", TailB = std::string(B) + "\xE9";
-      if (SignOf(AnsiCompareText(A, B)) != 0)
+      if (SignOf(AnsiCompareText(A, B)) != 0) {
         EXPECT_EQ(SignOf(AnsiCompareText(A, B)), SignOf(AnsiCompareText(TailA, TailB)))
             << A << " / " << B;
+      }
     }
 }
 

@@ -1,0 +1,183 @@
+#include "memtbl/roworder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "memtbl/memtbl.h"
+#include "memtbl/rowstore.h"
+
+namespace vellum {
+
+// ------------------------------------------------------------------------------ the index
+
+void TRowOrder::SetIndex(std::vector<const TFieldSlot*> Slots, bool Descending,
+                         bool CaseInsensitive) {
+  Slots.erase(std::remove(Slots.begin(), Slots.end(), nullptr), Slots.end());
+  FSlots = std::move(Slots);
+  FDescending = Descending;
+  FCaseInsensitive = CaseInsensitive;
+  FExactKinds = std::none_of(FSlots.begin(), FSlots.end(), [](const TFieldSlot* S) {
+    return S->DataType == ftFloat || S->DataType == ftCurrency || S->DataType == ftDateTime;
+  });
+  FKeyed = !FSlots.empty() && FSlots[0]->DataType != ftLargeint &&
+           TRowLayout::IsIntegerType(FSlots[0]->DataType);
+  if (FKeyed)
+    FRows.SetKeyOf([this](const TMemoryRecord* Row) { return RowKey(Row->FData); });
+  else
+    FRows.SetKeyOf(nullptr);
+}
+
+void TRowOrder::ClearIndex() noexcept {
+  FSlots.clear();
+  FKeyed = false;
+  FExactKinds = true;
+  FSorted = false;
+  FRows.SetKeyOf(nullptr);
+}
+
+// ------------------------------------------------------------------------------ comparison
+
+int TRowOrder::Compare(const uint8_t* Row1, const uint8_t* Row2) const {
+  if (!Row1 || !Row2) return 0;
+  for (const TFieldSlot* S : FSlots) {
+    const bool Has1 = FLayout.RowHoldsValue(Row1, *S);
+    const bool Has2 = FLayout.RowHoldsValue(Row2, *S);
+    int R;
+    if (Has1 && Has2)
+      R = TRowLayout::CompareValues(FLayout.RowValue(Row1, *S), FLayout.RowValue(Row2, *S),
+                                    S->DataType, S->Size, FCaseInsensitive);
+    else
+      R = Has1 ? 1 : (Has2 ? -1 : 0);
+    if (R != 0) return FDescending ? -R : R;
+  }
+  return 0;
+}
+
+int TRowOrder::Compare(const TMemoryRecord* Row1, const TMemoryRecord* Row2) const {
+  return Compare(Row1->FData, Row2->FData);
+}
+
+int32_t TRowOrder::RowKey(const uint8_t* Row) const noexcept {
+  const TFieldSlot& S = *FSlots[0];
+  if (!FLayout.RowHoldsValue(Row, S)) return NullKey(FDescending);
+  return ValueKey(static_cast<int32_t>(FLayout.RowInteger(Row, S)), FDescending);
+}
+
+// ------------------------------------------------------------------------------ searches
+
+template <typename TBefore>
+bool TRowOrder::IsLowerBound(int Index, TBefore&& Before) const {
+  // The two rows are far apart in memory: start loading both before reading either.
+  const TMemoryRecord* Prior = Index > 0 ? FRows.At(Index - 1) : nullptr;
+  const TMemoryRecord* At = Index < FRows.Count() ? FRows.At(Index) : nullptr;
+  if (Prior) __builtin_prefetch(Prior);
+  if (At) __builtin_prefetch(At);
+  if (Prior && Prior->FData) __builtin_prefetch(Prior->FData);
+  if (At && At->FData) __builtin_prefetch(At->FData);
+  return (!Prior || Before(Prior)) && (!At || !Before(At));
+}
+
+int TRowOrder::PlaceOf(const TMemoryRecord* Row) const {
+  const int Count = FRows.Count();
+  // On a list known to be sorted the search below ends at the one lower bound however it
+  // probes: find that bound chunk by chunk, by the keys where there are keys.
+  if (KnownSorted() && FExactKinds && Count > 0 && Row->FListSlot == TMemoryRecord::NotListed) {
+    // Rows arriving in key order go to the end after one comparison.
+    if (Compare(FRows.At(Count - 1), Row) < 0) return Count;
+    auto Before = [&](const TMemoryRecord* R) { return Compare(R, Row) < 0; };
+    if (FKeyed) {
+      // The keys point at the run of rows with the same leading value; the rows decide within
+      // it, and the answer is checked against the rows before it is trusted.
+      const int32_t Key = RowKey(Row->FData);
+      int Position = FRows.LowerBoundByKey(Key);
+      if (FSlots.size() > 1) {
+        const int RunEnd = Key == INT32_MAX ? Count : FRows.LowerBoundByKey(Key + 1);
+        Position = FRows.LowerBoundIn(Position, std::max(Position, RunEnd), Before);
+      }
+      if (KeysDecide(Key) || IsLowerBound(Position, Before)) return Position;
+    }
+    return FRows.LowerBound(Before);
+  }
+  // Rows placed by position need not follow the order: a plain bisection, which stops at the
+  // row itself when it is listed.
+  int Low = 0, High = Count - 1;
+  while (Low <= High) {
+    const int Mid =
+        static_cast<int>((static_cast<unsigned>(Low) + static_cast<unsigned>(High)) / 2);
+    const TMemoryRecord* R = FRows.At(Mid);
+    if (R == Row) return Mid;
+    if (Compare(R, Row) < 0)
+      Low = Mid + 1;
+    else
+      High = Mid - 1;
+  }
+  return Low;
+}
+
+int TRowOrder::FirstHolding(const TFieldSlot& Slot, int64_t Key, int Hint) const {
+  // Whether a row sorts before every row holding Key: a null sorts before every value (after
+  // every value when descending).
+  auto Before = [&](const TMemoryRecord* Row) {
+    if (!FLayout.RowHoldsValue(Row->FData, Slot)) return !FDescending;
+    const int64_t V = FLayout.RowInteger(Row->FData, Slot);
+    return FDescending ? V > Key : V < Key;
+  };
+  if (Hint >= 0 && Hint <= FRows.Count()) {
+    if (IsLowerBound(Hint, Before)) return Hint;
+    if (Hint < FRows.Count() && IsLowerBound(Hint + 1, Before)) return Hint + 1;
+  }
+  if (FKeyed && FSlots[0] == &Slot && Key >= INT32_MIN && Key <= INT32_MAX) {
+    const int32_t Sought = ValueKey(static_cast<int32_t>(Key), FDescending);
+    const int Low = FRows.LowerBoundByKey(Sought);
+    if (KeysDecide(Sought) || IsLowerBound(Low, Before)) return Low;
+  }
+  return FRows.LowerBound(Before);
+}
+
+bool TRowOrder::Holds(int Index, const TFieldSlot& Slot, int64_t Key) const {
+  const uint8_t* Row = FRows.At(Index)->FData;
+  return FLayout.RowHoldsValue(Row, Slot) && FLayout.RowInteger(Row, Slot) == Key;
+}
+
+// ------------------------------------------------------------------------------ placing rows
+
+void TRowOrder::Sort(int First, int Last, int& Cursor) {
+  if (Last < First) return;
+  const TMemoryRecord* CursorRow =
+      Cursor >= 0 && Cursor < FRows.Count() ? FRows.At(Cursor) : nullptr;
+  FRows.Sort(First, Last,
+             [this](const TMemoryRecord* A, const TMemoryRecord* B) { return Compare(A, B) < 0; });
+  if (First == 0 && Last == FRows.Count() - 1) FSorted = true;
+  if (CursorRow) Cursor = FRows.IndexOf(CursorRow);
+}
+
+bool TRowOrder::OutOfPlace(int Index, bool NewRow) const {
+  const TMemoryRecord* Row = FRows.At(Index);
+  if (NewRow) return Index > 0 && Compare(FRows.At(Index - 1), Row) >= 0;
+  return (Index > 0 && Compare(FRows.At(Index - 1), Row) > 0) ||
+         (Index < FRows.Count() - 1 && Compare(Row, FRows.At(Index + 1)) > 0);
+}
+
+int TRowOrder::Settle(int Index, bool NewRow, int& Cursor) {
+  if (!OutOfPlace(Index, NewRow)) return Index;
+  TMemoryRecord* Taken = FRows.Remove(Index);
+  int Place;
+  try {
+    Place = PlaceOf(Taken);
+    FRows.Insert(Place, Taken);
+  } catch (...) {
+    // The list refused the row (no memory): it goes back where it was, whose room is free.
+    FRows.Insert(Index, Taken);
+    throw;
+  }
+  // The row leaving Index and arriving at Place shifts the rows between by one.
+  if (Cursor == Index)
+    Cursor = Place;
+  else {
+    if (Cursor > Index) --Cursor;
+    if (Cursor >= Place) ++Cursor;
+  }
+  return Place;
+}
+
+}  // namespace vellum
