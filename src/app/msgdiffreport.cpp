@@ -89,8 +89,18 @@ std::string MarkWordChanges(std::string_view Old, std::string_view New) {
   for (size_t I = 0; I < Head; ++I) Out += EscapedText(A[I]);
   for (size_t I = 0, J = 0; I < N || J < M;) {
     std::string Removed, Added;
-    while (I < N && !KeptA[I]) Removed += EscapedText(A[Head + I++]);
-    while (J < M && !KeptB[J]) Added += EscapedText(B[Head + J++]);
+    for (;;) {
+      while (I < N && !KeptA[I]) Removed += EscapedText(A[Head + I++]);
+      while (J < M && !KeptB[J]) Added += EscapedText(B[Head + J++]);
+      // A blank between words replaced on both sides joins the runs, as a reader says it: "[-has
+      // summoned-]{+is preparing+}" rather than "[-has-]{+is+} [-summoned-]{+preparing+}".
+      const bool Replaced = !Removed.empty() && !Added.empty();
+      if (!Replaced || I + 1 >= N || J + 1 >= M || !IsBlank(A[Head + I][0]) || KeptA[I + 1] ||
+          KeptB[J + 1])
+        break;
+      Removed += EscapedText(A[Head + I++]);
+      Added += EscapedText(B[Head + J++]);
+    }
     AppendRun(Out, Removed, "[-", "-]");
     AppendRun(Out, Added, "{+", "+}");
     if (I < N && J < M) {  // a word both keep

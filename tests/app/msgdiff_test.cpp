@@ -147,6 +147,10 @@ TEST(MarkWordChangesTest, MarksTheWordsThatDiffer) {
       {"The quick brown fox", "The slow brown fox", "The [-quick-]{+slow+} brown fox"},
       {"a b c", "a c", "a [-b -]c"},
       {"a c", "a b c", "a {+b +}c"},
+      {"x has summoned the", "x is preparing the", "x [-has summoned-]{+is preparing+} the"},
+      {"x has summoned", "x is preparing", "x [-has summoned-]{+is preparing+}"},
+      {"a b c d", "a B c D", "a [-b-]{+B+} c [-d-]{+D+}"},
+      {"a b c", "a B", "a [-b c-]{+B+}"},
       // The most text in common, not the most words: "one" and "three" rather than blanks.
       {"one two three", "zero one three four", "{+zero +}one [-two -]three{+ four+}"},
       {"x  y", "x y", "x[-  -]{+ +}y"},
