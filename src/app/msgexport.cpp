@@ -129,11 +129,17 @@ void AppendExportHeader(TMemoryStream& Out, TExportEncoding Encoding) {
   const bool Utf8 = Encoding == TExportEncoding::Utf8;
   if (Utf8) Append(Out, Utf8ByteOrderMark);
   Append(Out, msgexport::Header);
-  Append(Out, Utf8 ? "\n" : "\r\n");
+  Append(Out, ExportLineEnd(Encoding));
 }
 
 void AppendExportLine(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues& Row,
                       TExportEncoding Encoding) {
+  AppendExportFields(Out, Key, Row, Encoding);
+  Append(Out, ExportLineEnd(Encoding));
+}
+
+void AppendExportFields(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues& Row,
+                        TExportEncoding Encoding) {
   // Only the message can hold more than ASCII: the rest of a line is the same in both.
   const bool Utf8 = Encoding == TExportEncoding::Utf8;
   char Numbers[96];
@@ -144,10 +150,14 @@ void AppendExportLine(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues& R
   else
     Append(Out, Row.Message);
   uint32_t C = static_cast<uint32_t>(Row.Color);
-  std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X\t%d%s",
+  std::snprintf(Numbers, sizeof Numbers, "\t%s\t%02X\t%02X\t%02X\t%d",
                 ColorDisplayText(Row.Color).c_str(), C >> 16 & 0xFF, C >> 8 & 0xFF, C & 0xFF,
-                Key.Occurrence, Utf8 ? "\n" : "\r\n");
+                Key.Occurrence);
   Append(Out, Numbers);
+}
+
+const char* ExportLineEnd(TExportEncoding Encoding) noexcept {
+  return Encoding == TExportEncoding::Utf8 ? "\n" : "\r\n";
 }
 
 namespace {

@@ -71,6 +71,12 @@ std::string QuotedCell(std::string_view Message);
 // whether it survives the import is the caller's to check.
 void AppendExportLine(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues& Row,
                       TExportEncoding Encoding);
+// The same without the line end: fields 0 to msgexport::KnownFields - 1, for a listing that adds
+// columns of its own after them.
+void AppendExportFields(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues& Row,
+                        TExportEncoding Encoding);
+// What ends a line in Encoding: CR LF in the code page, LF in UTF-8.
+const char* ExportLineEnd(TExportEncoding Encoding) noexcept;
 // The header line that begins every export, with the byte-order mark of a UTF-8 one.
 void AppendExportHeader(TMemoryStream& Out, TExportEncoding Encoding);
 

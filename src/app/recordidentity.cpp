@@ -69,9 +69,14 @@ size_t TRecordIndex::Find(TRecordKey Key) const noexcept {
 }
 
 int32_t TRecordIndex::CountOf(int32_t ID) const noexcept {
-  const auto Last = std::upper_bound(FById.begin(), FById.end(), ID,
-                                     [](int32_t Wanted, const TEntry& E) { return Wanted < E.ID; });
-  return static_cast<int32_t>(Last - FById.begin() - static_cast<ptrdiff_t>(FirstOf(ID)));
+  return static_cast<int32_t>(PositionAfter(ID) - FirstOf(ID));
+}
+
+size_t TRecordIndex::PositionAfter(int32_t ID) const noexcept {
+  return static_cast<size_t>(
+      std::upper_bound(FById.begin(), FById.end(), ID,
+                       [](int32_t Wanted, const TEntry& E) { return Wanted < E.ID; }) -
+      FById.begin());
 }
 
 size_t TRecordIndex::SlotOf(int32_t ID) const noexcept {

@@ -33,6 +33,8 @@ class TRecordIndex {
   size_t Count() const noexcept { return FPlace.size(); }
   // The key of record Index (from 0; std::out_of_range outside).
   TRecordKey KeyOf(size_t Index) const;
+  // The ID of record Index (from 0; std::out_of_range outside).
+  int32_t IdOf(size_t Index) const { return FById[FPlace.at(Index)].ID; }
   // The record with Key; NotFound when there is none (an ID no record has, or an occurrence
   // past the records with that ID, or below 1).
   size_t Find(TRecordKey Key) const noexcept;
@@ -52,6 +54,8 @@ class TRecordIndex {
   // side by side meet the records with the same key together.
   size_t IndexAt(size_t Position) const noexcept { return FById[Position].Index; }
   int32_t IdAt(size_t Position) const noexcept { return FById[Position].ID; }
+  // The position after the last record whose ID is at most ID (0 when there is none).
+  size_t PositionAfter(int32_t ID) const noexcept;
 
  private:
   // The position in FById of the first record with ID, or FById.size().
@@ -68,6 +72,31 @@ class TRecordIndex {
   std::vector<TEntry> FById;
   std::vector<uint32_t> FPlace;  // by index: where the record's entry is in FById
   size_t FRepeatedIds = 0;
+};
+
+// A walk over the records of a TRecordIndex in key order, beside the walks of other files: two
+// files' records with equal keys meet at the same step.
+class TKeyOrderCursor {
+ public:
+  explicit TKeyOrderCursor(const TRecordIndex& Index) : FIndex(Index) { Settle(); }
+  bool AtEnd() const noexcept { return FRank >= FIndex.Count(); }
+  // The key and the record (from 0, in file order) at the cursor; not AtEnd().
+  TRecordKey Key() const noexcept { return FKey; }
+  size_t Record() const noexcept { return FIndex.IndexAt(FRank); }
+  void Next() noexcept {
+    ++FRank;
+    Settle();
+  }
+
+ private:
+  void Settle() noexcept {
+    if (AtEnd()) return;
+    const int32_t ID = FIndex.IdAt(FRank);
+    FKey = {ID, FRank > 0 && ID == FKey.ID ? FKey.Occurrence + 1 : 1};
+  }
+  const TRecordIndex& FIndex;
+  size_t FRank = 0;
+  TRecordKey FKey;
 };
 
 }  // namespace vellum

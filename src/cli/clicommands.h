@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "app/msgchecks.h"
+#include "app/msgdiffreport.h"
 #include "app/msgexport.h"
+#include "app/msgmerge.h"
 
 namespace vellum::cli {
 
@@ -66,5 +69,25 @@ struct TLintOptions {
 // Strict), else ExitOk; a file that does not decode raises.
 int RunLint(const std::string& FileName, const TLintOptions& Options, std::ostream& Out,
             std::ostream& Err);
+
+// The statuses of diff and merge, as diff(1) answers: the same (merged without conflicts),
+// different (merged with conflicts), trouble (main answers ExitTrouble for any error of theirs).
+inline constexpr int ExitSame = 0;
+inline constexpr int ExitDifferent = 1;
+inline constexpr int ExitTrouble = 2;
+
+// Compares OldFile with NewFile record by record and writes every difference to Out in Format,
+// and the summary line to Err. ExitDifferent when there is any difference.
+int RunDiff(const std::string& OldFile, const std::string& NewFile, TMsgDiffFormat Format,
+            std::ostream& Out, std::ostream& Err);
+
+// Merges MINE's edits of BASE onto THEIRS and saves the result as OutFile (the previous one kept
+// as ".bak"), after every input has been read whole; with ConflictsFile not empty, writes the
+// conflicts there first (and removes it again when OutFile cannot be saved, if it is new). Prefer,
+// when given, resolves the conflicts. Lists each conflict on Out, then the records, the changes
+// taken from MINE and the conflicts. ExitDifferent when there were conflicts and no Prefer.
+int RunMerge(const std::string& BaseFile, const std::string& MineFile,
+             const std::string& TheirsFile, const std::string& OutFile,
+             const std::string& ConflictsFile, std::optional<TMergeSide> Prefer, std::ostream& Out);
 
 }  // namespace vellum::cli

@@ -20,8 +20,8 @@ namespace {
 using namespace vellum::cli;
 
 constexpr const char* StandardStream = "-";
-constexpr const char* Subcommands[] = {"check",  "demo",   "eval", "export",
-                                       "filter", "import", "lint"};
+constexpr const char* Subcommands[] = {"check",  "demo",   "diff", "eval", "export",
+                                       "filter", "import", "lint", "merge"};
 
 // A usage error found before CLI11 parses: printed the way CLI11 prints its own.
 struct TUsageError {
@@ -216,8 +216,8 @@ constexpr const char* ExitStatuses =
     "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
     "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
     "decode completely, a round trip that would lose bytes (check), rows whose test failed\n"
-    "(filter), output that cannot be written completely; 2 on a usage error. lint has its\n"
-    "own.";
+    "(filter), output that cannot be written completely; 2 on a usage error. lint, diff\n"
+    "and merge have their own.";
 
 constexpr const char* LintChecks =
     "lint's checks, each message against the record with the same ID and occurrence in REF:\n"
@@ -234,6 +234,13 @@ constexpr const char* LintChecks =
     "lint's exit status: 0 without errors (warnings alone too, unless --strict); 1 with\n"
     "errors; 2 on trouble (one line CLASS: MESSAGE on standard error): a usage error, a\n"
     "file that does not decode completely, output that cannot be written completely.";
+
+constexpr const char* CompareStatuses =
+    "diff's and merge's exit status, as diff(1)'s: 0 no difference (merged without\n"
+    "conflicts, or with --prefer); 1 differences (merged with conflicts, OUT written); 2\n"
+    "trouble, and then nothing is written: a usage error, a file that does not decode (one\n"
+    "line CLASS: MESSAGE on standard error naming the file, the record and the byte offset),\n"
+    "output not written whole. merge's OUT may name an input: all three are read whole first.";
 
 // Any usage error as CLI11 prints its own.
 int UsageError(const std::string& Message) {
@@ -351,13 +358,45 @@ int Run(int argc, char** argv, TStandardOutput& Output, int& TroubleStatus) {
       ->check(OneOf({"text", "tsv"}))
       ->capture_default_str();
 
+  std::string OldFile, NewFile, DiffFormat = "text";
+  auto* Diff = App.add_subcommand(
+      "diff", "List every record added, removed or changed from OLD to NEW, in ID order");
+  Diff->add_option("OLD", OldFile, "message file")->required();
+  Diff->add_option("NEW", NewFile, "message file")->required();
+  Diff->add_option("--format", DiffFormat,
+                   "text: for reading, the words that differ marked [-old-]{+new+}; tsv: "
+                   "tab-separated lines change, id, occurrence, field, old, new")
+      ->check(OneOf({"text", "tsv"}))
+      ->capture_default_str();
+
+  std::string BaseFile, MineFile, TheirsFile, MergeOut, ConflictsFile, Prefer;
+  auto* Merge = App.add_subcommand(
+      "merge",
+      "Carry MINE's edits of BASE onto THEIRS, record by record and field by field, into OUT");
+  Merge->add_option("BASE", BaseFile, "the edition MINE was edited from")->required();
+  Merge->add_option("MINE", MineFile, "the edited file")->required();
+  Merge->add_option("THEIRS", TheirsFile, "the new edition")->required();
+  Merge
+      ->add_option("-o,--output", MergeOut,
+                   "file to write (may name an input; the previous one kept as OUT.bak)")
+      ->required();
+  Merge->add_option("--conflicts", ConflictsFile,
+                    "also write the conflicts as a tab-separated file that the import reads");
+  Merge
+      ->add_option("--prefer", Prefer,
+                   "resolve conflicts with this side's values (default: theirs, with status 1)")
+      ->check(OneOf({"mine", "theirs"}));
+
   const std::string Common = Footer(Arguments);
   App.footer(
       "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a "
       "subcommand.\n\n" +
-      Common + "\n" + ExitStatuses + "\n\n" + LintChecks);
+      Common + "\n" + ExitStatuses + "\n" + CompareStatuses + "\n\n" + LintChecks);
   for (CLI::App* Sub : App.get_subcommands([](CLI::App*) { return true; })) {
-    Sub->footer(Common + "\n" + (Sub == Lint ? LintChecks : ExitStatuses));
+    Sub->footer(Common + "\n" +
+                (Sub == Lint                   ? LintChecks
+                 : Sub == Diff || Sub == Merge ? CompareStatuses
+                                               : ExitStatuses));
     if (const std::string Unknown = UnknownOption(*Sub, Arguments.Args); !Unknown.empty())
       return UsageError("Unknown option \"" + Unknown + "\" of " + Sub->get_name() +
                         "; a file name that begins with \"-\" goes after \"--\" (" +
@@ -373,6 +412,30 @@ int Run(int argc, char** argv, TStandardOutput& Output, int& TroubleStatus) {
   }
 
   std::ostream Report(&Output);
+  if (*Diff) {
+    if (OldFile == StandardStream && NewFile == StandardStream)
+      return UsageError("diff: OLD and NEW cannot both be \"-\" (standard input)");
+    TroubleStatus = ExitTrouble;
+    return RunDiff(OldFile, NewFile,
+                   DiffFormat == "tsv" ? vellum::TMsgDiffFormat::Tsv : vellum::TMsgDiffFormat::Text,
+                   Report, std::cerr);
+  }
+  if (*Merge) {
+    const int Inputs = (BaseFile == StandardStream) + (MineFile == StandardStream) +
+                       (TheirsFile == StandardStream);
+    if (Inputs > 1)
+      return UsageError("merge: only one of BASE, MINE and THEIRS can be \"-\" (standard input)");
+    if (MergeOut == StandardStream && ConflictsFile == StandardStream)
+      return UsageError("merge: OUT and the conflicts file cannot both be \"-\" (standard output)");
+    TroubleStatus = ExitTrouble;
+    std::optional<vellum::TMergeSide> Side;
+    if (!Prefer.empty())
+      Side = Prefer == "mine" ? vellum::TMergeSide::Mine : vellum::TMergeSide::Theirs;
+    // What goes to standard output leaves the report to standard error.
+    const bool ToStandardOutput = MergeOut == StandardStream || ConflictsFile == StandardStream;
+    return RunMerge(BaseFile, MineFile, TheirsFile, MergeOut, ConflictsFile, Side,
+                    ToStandardOutput ? std::cerr : Report);
+  }
   if (*Lint) {
     if (File == StandardStream && Reference == StandardStream)
       return UsageError("lint: FILE and REF cannot both be \"-\" (standard input)");

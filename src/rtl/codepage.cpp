@@ -361,6 +361,22 @@ std::string Utf8ToAnsi(std::string_view Text, bool* Lost) {
   return WideToAnsi(Utf8ToWide(Text), Lost);
 }
 
+std::string WideToUtf8(std::u16string_view Text) {
+  std::string Result;
+  Result.reserve(Text.size());
+  const int32_t Length = static_cast<int32_t>(Text.size());
+  for (int32_t I = 0; I < Length;) {
+    UChar32 C;
+    U16_NEXT(Text.data(), I, Length, C);
+    if (U_IS_SURROGATE(C)) C = 0xFFFD;
+    uint8_t Bytes[4];
+    int32_t Size = 0;
+    U8_APPEND_UNSAFE(Bytes, Size, C);
+    Result.append(reinterpret_cast<const char*>(Bytes), size_t(Size));
+  }
+  return Result;
+}
+
 std::string WideToAnsiStrict(std::u16string_view Text) {
   bool Lost = false;
   std::u32string Missing;

@@ -70,6 +70,9 @@ std::u16string AnsiToWide(std::string_view Text);
 // The same through UTF-8, for the command line and the window.
 std::string AnsiToUtf8(std::string_view Text);
 std::string Utf8ToAnsi(std::string_view Text, bool* Lost = nullptr);
+// Wide text as UTF-8, for showing a wide string the code page cannot hold; an unpaired
+// surrogate becomes U+FFFD.
+std::string WideToUtf8(std::u16string_view Text);
 
 // Text a user gave (typed, searched for, imported) to the code page, refusing what it cannot
 // hold: throws EConvertError naming each character the code page lacks and the code page, so

@@ -83,5 +83,27 @@ TEST(RecordIndexTest, AgreesWithCountingOnRandomFiles) {
   }
 }
 
+TEST(RecordIndexTest, AWalkInKeyOrderVisitsEveryRecordByIdThenOccurrence) {
+  const std::vector<int32_t> Ids{5, 1, 5, 3, 5, 1};
+  const TRecordIndex Index(Ids);
+  std::vector<std::pair<TRecordKey, size_t>> Walked;
+  for (TKeyOrderCursor C(Index); !C.AtEnd(); C.Next()) Walked.push_back({C.Key(), C.Record()});
+  const std::vector<std::pair<TRecordKey, size_t>> Expected{{{1, 1}, 1}, {{1, 2}, 5}, {{3, 1}, 3},
+                                                            {{5, 1}, 0}, {{5, 2}, 2}, {{5, 3}, 4}};
+  EXPECT_EQ(Walked, Expected);
+  EXPECT_TRUE(TKeyOrderCursor(TRecordIndex()).AtEnd());
+  // An ID 0 first is occurrence 1 too.
+  TKeyOrderCursor Zero(TRecordIndex(std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(Zero.Key(), (TRecordKey{0, 1}));
+
+  struct TCase {
+    int32_t ID;
+    size_t PositionAfter;
+  } Cases[] = {{INT32_MIN, 0}, {0, 0}, {1, 2}, {2, 2}, {3, 3}, {4, 3}, {5, 6}, {INT32_MAX, 6}};
+  for (const TCase& Case : Cases)
+    EXPECT_EQ(Index.PositionAfter(Case.ID), Case.PositionAfter) << Case.ID;
+  for (size_t I = 0; I < Ids.size(); ++I) EXPECT_EQ(Index.IdOf(I), Ids[I]);
+}
+
 }  // namespace
 }  // namespace vellum

@@ -644,8 +644,8 @@ TEST_F(CliTest, UsageErrorsNameWhatIsWrong) {
     std::string Err;  // the first line
   } Cases[] = {
       {{"frobnicate"},
-       "Unknown subcommand \"frobnicate\"; the subcommands are check, demo, eval, export, "
-       "filter, import"},
+       "Unknown subcommand \"frobnicate\"; the subcommands are check, demo, diff, eval, export, "
+       "filter, import, lint, merge"},
       {{"--frobnicate", "check", "x"}, "Unknown option \"--frobnicate\""},
       {{"check", "--bogus", "x"}, "Unknown option \"--bogus\" of check"},
       {{"export", "x", "--output=y", "--encode", "utf-8"}, "Unknown option \"--encode\" of export"},
@@ -666,7 +666,8 @@ TEST_F(CliTest, UsageErrorsNameWhatIsWrong) {
       {{"export", "a", "-q"}, "Unknown option \"-q\" of export"},
       {{"--codepage", "no-such-page", "eval", "1"},
        "--codepage: Unknown code page \"no-such-page\""},
-      {{}, "A subcommand is required: check, demo, eval, export, filter, import"},
+      {{},
+       "A subcommand is required: check, demo, diff, eval, export, filter, import, lint, merge"},
   };
   for (const auto& Case : Cases) {
     TRunResult R = Run(Case.Args);

@@ -73,6 +73,21 @@ TEST(CodePageTest, EmptyAndZeroCharacters) {
   EXPECT_EQ(Utf8ToAnsiStrict(""), "");
 }
 
+TEST(CodePageTest, WideTextToUtf8KeepsEveryCharacterAndReplacesLoneSurrogates) {
+  struct TCase {
+    std::u16string Wide;
+    std::string Utf8;
+  } Cases[] = {
+      {u"", ""},
+      {u"caf\u00E9 \u0416", "caf\xC3\xA9 \xD0\x96"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+      {std::u16string{char16_t(0xD83D), u'x'}, "\xEF\xBF\xBDx"},
+      {std::u16string{u'x', char16_t(0xDE00)}, "x\xEF\xBF\xBD"},
+  };
+  for (const TCase& Case : Cases) EXPECT_EQ(WideToUtf8(Case.Wide), Case.Utf8) << Case.Utf8;
+}
+
 TEST(CodePageTest, StrictConversionRefusesNamingTheCharactersAndTheCodePage) {
   TCodePageScope Pinned("windows-1252");
   try {
