@@ -238,7 +238,8 @@ class TForm1 {
   void actUpdateExecute();
   // Save (Ctrl+S): while anything would be lost, writes the table to the current file in place,
   // the previous kept as ".bak", without a name dialog, and says so in the status bar. A changed
-  // row in edit is posted first; after a load that broke off it asks first, as Update does. A
+  // row in edit is posted first; after a load that broke off, and when messages have errors,
+  // it asks first, as Update does. A
   // failure throws (the error box shows it) and leaves the file, the flag and the journal as
   // they were.
   void actSaveExecute();

@@ -63,6 +63,9 @@ void TForm1::actSaveExecute() {
   if (!HasUnsavedChanges()) return;
   mtMsg.CheckBrowseMode();
   if (!FLoadComplete && !Confirm(PartialSaveQuestion(), SCaptionConfirm, true)) return;
+  if (const std::string Question = ErrorsSaveQuestion();
+      !Question.empty() && !Confirm(Question, SCaptionConfirm, true))
+    return;
   ShowStatus(TStatusSection::ssMessage, "");
   SaveTo(FFileName);
   ShowStatus(TStatusSection::ssMessage,

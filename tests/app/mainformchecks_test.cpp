@@ -244,6 +244,24 @@ TEST_F(MainFormChecksTest, UpdateAsksOnceWhenMessagesHaveErrors) {
   EXPECT_EQ(TakeDialogs().size(), 1u) << "only the save's message";
 }
 
+// Save in place asks the same question before it writes; "Нет" writes nothing.
+TEST_F(MainFormChecksTest, SaveAsksWhenMessagesHaveErrors) {
+  Start({{1, "Blank "}, {2, "Fine"}});
+  const std::string Before = test::ReadFileBytes(DefaultMsgFileName);
+  Post(2, "Fine too");
+  Port.Answers = {AnswerNo};
+  Form->actSaveExecute();
+  EXPECT_EQ(TakeDialogs(),
+            std::vector<std::string>{"1 message has errors (first ID 1): save anyway?"});
+  EXPECT_EQ(test::ReadFileBytes(DefaultMsgFileName), Before);
+  EXPECT_TRUE(Form->Modified());
+  Port.Answers = {AnswerYes};
+  Form->actSaveExecute();
+  EXPECT_EQ(TakeDialogs().size(), 1u) << "the question, and no box after the save";
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_NE(test::ReadFileBytes(DefaultMsgFileName), Before);
+}
+
 TEST_F(MainFormChecksTest, APartialLoadIsAskedAboutBeforeTheErrors) {
   const std::string Bytes = FileBytes({{1, "One "}, {2, "Two"}, {3, "Three"}});
   test::WriteFileBytes(DefaultMsgFileName, Bytes.substr(0, Bytes.size() - 30));
