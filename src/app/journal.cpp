@@ -62,7 +62,7 @@ TJournal::~TJournal() {
 
 std::string TJournal::DefaultFolder() {
   std::string State;
-  // The base directory specification takes only an absolute path here.
+  // XDG_STATE_HOME counts only when it names an absolute path; otherwise the home folder's default.
   if (const char* Env = std::getenv("XDG_STATE_HOME"); Env && Env[0] == '/') {
     State = Env;
   } else {
