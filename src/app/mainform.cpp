@@ -132,7 +132,7 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   FRecordsDeclared = Count;
   FLoadComplete = !Fault;
   FillTable(S, std::move(Kept), MessageAt, Groups);
-  CheckAllRows();
+  ChecksLoaded();
   JournalLoaded(S, Kind);
   if (Fault) std::rethrow_exception(Fault);
 }
@@ -148,7 +148,7 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   // The rows as loaded are what the checks compare an edit with.
   FLoadedTexts = TMsgTextSet();
   FLoadedTexts.Reserve(FKept.Count(), static_cast<size_t>(S.Size()));
-  FFindings.Reset(0);
+  PrepareChecks();
   // The rows to come are all new: the filter of the old ones goes, and CheckAllRows sets it
   // again for the new findings.
   if (FRowsWithFindings) {
@@ -189,7 +189,11 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
       CheckGroup(Row.Group);
     });
     if (FRowsLoaded++ == 0) FFirstRowId = RowId;
-    FLoadedTexts.Add(FKept.ID(I), LoadedMessageText(Row.Message));
+    FLoadedTexts.Add(FKept.ID(I), Row.Message);
+    // Checked while its text is at hand: a second walk over a million rows would wait on
+    // memory for each.
+    const std::string_view Whole = FKept.WholeMessage(I);
+    CheckRecord(I, Row.Message, Whole.empty() ? std::string_view(Row.Message) : Whole);
   }
 }
 

@@ -341,7 +341,14 @@ class TForm1 {
   std::optional<std::string_view> ReferenceOf(size_t Record) const;
   // Checks the row at RecNo again; a row loaded from no record of the file has no findings.
   void CheckRow(int RecNo);
+  // Checks record Record, whose row holds Text, of the whole message Whole.
+  void CheckRecord(size_t Record, std::string_view Text, std::string_view Whole);
+  // Every record without findings, and each one's reference found: before a load checks each
+  // record as its row is made, or before CheckAllRows.
+  void PrepareChecks();
   void CheckAllRows();
+  // After every row was checked: the filter of rows with findings afresh, and the counts.
+  void ChecksLoaded();
   // The rows of Step, checked again.
   void CheckRowsOf(const TUndoStep& Step);
   // After findings changed: the status bar's counts, the grid's marks and the filter's rows.

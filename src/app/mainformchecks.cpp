@@ -40,22 +40,30 @@ std::optional<std::string_view> TForm1::ReferenceOf(size_t Record) const {
 
 void TForm1::CheckRow(int RecNo) {
   const size_t Record = KeptIndexOf(RecNo);
-  if (Record == SIZE_MAX || Record >= FFindings.Records()) return;
-  TCheckedRecord Checked;
-  Checked.Text = StoredMessage(RecNo);
+  if (Record == SIZE_MAX) return;
   // A row still holding the part of a longer message that it was loaded with is checked with
   // the whole message, which a save writes.
-  const std::string_view Cut = PendingCut(RecNo);
-  Checked.Whole = Cut.empty() ? Checked.Text : Cut;
+  const std::string_view Text = StoredMessage(RecNo), Cut = PendingCut(RecNo);
+  CheckRecord(Record, Text, Cut.empty() ? Text : Cut);
+}
+
+void TForm1::CheckRecord(size_t Record, std::string_view Text, std::string_view Whole) {
+  // With no check on (batch work), a load pays nothing for them.
+  if (Record >= FFindings.Records() || FCheckOptions.Checks == TCheckSet()) return;
+  TCheckedRecord Checked;
+  Checked.Text = Text;
+  Checked.Whole = Whole;
   Checked.Reference = ReferenceOf(Record);
-  Checked.RecordsWithId = FRecords.CountOf(FKept.ID(Record));
+  // Counting a record's ID searches the keys of every record: only for the check that needs it.
+  if (FCheckOptions.Checks.Has(TMsgCheck::DuplicateId))
+    Checked.RecordsWithId = FRecords.CountOf(FKept.ID(Record));
   std::vector<TCheckFinding> Found;
   TMsgChecker(FCheckOptions).Check(Checked, Found);
   FFindings.Set(Record, std::move(Found));
   ++FRowsChecked;
 }
 
-void TForm1::CheckAllRows() {
+void TForm1::PrepareChecks() {
   FFindings.Reset(FKept.Count());
   FReferenceOf.clear();
   if (FCheckReference) {
@@ -67,9 +75,17 @@ void TForm1::CheckAllRows() {
                                                           : static_cast<uint32_t>(At));
     }
   }
+}
+
+void TForm1::CheckAllRows() {
+  PrepareChecks();
   if (mtMsg.Active())
     for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo) CheckRow(RecNo);
   // The filter starts afresh from the new findings.
+  ChecksLoaded();
+}
+
+void TForm1::ChecksLoaded() {
   if (FRowsWithFindings) ApplyFindingsFilter(false);
   FindingsChanged();
 }

@@ -11,6 +11,8 @@ void TRowFindings::Reset(size_t Records) {
 }
 
 void TRowFindings::Set(size_t Record, std::vector<TCheckFinding> Findings) {
+  // Most records have no findings before or after: a load of a million must not look each up.
+  if (Findings.empty() && FWorst.at(Record) == 0) return;
   if (auto It = FFindings.find(Record); It != FFindings.end()) {
     for (const TCheckFinding& F : It->second) --FCounts[static_cast<size_t>(F.Severity)];
     FFindings.erase(It);
