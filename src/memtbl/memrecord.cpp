@@ -142,14 +142,21 @@ void TMemTable::RenewRowBlocks() {
 }
 
 uint8_t* TMemTable::SharedNullRow() {
-  if (!FNullRow) FNullRow = NewRowBlock(FLayout.NullRowSize(), false);
+  // Not from a pool: a block kept there for the table's life would keep a whole slab lent.
+  if (!FNullRow) {
+    const size_t Units = TRowLayout::BlockUnits(std::max<size_t>(FLayout.NullRowSize(), 1));
+    FNullBlock.assign(Units * TRowLayout::BlockUnit, 0);
+    const uint16_t Header = static_cast<uint16_t>(Units);
+    std::memcpy(FNullBlock.data(), &Header, sizeof Header);
+    FNullRow = FNullBlock.data() + TRowLayout::HeaderBytes;
+  }
   return FNullRow;
 }
 
 void TMemTable::DropSharedNullRow() noexcept {
-  uint8_t* Row = FNullRow;
   FNullRow = nullptr;
-  FreeRowBlock(Row);
+  FNullBlock.clear();
+  FNullBlock.shrink_to_fit();
 }
 
 uint8_t* TMemTable::NewRowBlock(size_t Bytes, bool Wide) {

@@ -588,6 +588,7 @@ class TMemTable : public TDataSet {
   std::vector<std::unique_ptr<TBlockPool>> FRowPools;  // by block size in TRowLayout units
   std::vector<TMemoryRecord*> FUnlistedRows;           // attached, not in RowList
   uint8_t* FNullRow = nullptr;                         // see SharedNullRow
+  std::vector<uint8_t> FNullBlock;                     // its block, header first
   std::unordered_map<const TMemoryRecord*, std::vector<std::string>> FBlobValues;
 
   // Index order.
