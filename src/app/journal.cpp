@@ -278,8 +278,11 @@ void TJournal::Append(const TJournalStep& Step) {
       Error = errno;
   }
   if (Error == 0) return;
-  // The journal keeps its whole steps: the part of this one that was written goes.
-  if (End >= 0) (void)::ftruncate(Fd, End);
+  // The journal keeps its whole steps: the part of this one that was written goes. Should the
+  // truncation fail too, the torn step fails its checksum and the reader drops it.
+  if (End >= 0) {
+    [[maybe_unused]] const int Truncated = ::ftruncate(Fd, End);
+  }
   const std::string Path = FPath;
   Detach();
   throw EJournalError("Cannot write the recovery journal \"" + Path + "\". " +
