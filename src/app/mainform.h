@@ -29,6 +29,7 @@
 #include "app/msgtextset.h"
 #include "app/recordidentity.h"
 #include "app/rowfindings.h"
+#include "app/textreplace.h"
 #include "app/undohistory.h"
 #include "db/datasource.h"
 #include "memtbl/memtbl.h"
@@ -65,6 +66,10 @@ struct TImportStats {
 // they were read in, the rows changed, and what the user should look at (lines without a row,
 // IDs whose lines were matched by their order, messages cut).
 std::string ImportSummary(const TImportStats& Stats);
+
+// The rows a replace or a bulk change works on: every row, the rows the filter shows, or the
+// rows the user selected.
+enum class TRowScope { rsAll, rsShown, rsSelected };
 
 // The message file the editor opens at start, in the current directory.
 inline constexpr const char* DefaultMsgFileName = "dec-systemmsg-e.dat";
@@ -233,6 +238,17 @@ class TForm1 {
   // The question Update asks when messages have errors; empty when none has.
   std::string ErrorsSaveQuestion() const;
 
+  // Find and replace (mainformreplace.cpp). ReplacePreview: every row of Scope whose message
+  // Options match, with its message before and after, and the rows refused (a result the code
+  // page cannot hold or longer than a message holds); nothing changes. Selected are the record
+  // numbers of the selected rows, for rsSelected. A row in edit is posted first. Throws
+  // EReplaceError for a pattern or replacement that cannot be used.
+  TReplacePreview ReplacePreview(const TReplaceOptions& Options, TRowScope Scope,
+                                 const std::vector<int>& Selected = {});
+  // Writes the rows of Preview that are not refused and still hold their message as previewed,
+  // as one undo step; the cursor stays where it is. Returns the rows changed.
+  int ApplyReplace(const TReplacePreview& Preview);
+
   // Save As (Ctrl+Shift+S): Update while anything would be lost; a changed row in edit is
   // posted first, and a post its rule refuses stops it there.
   void actUpdateExecute();
@@ -307,6 +323,13 @@ class TForm1 {
   // The record number of the row loaded from kept record Index; 0 when it has none. Near is a
   // record number where the row likely is, or near it among the rows with its ID.
   int RecNoOfKept(size_t Index, int Near) const;
+  // The record numbers of Scope's rows in table order (Selected for rsSelected, sorted).
+  std::vector<int> ScopeRecNos(TRowScope Scope, const std::vector<int>& Selected);
+  // Writes the changes' After values into their rows, in place, as one undo step, and sets the
+  // modified flag when any row changed; the cursor stays. Each change's RecNo hint is tried
+  // before a search by its record ID. The step is journalled and described as What followed by
+  // its count of rows ("replace in 300 rows").
+  int ApplyChanges(TUndoStep Step, const std::vector<int>& RecNoHints, std::string_view What);
   // Writes each change's Before (Undo) or After values into its row, in place, and moves the
   // cursor to the step's first row.
   void ApplyStep(const TUndoStep& Step, bool Undoing);
