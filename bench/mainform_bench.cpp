@@ -11,6 +11,8 @@
 //           vs SQLite's UPDATE msg SET ... FROM upd WHERE msg.ID = upd.id        target 0.3
 //   Search  SearchNext over a table where nothing matches
 //           vs memmem over the same message texts one by one                     target 3
+//   Replace replace all with a regular expression (preview and the undo step)
+//           vs the budget of 100 ms, on 20,000 records                           target 1
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -218,10 +220,34 @@ void BM_Search(benchmark::State& State) {
   Report(State, Ours, Reference, 3);
 }
 
+// Every past tense made a present participle: a few matches in most rows, each with a group.
+void BM_Replace(benchmark::State& State) {
+  TFixture& F = Demo(int(State.range(0)));
+  TEditor E(F);
+  E.Form->LoadFile(F.MsgFile);
+  const TReplaceOptions Options{u"\\b(\\w+)ed\\b", u"$1ing", true, true, false};
+  constexpr double Budget = 0.1;
+  TRuns Ours, Reference;
+  for (auto _ : State) {
+    auto Start = Now();
+    const TReplacePreview Preview = E.Form->ReplacePreview(Options, TRowScope::rsAll);
+    const int Changed = E.Form->ApplyReplace(Preview);
+    Ours.Add(Now() - Start);
+    State.PauseTiming();
+    if (Changed < int(State.range(0)) / 4) throw std::logic_error("too few rows replaced");
+    State.counters["rows_changed"] = Changed;
+    E.Form->Undo();
+    Reference.Add(Budget);
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 1);
+}
+
 BENCHMARK(BM_Load)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Update)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Import)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Search)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Replace)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
