@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,6 +67,13 @@ struct TImportStats {
 // they were read in, the rows changed, and what the user should look at (lines without a row,
 // IDs whose lines were matched by their order, messages cut).
 std::string ImportSummary(const TImportStats& Stats);
+
+// What the last paste did.
+struct TPasteStats {
+  int Lines = 0;      // data lines read (blank lines and the header not counted)
+  int Unmatched = 0;  // lines that name no record
+  int Changed = 0;    // rows whose message or colour the paste changed
+};
 
 // The rows a replace or a bulk change works on: every row, the rows the filter shows, or the
 // rows the user selected.
@@ -249,6 +257,26 @@ class TForm1 {
   // as one undo step; the cursor stays where it is. Returns the rows changed.
   int ApplyReplace(const TReplacePreview& Preview);
 
+  // Work on the selected rows (mainformrows.cpp, mainformpaste.cpp); Selected are record
+  // numbers. A row in edit is posted first. SetGroup and SetColor set one value on every row of
+  // Selected as one undo step; a group the file does not have refuses the step whole, with the
+  // post's error, and nothing changes. Each returns the rows changed.
+  int SetGroup(const std::vector<int>& Selected, int32_t Group);
+  int SetColor(const std::vector<int>& Selected, int32_t Color);
+  // The rows of Selected in table order as lines of the export (msgexport.h): its header first,
+  // then a line for each row with its current values and its record's occurrence, each line
+  // ended by CR LF. Throws EExportError naming the IDs of messages that a paste would not bring
+  // back (a tab, a line break, blanks at an end), copying nothing.
+  std::string CopyRows(const std::vector<int>& Selected);
+  // The lines of Text, export lines as CopyRows writes them, onto the records with the same ID
+  // and occurrence, as the import finds them (messages and colours, one undo step). The header
+  // is optional; field 7 is the occurrence when a line has it (without it, the k-th line of an
+  // ID goes to the k-th record with that ID in file order). A line that is not in the export's
+  // format (too few fields, an ID, colour or occurrence that is no number, a message longer
+  // than a row holds) refuses the paste whole: EImportError naming the first such line, nothing
+  // changed.
+  TPasteStats PasteRows(std::string_view Text);
+
   // Save As (Ctrl+Shift+S): Update while anything would be lost; a changed row in edit is
   // posted first, and a post its rule refuses stops it there.
   void actUpdateExecute();
@@ -325,6 +353,10 @@ class TForm1 {
   int RecNoOfKept(size_t Index, int Near) const;
   // The record numbers of Scope's rows in table order (Selected for rsSelected, sorted).
   std::vector<int> ScopeRecNos(TRowScope Scope, const std::vector<int>& Selected);
+  // The changes of Values(Before) on every row of Selected as one undo step, described as What
+  // and its count of rows.
+  int ChangeRows(const std::vector<int>& Selected, const std::function<void(TRowValues&)>& Change,
+                 std::string_view What);
   // Writes the changes' After values into their rows, in place, as one undo step, and sets the
   // modified flag when any row changed; the cursor stays. Each change's RecNo hint is tried
   // before a search by its record ID. The step is journalled and described as What followed by

@@ -3,7 +3,9 @@
 
 #include "app/counttext.h"
 #include "app/mainform.h"
+#include "app/msgexport.h"
 #include "rtl/finally.h"
+#include "support/commutil.h"
 
 namespace vellum {
 
@@ -67,6 +69,53 @@ int TForm1::ApplyChanges(TUndoStep Step, const std::vector<int>& RecNoHints,
     throw;
   }
   return Record();
+}
+
+int TForm1::ChangeRows(const std::vector<int>& Selected,
+                       const std::function<void(TRowValues&)>& Change, std::string_view What) {
+  mtMsg.CheckBrowseMode();
+  const std::vector<int> RecNos = ScopeRecNos(TRowScope::rsSelected, Selected);
+  TUndoStep Step;
+  Step.reserve(RecNos.size());
+  for (const int RecNo : RecNos) {
+    TRowChange& Row =
+        Step.emplace_back(TRowChange{mtMsg.GetRecordId(RecNo), StoredValues(RecNo), {}});
+    Row.After = Row.Before;
+    Change(Row.After);
+  }
+  return ApplyChanges(std::move(Step), RecNos, What);
+}
+
+int TForm1::SetGroup(const std::vector<int>& Selected, int32_t Group) {
+  // The post's rule, once for every row: the step is taken whole or not at all.
+  CheckGroup(Group);
+  return ChangeRows(
+      Selected, [Group](TRowValues& Values) { Values.Group = Group; }, "group of");
+}
+
+int TForm1::SetColor(const std::vector<int>& Selected, int32_t Color) {
+  return ChangeRows(
+      Selected, [Color](TRowValues& Values) { Values.Color = Color; }, "colour of");
+}
+
+std::string TForm1::CopyRows(const std::vector<int>& Selected) {
+  mtMsg.CheckBrowseMode();
+  const std::vector<int> RecNos = ScopeRecNos(TRowScope::rsSelected, Selected);
+  std::vector<int32_t> Refused;
+  for (const int RecNo : RecNos)
+    if (!SurvivesImport(StoredMessage(RecNo)))
+      Refused.push_back(StoredInteger(RecNo, mtMsgID).value_or(0));
+  if (!Refused.empty()) throw EExportError(RefusedExportText(Refused));
+  TMemoryStream Out;
+  AppendExportHeader(Out, TExportEncoding::CodePage);
+  for (const int RecNo : RecNos) {
+    const TStoredRow Row = StoredRow(RecNo);
+    const int32_t Id = StoredInteger(RecNo, mtMsgID).value_or(0);
+    const size_t Record = KeptIndexOf(RecNo);
+    const TRecordKey Key = Record == SIZE_MAX ? TRecordKey{Id, 1} : FRecords.KeyOf(Record);
+    AppendExportLine(Out, Key, {Row.Message, Row.Group, Row.Color}, TExportEncoding::CodePage);
+  }
+  return std::string(reinterpret_cast<const char*>(Out.Memory()), static_cast<size_t>(Out.Size()));
 }
 
 }  // namespace vellum
