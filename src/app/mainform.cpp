@@ -33,9 +33,11 @@ TForm1::TForm1(const TForm1Components& Components, TFileStore& Store)
   mtMsg.BeforePost = [this](TDataSet& DataSet) { mtMsgBeforePost(DataSet); };
   mtMsg.AfterPost = [this](TDataSet& DataSet) { mtMsgAfterPost(DataSet); };
   dsMsg.SetDataSet(&mtMsg);
+  FViewFilter = std::make_unique<TViewFilter>(mtMsg, mtMsgID, mtMsgMessage);
 }
 
 TForm1::~TForm1() {
+  FViewFilter.reset();
   // The data source goes before the table it watches.
   dsMsg.SetDataSet(nullptr);
 }
@@ -134,6 +136,7 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   FillTable(S, std::move(Kept), MessageAt, Groups);
   ChecksLoaded();
   JournalLoaded(S, Kind);
+  FViewFilter->Refresh();
   if (Fault) std::rethrow_exception(Fault);
 }
 
@@ -440,6 +443,7 @@ void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
   mtMsg.DisableControls();
   TFinally Done([this, &Step] {
     mtMsg.EnableControls();
+    FViewFilter->Refresh();
     // The ID decides a row's place and is never edited: the rows stay where they were.
     if (const int First = mtMsg.RecNoOfRecordId(Step.front().RecordId); First > 0)
       mtMsg.SetRecNo(First);
@@ -541,6 +545,11 @@ void TForm1::FormCloseQuery(bool& CanClose) {
   }
   // What the user agreed to lose needs no recovery.
   if (CanClose && FJournal) FJournal->Remove();
+}
+
+void TForm1::SetFilterBarText(const std::string& Text) {
+  mtMsg.CheckBrowseMode();
+  FViewFilter->SetBarText(Text);
 }
 
 void TForm1::edtSearchKeyDown(int& Key) {

@@ -32,6 +32,7 @@
 #include "app/rowfindings.h"
 #include "app/textreplace.h"
 #include "app/undohistory.h"
+#include "app/viewfilter.h"
 #include "db/datasource.h"
 #include "memtbl/memtbl.h"
 #include "rtl/exception.h"
@@ -277,6 +278,13 @@ class TForm1 {
   // changed.
   TPasteStats PasteRows(std::string_view Text);
 
+  // The filter bar (viewfilter.h): blank clears it. A text that does not compile throws
+  // EFilterError with its position, and nothing changes. The table's rows are tested again
+  // after every change of many rows (undo, redo, import, replace, paste, a bulk change) and
+  // every load; a posted row stays shown until then.
+  void SetFilterBarText(const std::string& Text);
+  TViewFilter& ViewFilter() noexcept { return *FViewFilter; }
+
   // Save As (Ctrl+Shift+S): Update while anything would be lost; a changed row in edit is
   // posted first, and a post its rule refuses stops it there.
   void actUpdateExecute();
@@ -454,6 +462,8 @@ class TForm1 {
   TEncodingChoice FImportEncoding = TEncodingChoice::Auto;
   TUndoHistory FHistory;
   bool FReadableDarkColours = true;
+  // The window's one filter over mtMsg; made once the fields are.
+  std::unique_ptr<TViewFilter> FViewFilter;
   // The row being posted and its stored values before the post, from BeforePost to AfterPost.
   std::optional<TRowChange> FPosting;
   TJournal* FJournal = nullptr;

@@ -19,6 +19,7 @@ std::vector<int> TForm1::ScopeRecNos(TRowScope Scope, const std::vector<int>& Se
     RecNos.erase(std::unique(RecNos.begin(), RecNos.end()), RecNos.end());
     return RecNos;
   }
+  if (Scope == TRowScope::rsShown && FViewFilter->Active()) return FViewFilter->ShownRecNos();
   if (Scope == TRowScope::rsShown && mtMsg.Filtered()) {
     // The table's own walk decides which rows show; the cursor comes back where it was.
     const int Current = mtMsg.RecNo();
@@ -40,6 +41,7 @@ int TForm1::ApplyChanges(TUndoStep Step, const std::vector<int>& RecNoHints,
   TUndoStep Done;
   // The rows changed before a failure stay changed, and undo must be able to give them back.
   auto Record = [this, &Done, What] {
+    FViewFilter->Refresh();
     if (Done.empty()) return 0;
     const int Changed = static_cast<int>(Done.size());
     JournalStep(TJournalStepKind::jkImport, Done);

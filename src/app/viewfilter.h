@@ -1,0 +1,96 @@
+// TViewFilter: the window's one filter over the message table. Three conditions may hold it:
+// the filter bar's text, the compare's "Differences only" and the checks' "Rows with
+// findings"; a row shows when every condition that is set holds for it. The conditions combine
+// here instead of each replacing the others' Filter.
+//
+// The bar's text is either plain text, shown rows being those whose message contains it
+// ignoring case by the code page's rules, or "=" and an evaluator expression over the table's
+// fields (ID, Group, Color, Message), applied as the table's own Filter. A row on which the
+// expression cannot be decided (an error while testing it) does not show; the filter counts
+// such rows and keeps the first one's ID instead of reporting each. Whichever conditions are
+// set, the table is Filtered, its OnFilterRecord hides exactly the rows the filter does not
+// show, and ShownRecNos lists the rest.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "memtbl/memtbl.h"
+#include "rtl/exception.h"
+
+namespace vellum {
+
+// A bar text that does not compile. Position is the character (from 1) in the bar's text
+// where compiling stopped.
+class EFilterError : public Exception {
+ public:
+  EFilterError(const std::string& Message, int32_t Position)
+      : Exception(Message), FPosition(Position) {}
+  int32_t Position() const noexcept { return FPosition; }
+
+ private:
+  int32_t FPosition;
+};
+
+// The conditions other features set, by the record ID the table gave the row
+// (TMemTable::GetRecordId); an empty function is no condition.
+enum class TFilterCondition { fcDifferences, fcFindings };
+using TRowTest = std::function<bool(int32_t RowId)>;
+
+class TViewFilter {
+ public:
+  // Table, and its ID and Message fields, must outlive the filter; the filter must be cleared
+  // (or destroyed) before the table closes. It owns the table's Filter, Filtered and
+  // OnFilterRecord while any condition is set.
+  TViewFilter(TMemTable& Table, TField* IdField, TField* MessageField);
+  ~TViewFilter();
+  TViewFilter(const TViewFilter&) = delete;
+  TViewFilter& operator=(const TViewFilter&) = delete;
+
+  // The bar's text; blank clears the bar's condition. A text beginning with "=" that does not
+  // compile throws EFilterError, leaving the table, the shown rows and the bar's condition as
+  // they were.
+  void SetBarText(const std::string& Text);
+  const std::string& BarText() const noexcept { return FBarText; }
+  void SetCondition(TFilterCondition Which, TRowTest Test);
+  // Tests every row again (after the rows' values changed) and shows the result.
+  void Refresh();
+
+  // Whether any condition is set.
+  bool Active() const noexcept;
+  // While a condition is set: the record numbers of the shown rows, in table order.
+  const std::vector<int>& ShownRecNos() const noexcept { return FShown; }
+  bool Shows(int RecNo) const;
+  int TotalRows() const noexcept { return FTable.RowCount(); }
+  // The rows the bar's expression could not decide at the last test, and the first one's ID.
+  size_t UndecidedRows() const noexcept { return FUndecided; }
+  const std::string& FirstUndecidedId() const noexcept { return FFirstUndecidedId; }
+  // "N of M rows", and when rows could not be decided, how many and the first ID.
+  std::string StatusText() const;
+
+ private:
+  // The rows the bar's expression keeps (set as the table's Filter), by row index; every row
+  // when there is no expression.
+  std::vector<uint8_t> ExpressionKeeps();
+  void Apply();
+  bool PlainMatch(std::string_view Message) const;
+  bool ShowsRecordId(int32_t Id) const noexcept;
+
+  TMemTable& FTable;
+  TField* FIdField;
+  TField* FMessageField;
+  std::string FBarText;
+  std::string FExpression;  // the bar's expression, without its "="
+  std::string FFolded;      // the bar's plain text, case folded
+  TRowTest FConditions[2];
+  // By the row's record ID, from FFirstId: whether it shows.
+  std::vector<uint8_t> FShownById;
+  int32_t FFirstId = 0;
+  std::vector<int> FShown;
+  size_t FUndecided = 0;
+  std::string FFirstUndecidedId;
+};
+
+}  // namespace vellum
