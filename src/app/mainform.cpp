@@ -136,7 +136,7 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   FillTable(S, std::move(Kept), MessageAt, Groups);
   ChecksLoaded();
   JournalLoaded(S, Kind);
-  FViewFilter->Refresh();
+  RefreshFilter();
   if (Fault) std::rethrow_exception(Fault);
 }
 
@@ -249,7 +249,14 @@ void TForm1::ShowStatus(TStatusSection Section, const std::string& Text) {
 
 void TForm1::ShowRowCount() {
   ShowStatus(TStatusSection::ssRows,
-             CountText(mtMsg.Active() ? mtMsg.RowCount() : 0, "row", "rows"));
+             FViewFilter->Active()
+                 ? FViewFilter->StatusText()
+                 : CountText(mtMsg.Active() ? mtMsg.RowCount() : 0, "row", "rows"));
+}
+
+void TForm1::RefreshFilter() {
+  FViewFilter->Refresh();
+  ShowRowCount();
 }
 
 bool TForm1::PendingChange() {
@@ -443,7 +450,7 @@ void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
   mtMsg.DisableControls();
   TFinally Done([this, &Step] {
     mtMsg.EnableControls();
-    FViewFilter->Refresh();
+    RefreshFilter();
     // The ID decides a row's place and is never edited: the rows stay where they were.
     if (const int First = mtMsg.RecNoOfRecordId(Step.front().RecordId); First > 0)
       mtMsg.SetRecNo(First);
@@ -550,6 +557,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
 void TForm1::SetFilterBarText(const std::string& Text) {
   mtMsg.CheckBrowseMode();
   FViewFilter->SetBarText(Text);
+  ShowRowCount();
 }
 
 void TForm1::edtSearchKeyDown(int& Key) {

@@ -383,7 +383,10 @@ class TForm1 {
   // Shows Text in the status bar's section, when the form has a status bar.
   void ShowStatus(TStatusSection Section, const std::string& Text);
   // The row count, in the status bar.
+  // The status bar's count of rows: "N of M rows" while the window's filter holds.
   void ShowRowCount();
+  // Tests the rows against the window's filter again and shows the count.
+  void RefreshFilter();
   // Whether the row in edit, if any, holds a change not yet posted.
   bool PendingChange();
   // The rule of every post: a group, and one the last loaded file has.

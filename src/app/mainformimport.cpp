@@ -78,7 +78,7 @@ void TForm1::btnImportClick() {
   const int RecNo = mtMsg.RecNo();
   TFinally NoteEncoding([&] { NoteImportEncoding(Lines); });
   {
-    TFinally Filter([this] { FViewFilter->Refresh(); });
+    TFinally Filter([this] { RefreshFilter(); });
     ImportLines(Lines, Choice);
   }
   if (RecNo > 0) mtMsg.SetRecNo(RecNo);

@@ -72,7 +72,7 @@ void TForm1::ApplyValues(const std::vector<TJournalChange>& Changes) {
     mtMsg.DisableControls();
     TFinally Done([this] {
       mtMsg.EnableControls();
-      FViewFilter->Refresh();
+      RefreshFilter();
     });
     for (size_t I = 0; I < Changes.size(); ++I) {
       const TRowValues& Values = Changes[I].After;

@@ -41,7 +41,7 @@ int TForm1::ApplyChanges(TUndoStep Step, const std::vector<int>& RecNoHints,
   TUndoStep Done;
   // The rows changed before a failure stay changed, and undo must be able to give them back.
   auto Record = [this, &Done, What] {
-    FViewFilter->Refresh();
+    RefreshFilter();
     if (Done.empty()) return 0;
     const int Changed = static_cast<int>(Done.size());
     JournalStep(TJournalStepKind::jkImport, Done);

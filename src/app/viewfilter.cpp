@@ -186,6 +186,10 @@ bool TViewFilter::ShowsRecordId(int32_t Id) const noexcept {
   return At >= 0 && static_cast<uint64_t>(At) < FShownById.size() && FShownById[At];
 }
 
+std::string FilterErrorText(const EFilterError& E) {
+  return "At character " + std::to_string(E.Position()) + ": " + E.Message();
+}
+
 std::string TViewFilter::StatusText() const {
   const size_t Shown = Active() ? FShown.size() : static_cast<size_t>(FTable.RowCount());
   std::string Text = std::to_string(Shown) + " of " + std::to_string(FTable.RowCount()) + " rows";

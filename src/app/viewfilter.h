@@ -34,6 +34,9 @@ class EFilterError : public Exception {
   int32_t FPosition;
 };
 
+// E as the filter bar shows it: where compiling stopped, then why.
+std::string FilterErrorText(const EFilterError& E);
+
 // The conditions other features set, by the record ID the table gave the row
 // (TMemTable::GetRecordId); an empty function is no condition.
 enum class TFilterCondition { fcDifferences, fcFindings };

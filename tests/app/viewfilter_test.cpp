@@ -117,6 +117,26 @@ TEST_F(ViewFilterTest, EveryConditionMustHold) {
   EXPECT_FALSE(Form->mtMsg.Filtered());
 }
 
+TEST_F(ViewFilterTest, TheStatusBarCountsTheShownRowsAfterEveryChange) {
+  Start(Records);
+  EXPECT_EQ(Status.Rows(), "4 rows");
+  Form->SetFilterBarText("=Group = 2");
+  EXPECT_EQ(Status.Rows(), "2 of 4 rows");
+  EXPECT_EQ(Form->SetGroup({RecNoOf(20)}, 1), 1);
+  EXPECT_EQ(Status.Rows(), "1 of 4 rows");
+  Form->Undo();
+  EXPECT_EQ(Status.Rows(), "2 of 4 rows");
+  try {
+    Form->SetFilterBarText("= Group = AND 1");
+    ADD_FAILURE() << "compiled";
+  } catch (const EFilterError& E) {
+    EXPECT_EQ(FilterErrorText(E).rfind("At character 11: ", 0), 0u) << FilterErrorText(E);
+  }
+  EXPECT_EQ(Status.Rows(), "2 of 4 rows") << "a refused text changes nothing";
+  Form->SetFilterBarText("");
+  EXPECT_EQ(Status.Rows(), "4 rows");
+}
+
 TEST_F(ViewFilterTest, SearchReplaceUndoAndUpdateWorkOnTheFilteredTable) {
   Start(Records);
   Form->SetFilterBarText("=Group = 2");
