@@ -152,14 +152,9 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   FLoadedTexts = TMsgTextSet();
   FLoadedTexts.Reserve(FKept.Count(), static_cast<size_t>(S.Size()));
   PrepareChecks();
-  // The rows to come are all new: the filter of the old ones goes, and CheckAllRows sets it
-  // again for the new findings.
-  if (FRowsWithFindings) {
-    FShownRecNos.clear();
-    FShownRowIds.clear();
-    mtMsg.SetOnFilterRecord(nullptr);
-    mtMsg.SetFiltered(false);
-  }
+  // The rows to come are all new: the filter lets go of the old ones, and the load tests the
+  // new ones once they are all in.
+  FViewFilter->Suspend();
 
   mtMsg.DisableControls();
   TFinally Done([this] {
@@ -336,21 +331,6 @@ void TForm1::mtMsgMessageSetText(TField& Sender, const std::string& Text) {
       Abort();
   }
   Sender.SetAsString(Text);
-}
-
-int TForm1::RecNoOfKept(size_t Index, int Near) const {
-  if (Index >= FRowsLoaded) return 0;
-  const int32_t RecordId = RowIdOfKept(Index);
-  const int Rows = mtMsg.RowCount();
-  if (Near >= 1 && Near <= Rows) {
-    // Rows in ID order keep the records of one ID side by side.
-    const int32_t Id = FKept.ID(Index);
-    for (int At = Near; At >= 1 && StoredInteger(At, mtMsgID) == Id; --At)
-      if (mtMsg.GetRecordId(At) == RecordId) return At;
-    for (int At = Near + 1; At <= Rows && StoredInteger(At, mtMsgID) == Id; ++At)
-      if (mtMsg.GetRecordId(At) == RecordId) return At;
-  }
-  return mtMsg.RecNoOfRecordId(RecordId);
 }
 
 namespace {

@@ -235,14 +235,15 @@ class TForm1 {
   // the row's first finding.
   void NextFinding();
   void PreviousFinding();
-  // View -> Rows with findings: the table's filter shows only the rows that had a finding when
-  // it was switched on, and the rows that get one later; a row mended stays shown until it is
-  // switched on again.
+  // View -> Rows with findings, a condition of the window's filter (viewfilter.h): the rows
+  // that had a finding when it was switched on, and the rows that get one later; a row mended
+  // stays shown until it is switched on again.
   bool RowsWithFindings() const noexcept { return FRowsWithFindings; }
   void SetRowsWithFindings(bool Value);
-  // The record numbers of the rows the filter shows, in table order; null when every row shows.
+  // The record numbers of the rows the window's filter shows, in table order; null when it
+  // shows every row.
   const std::vector<int>* ShownRecNos() const noexcept {
-    return FRowsWithFindings ? &FShownRecNos : nullptr;
+    return FViewFilter->Active() ? &FViewFilter->ShownRecNos() : nullptr;
   }
   // The question Update asks when messages have errors; empty when none has.
   std::string ErrorsSaveQuestion() const;
@@ -356,9 +357,6 @@ class TForm1 {
   // The whole loaded message of the row at RecNo while the row holds only part of it and still
   // the part it was loaded with; empty otherwise.
   std::string_view PendingCut(int RecNo) const;
-  // The record number of the row loaded from kept record Index; 0 when it has none. Near is a
-  // record number where the row likely is, or near it among the rows with its ID.
-  int RecNoOfKept(size_t Index, int Near) const;
   // The record numbers of Scope's rows in table order (Selected for rsSelected, sorted).
   std::vector<int> ScopeRecNos(TRowScope Scope, const std::vector<int>& Selected);
   // The changes of Values(Before) on every row of Selected as one undo step, described as What
@@ -420,8 +418,9 @@ class TForm1 {
   // After findings changed: the status bar's counts, the grid's marks and the filter's rows.
   void FindingsChanged();
   void ShowFindingCounts();
-  // Makes the shown rows those with a finding, keeping the ones shown before when Keep.
-  void ApplyFindingsFilter(bool Keep);
+  // Makes the rows of "Rows with findings" those with a finding, keeping the ones taken before
+  // when Keep; true when a row joined them.
+  bool TakeRowsWithFindings(bool Keep);
   void GoToFinding(int Step);
 
   // The journal's hooks (mainformjournal.cpp). A failure of the journal never fails the edit:
@@ -479,8 +478,7 @@ class TForm1 {
   TRowFindings FFindings;
   size_t FRowsChecked = 0;
   bool FRowsWithFindings = false;
-  std::vector<int> FShownRecNos;
-  std::vector<int32_t> FShownRowIds;  // sorted
+  std::vector<uint8_t> FFindingRows;  // by kept record: whether "Rows with findings" shows it
 };
 
 }  // namespace vellum

@@ -105,7 +105,8 @@ TPasteStats TForm1::PasteRows(std::string_view Text) {
   std::vector<int> Hints;
   // For each ID (by its slot), how many lines without an occurrence named it so far.
   std::vector<int32_t> LinesOfId;
-  int Near = 0;
+  // The row after the last line's: pasted lines mostly follow the rows' order.
+  int Hint = 0;
   for (const TPastedLine& Line : Lines) {
     TRecordKey Key = Line.Key;
     if (Key.Occurrence == 0) {
@@ -117,15 +118,14 @@ TPasteStats TForm1::PasteRows(std::string_view Text) {
       if (LinesOfId.empty()) LinesOfId.assign(FRecords.Count(), 0);
       Key.Occurrence = ++LinesOfId[Slot];
     }
-    const size_t Record = FRecords.Find(Key);
-    const int RecNo = Record == TRecordIndex::NotFound
-                          ? 0
-                          : RecNoOfKept(Record, mtMsg.FindRecNo(mtMsgID, Key.ID, Near, Near + 1));
+    // The load made the rows in file order: the k-th row of an ID in arrival order is the k-th
+    // record of that ID, whatever the table's order.
+    const int RecNo = mtMsg.RecNoOfOccurrence(mtMsgID, Key.ID, Key.Occurrence, Hint);
     if (RecNo == 0) {
       ++Stats.Unmatched;
       continue;
     }
-    Near = RecNo;
+    Hint = RecNo + 1;
     TRowChange& Change =
         Step.emplace_back(TRowChange{mtMsg.GetRecordId(RecNo), StoredValues(RecNo), {}});
     Change.After = Change.Before;

@@ -20,17 +20,6 @@ std::vector<int> TForm1::ScopeRecNos(TRowScope Scope, const std::vector<int>& Se
     return RecNos;
   }
   if (Scope == TRowScope::rsShown && FViewFilter->Active()) return FViewFilter->ShownRecNos();
-  if (Scope == TRowScope::rsShown && mtMsg.Filtered()) {
-    // The table's own walk decides which rows show; the cursor comes back where it was.
-    const int Current = mtMsg.RecNo();
-    mtMsg.DisableControls();
-    TFinally Back([this, Current] {
-      if (Current > 0) mtMsg.SetRecNo(Current);
-      mtMsg.EnableControls();
-    });
-    for (mtMsg.First(); !mtMsg.Eof(); mtMsg.Next()) RecNos.push_back(mtMsg.RecNo());
-    return RecNos;
-  }
   RecNos.resize(static_cast<size_t>(Rows));
   for (int I = 0; I < Rows; ++I) RecNos[static_cast<size_t>(I)] = I + 1;
   return RecNos;
@@ -40,11 +29,13 @@ int TForm1::ApplyChanges(TUndoStep Step, const std::vector<int>& RecNoHints,
                          std::string_view What) {
   TUndoStep Done;
   // The rows changed before a failure stay changed, and undo must be able to give them back.
+  // The step goes the way of every change of rows: journalled, checked, into the history.
   auto Record = [this, &Done, What] {
-    RefreshFilter();
+    TFinally Filter([this] { RefreshFilter(); });
     if (Done.empty()) return 0;
     const int Changed = static_cast<int>(Done.size());
     JournalStep(TJournalStepKind::jkImport, Done);
+    CheckRowsOf(Done);
     FHistory.Add(std::move(Done), std::string(What) + " " + CountText(Changed, "row", "rows"));
     SetModified(true);
     return Changed;

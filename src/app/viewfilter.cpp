@@ -32,7 +32,9 @@ TViewFilter::~TViewFilter() {
 }
 
 bool TViewFilter::Active() const noexcept {
-  return !FBarText.empty() || FConditions[0] || FConditions[1];
+  return !FBarText.empty() ||
+         std::any_of(FConditions.begin(), FConditions.end(),
+                     [](const TRowTest& Test) { return static_cast<bool>(Test); });
 }
 
 void TViewFilter::SetBarText(const std::string& Text) {
@@ -88,6 +90,17 @@ void TViewFilter::SetCondition(TFilterCondition Which, TRowTest Test) {
 
 void TViewFilter::Refresh() {
   if (Active()) Apply();
+}
+
+void TViewFilter::Suspend() {
+  FShown.clear();
+  FShownById.clear();
+  FUndecided = 0;
+  FFirstUndecidedId.clear();
+  if (!FTable.Active()) return;
+  FTable.SetOnFilterRecord(nullptr);
+  FTable.SetFilterText("");
+  FTable.SetFiltered(false);
 }
 
 bool TViewFilter::PlainMatch(std::string_view Text) const {
@@ -160,8 +173,7 @@ void TViewFilter::Apply() {
     if (!Keeps[static_cast<size_t>(RecNo - 1)]) continue;
     const int32_t Id = FTable.GetRecordId(RecNo);
     if (!FFolded.empty() && !PlainMatch(FTable.RecordText(RecNo, FMessageField))) continue;
-    if (FConditions[0] && !FConditions[0](Id)) continue;
-    if (FConditions[1] && !FConditions[1](Id)) continue;
+    if (!ConditionsHold(Id)) continue;
     FShownById[static_cast<size_t>(int64_t(Id) - FFirstId)] = 1;
     FShown.push_back(RecNo);
   }
@@ -173,6 +185,12 @@ void TViewFilter::Apply() {
   FTable.SetFiltered(true);
   // The current row stays current while it shows.
   if (CurrentId != 0 && Shows(Current)) FTable.SetRecNo(Current);
+}
+
+bool TViewFilter::ConditionsHold(int32_t Id) const {
+  for (const TRowTest& Test : FConditions)
+    if (Test && !Test(Id)) return false;
+  return true;
 }
 
 bool TViewFilter::Shows(int RecNo) const {
@@ -194,8 +212,11 @@ std::string TViewFilter::StatusText() const {
   const size_t Shown = Active() ? FShown.size() : static_cast<size_t>(FTable.RowCount());
   std::string Text = std::to_string(Shown) + " of " + std::to_string(FTable.RowCount()) + " rows";
   if (FUndecided > 0)
-    Text += "; " + std::to_string(FUndecided) + (FUndecided == 1 ? " row" : " rows") +
-            " could not be tested and are hidden (the first ID " + FFirstUndecidedId + ")";
+    Text += "; " +
+            (FUndecided == 1
+                 ? std::string("1 row could not be tested and is hidden")
+                 : std::to_string(FUndecided) + " rows could not be tested and are hidden") +
+            " (the first ID " + FFirstUndecidedId + ")";
   return Text;
 }
 

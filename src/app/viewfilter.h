@@ -1,7 +1,7 @@
-// TViewFilter: the window's one filter over the message table. Three conditions may hold it:
-// the filter bar's text, the compare's "Differences only" and the checks' "Rows with
-// findings"; a row shows when every condition that is set holds for it. The conditions combine
-// here instead of each replacing the others' Filter.
+// TViewFilter: the window's one filter over the message table. The filter bar's text and the
+// conditions other features set (the checks' "Rows with findings", and any later one) may hold
+// it; a row shows when every one that is set holds for it. The conditions combine here instead
+// of each replacing the others' Filter.
 //
 // The bar's text is either plain text, shown rows being those whose message contains it
 // ignoring case by the code page's rules, or "=" and an evaluator expression over the table's
@@ -12,6 +12,7 @@
 // show, and ShownRecNos lists the rest.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,7 @@ class EFilterError : public Exception {
   EFilterError(const std::string& Message, int32_t Position)
       : Exception(Message), FPosition(Position) {}
   int32_t Position() const noexcept { return FPosition; }
+  const char* ClassName() const noexcept override { return "EFilterError"; }
 
  private:
   int32_t FPosition;
@@ -37,9 +39,10 @@ class EFilterError : public Exception {
 // E as the filter bar shows it: where compiling stopped, then why.
 std::string FilterErrorText(const EFilterError& E);
 
-// The conditions other features set, by the record ID the table gave the row
-// (TMemTable::GetRecordId); an empty function is no condition.
-enum class TFilterCondition { fcDifferences, fcFindings };
+// The conditions other features set, each a test of a row by the record ID the table gave it
+// (TMemTable::GetRecordId); an empty test is no condition. A new condition is a value here
+// (before fcCount, which counts them) and the feature's call of SetCondition.
+enum class TFilterCondition { fcFindings, fcCount };
 using TRowTest = std::function<bool(int32_t RowId)>;
 
 class TViewFilter {
@@ -58,8 +61,12 @@ class TViewFilter {
   void SetBarText(const std::string& Text);
   const std::string& BarText() const noexcept { return FBarText; }
   void SetCondition(TFilterCondition Which, TRowTest Test);
-  // Tests every row again (after the rows' values changed) and shows the result.
+  // Tests every row again (after the rows' values changed, or a condition's test answers
+  // otherwise) and shows the result.
   void Refresh();
+  // Lets the table show every row, its Filter and handler taken back, until the next Refresh,
+  // the conditions kept: for a load, whose new rows the last result knows nothing of.
+  void Suspend();
 
   // Whether any condition is set.
   bool Active() const noexcept;
@@ -79,6 +86,7 @@ class TViewFilter {
   std::vector<uint8_t> ExpressionKeeps();
   void Apply();
   bool PlainMatch(std::string_view Message) const;
+  bool ConditionsHold(int32_t Id) const;
   bool ShowsRecordId(int32_t Id) const noexcept;
 
   TMemTable& FTable;
@@ -87,7 +95,7 @@ class TViewFilter {
   std::string FBarText;
   std::string FExpression;  // the bar's expression, without its "="
   std::string FFolded;      // the bar's plain text, case folded
-  TRowTest FConditions[2];
+  std::array<TRowTest, static_cast<size_t>(TFilterCondition::fcCount)> FConditions;
   // By the row's record ID, from FFirstId: whether it shows.
   std::vector<uint8_t> FShownById;
   int32_t FFirstId = 0;

@@ -20,7 +20,7 @@ namespace {
 using namespace vellum::cli;
 
 constexpr const char* StandardStream = "-";
-constexpr const char* Subcommands[] = {"check",  "demo",   "diff",  "eval",   "export",
+constexpr const char* Subcommands[] = {"check",  "demo",   "diff", "eval",  "export",
                                        "filter", "import", "lint", "merge", "replace"};
 
 // A usage error found before CLI11 parses: printed the way CLI11 prints its own.
@@ -216,8 +216,7 @@ constexpr const char* ExitStatuses =
     "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
     "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
     "decode completely, a round trip that would lose bytes (check), rows whose test failed\n"
-    "(filter), output that cannot be written completely; 2 on a usage error. lint, diff,
-"
+    "(filter), output that cannot be written completely; 2 on a usage error. lint, diff,\n"
     "merge and replace have their own.";
 
 constexpr const char* LintChecks =
@@ -494,6 +493,7 @@ int Run(int argc, char** argv, TStandardOutput& Output, int& TroubleStatus) {
   if (*ReplaceCommand) {
     if (Replace.FileName == StandardStream && Replace.OutFile.empty() && !Replace.DryRun)
       return UsageError("replace: FILE \"-\" (standard input) needs -o OUT or --dry-run");
+    TroubleStatus = ExitUsage;
     // The file itself goes to standard output: the rows go to standard error.
     std::ostream& Rows = Replace.OutFile == StandardStream ? std::cerr : Report;
     return RunReplace(Replace, Rows, std::cerr);

@@ -2,10 +2,10 @@
 
 #include "app/batchports.h"
 #include "app/mainform.h"
+#include "app/msgchecks.h"
 #include "cli/clicommands.h"
 #include "cli/cliio.h"
 #include "rtl/codepage.h"
-#include "rtl/errordisplay.h"
 #include "support/custdlg.h"
 
 namespace vellum::cli {
@@ -41,10 +41,6 @@ std::string Field(std::string_view Text) {
   return Out;
 }
 
-void ReportError(const std::exception& E, std::ostream& Err) {
-  Err << ExceptionClassName(E) << ": " << ExceptionMessageUtf8(E) << "\n";
-}
-
 }  // namespace
 
 int RunReplace(const TReplaceRequest& Request, std::ostream& Out, std::ostream& Err) {
@@ -54,6 +50,8 @@ int RunReplace(const TReplaceRequest& Request, std::ostream& Out, std::ostream& 
   Options.Regex = Request.Regex;
   Options.MatchCase = !Request.IgnoreCase;
   Options.WholeWords = Request.WholeWords;
+  // The pattern first: a pattern that cannot be used needs no file read.
+  TTextReplace Check(Options);
 
   TBatchDialogPort Port;
   TDialogPortScope PortScope(Port);
@@ -62,43 +60,34 @@ int RunReplace(const TReplaceRequest& Request, std::ostream& Out, std::ostream& 
   TForm1Components Components;
   Components.SaveDialog1 = &Save;
   Components.Application = &Application;
-  TReplacePreview Preview;
-  std::unique_ptr<TMsgFileForForm> File;
-  std::unique_ptr<TForm1> Form;
-  // Whatever stops the work before anything is written is trouble, not a refusal.
-  try {
-    // The pattern first: a pattern that cannot be used needs no file read.
-    TTextReplace Check(Options);
-    File = std::make_unique<TMsgFileForForm>(Request.FileName);
-    Form = std::make_unique<TForm1>(Components);
-    Form->LoadFile(File->Name());
-    size_t Undecided = 0;
-    std::string FirstUndecided;
-    TErrorDisplayScope ErrorScope([&](const std::exception&) {
-      if (Undecided++ == 0) FirstUndecided = Form->mtMsgID->AsString();
-    });
-    if (!Request.Where.empty()) {
-      Form->mtMsg.SetFilterText(Utf8ToAnsiStrict(Request.Where));
-      Form->mtMsg.SetFiltered(true);
-      // The preview walks every row again: each undecided row is counted there once.
-      Undecided = 0;
+  const TMsgFileForForm File(Request.FileName);
+  TForm1 Form(Components);
+  // A script's replace writes what it was asked: the message checks are lint's, not a question.
+  Form.SetCheckOptions(NoMessageChecks());
+  Form.LoadFile(File.Name());
+  if (!Request.Where.empty()) {
+    // The window's filter, as its bar takes an expression after "=".
+    try {
+      Form.SetFilterBarText("=" + Utf8ToAnsiStrict(Request.Where));
+    } catch (const EFilterError& E) {
+      throw EFilterError(
+          "--where, at character " + std::to_string(E.Position() - 1) + ": " + E.Message(),
+          E.Position() - 1);
     }
-    Preview = Form->ReplacePreview(Options,
-                                   Request.Where.empty() ? TRowScope::rsAll : TRowScope::rsShown);
-    if (Undecided > 0)
-      Err << "--where could not decide " << Undecided << (Undecided == 1 ? " row" : " rows")
-          << " (the first ID " << FirstUndecided << "); they were left out\n";
-  } catch (const EAbort&) {
-    throw;
-  } catch (const std::exception& E) {
-    ReportError(E, Err);
-    return ExitUsage;
+    const TViewFilter& Filter = Form.ViewFilter();
+    if (Filter.UndecidedRows() > 0)
+      Err << "--where could not decide " << Filter.UndecidedRows()
+          << (Filter.UndecidedRows() == 1 ? " row" : " rows") << " (the first ID "
+          << Filter.FirstUndecidedId() << "); they were left out\n";
   }
+  const TReplacePreview Preview =
+      Form.ReplacePreview(Options, Request.Where.empty() ? TRowScope::rsAll : TRowScope::rsShown);
 
   if (Preview.RefusedRows > 0) {
     for (const TReplaceRow& Row : Preview.Rows)
       if (Row.Refusal != TReplaceRefusal::rfNone)
         Err << Row.ID << '\t' << MixedToUtf8(Row.Reason) << '\n';
+    // A refusal is the answer to what was asked, not trouble: status 1, as lint's findings.
     Err << "EReplaceError: " << Preview.RefusedRows << " of " << Preview.Rows.size()
         << " rows refused; nothing was written\n";
     return ExitError;
@@ -107,16 +96,9 @@ int RunReplace(const TReplaceRequest& Request, std::ostream& Out, std::ostream& 
     Out << Row.ID << '\t' << Field(Row.Before) << '\t' << Field(Row.After) << '\n';
   if (Preview.Empty() || Request.DryRun) return ExitOk;
 
-  try {
-    Form->ApplyReplace(Preview);
-    Port.Expect(0);  // the message that the update succeeded
-    Form->btnUpdateClick();
-  } catch (const EAbort&) {
-    throw;
-  } catch (const std::exception& E) {
-    ReportError(E, Err);
-    return ExitUsage;
-  }
+  Form.ApplyReplace(Preview);
+  Port.Expect(0);  // the message that the update succeeded
+  Form.btnUpdateClick();
   return ExitOk;
 }
 

@@ -63,8 +63,7 @@ TEST_F(MainFormReplaceTest, ScopeLimitsTheRows) {
   ASSERT_EQ(Selected.Rows.size(), 1u) << "a row selected twice counts once; 99 is no row";
   EXPECT_EQ(Selected.Rows[0].ID, 30);
 
-  Form->mtMsg.SetFilterText("ID = 10");
-  Form->mtMsg.SetFiltered(true);
+  Form->SetFilterBarText("=ID = 10");
   const TReplacePreview Shown = Form->ReplacePreview(Options, TRowScope::rsShown);
   ASSERT_EQ(Shown.Rows.size(), 2u);
   EXPECT_EQ(Shown.Rows[0].ID, 10);

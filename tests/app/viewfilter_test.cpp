@@ -68,7 +68,7 @@ TEST_F(ViewFilterTest, AnExpressionIsTheTablesFilterAndUndecidedRowsAreCounted) 
   EXPECT_EQ(Form->ViewFilter().UndecidedRows(), 1u);
   EXPECT_EQ(Form->ViewFilter().FirstUndecidedId(), "40");
   EXPECT_EQ(Form->ViewFilter().StatusText(),
-            "3 of 4 rows; 1 row could not be tested and are hidden (the first ID 40)");
+            "3 of 4 rows; 1 row could not be tested and is hidden (the first ID 40)");
   EXPECT_TRUE(TakeDialogs().empty());
 }
 
@@ -100,21 +100,18 @@ TEST_F(ViewFilterTest, ACompileErrorNamesItsPlaceAndChangesNothing) {
 
 TEST_F(ViewFilterTest, EveryConditionMustHold) {
   Start(Records);
-  const int32_t RowOf30 = Form->mtMsg.GetRecordId(RecNoOf(30));
   const int32_t RowOf20 = Form->mtMsg.GetRecordId(RecNoOf(20));
-  Form->ViewFilter().SetCondition(TFilterCondition::fcDifferences,
+  Form->ViewFilter().SetCondition(TFilterCondition::fcFindings,
                                   [&](int32_t RowId) { return RowId != RowOf20; });
   EXPECT_EQ(Shown(), (Ids{10, 30, 40}));
   Form->SetFilterBarText("=Group = 2");
   EXPECT_EQ(Shown(), Ids{30}) << "the bar does not replace the other condition";
-  Form->ViewFilter().SetCondition(TFilterCondition::fcFindings,
-                                  [&](int32_t RowId) { return RowId != RowOf30; });
-  EXPECT_EQ(Shown(), Ids{});
   Form->SetFilterBarText("");
-  EXPECT_EQ(Shown(), (Ids{10, 40}));
-  Form->ViewFilter().SetCondition(TFilterCondition::fcDifferences, {});
+  EXPECT_EQ(Shown(), (Ids{10, 30, 40})) << "nor does clearing it";
   Form->ViewFilter().SetCondition(TFilterCondition::fcFindings, {});
+  EXPECT_FALSE(Form->ViewFilter().Active());
   EXPECT_FALSE(Form->mtMsg.Filtered());
+  EXPECT_EQ(RowIds(), (Ids{10, 20, 30, 40}));
 }
 
 TEST_F(ViewFilterTest, TheStatusBarCountsTheShownRowsAfterEveryChange) {
