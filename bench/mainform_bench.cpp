@@ -11,6 +11,10 @@
 //           vs SQLite's UPDATE msg SET ... FROM upd WHERE msg.ID = upd.id        target 0.3
 //   Search  SearchNext over a table where nothing matches
 //           vs memmem over the same message texts one by one                     target 3
+//   Filter  the filter bar's text to the rows shown (plain text, and "=" with an expression)
+//           vs SQLite's SELECT ID ... WHERE Message LIKE (and Grp =) over the same rows target 1
+//   Replace replace all with a regular expression (preview and the undo step)
+//           vs the budget of 100 ms, on 20,000 records                           target 1
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -218,10 +222,88 @@ void BM_Search(benchmark::State& State) {
   Report(State, Ours, Reference, 3);
 }
 
+// The rows SQLite's query over the table of F returns: their IDs, as the filter's list holds
+// the rows it shows.
+double SqliteSelect(TSqlite& Sql, const char* Query, size_t& Found) {
+  sqlite3_stmt* S = Sql.Prepare(Query);
+  std::vector<int32_t> Ids;
+  const auto Start = Now();
+  while (sqlite3_step(S) == SQLITE_ROW) Ids.push_back(sqlite3_column_int(S, 0));
+  const double Seconds = Now() - Start;
+  sqlite3_finalize(S);
+  Found = Ids.size();
+  return Seconds;
+}
+
+// A key press in the filter bar: the text set, the rows tested, the table filtered and the
+// list of shown rows made; the bar is cleared between runs.
+void FilterBench(benchmark::State& State, const char* BarText, const char* Query) {
+  TFixture& F = Demo(int(State.range(0)));
+  TEditor E(F);
+  E.Form->LoadFile(F.MsgFile);
+  TSqlite Sql;
+  SqliteLoad(F, Sql);
+  TRuns Ours, Reference;
+  for (auto _ : State) {
+    auto Start = Now();
+    E.Form->SetFilterBarText(BarText);
+    Ours.Add(Now() - Start);
+    State.PauseTiming();
+    const size_t Shown = E.Form->ViewFilter().ShownRecNos().size();
+    size_t Found = 0;
+    Reference.Add(SqliteSelect(Sql, Query, Found));
+    if (Shown != Found || Shown == 0) throw std::logic_error("the filter and SQLite disagree");
+    State.counters["rows_shown"] = double(Shown);
+    E.Form->SetFilterBarText("");
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 1, int(State.range(0)));
+}
+
+// SQLite's LIKE ignores the case of ASCII letters, as the bar's plain text does.
+void BM_FilterPlain(benchmark::State& State) {
+  FilterBench(State, "CASTLE", "SELECT ID FROM msg WHERE Message LIKE '%castle%'");
+}
+
+void BM_FilterExpression(benchmark::State& State) {
+  FilterBench(State, "= Group = 5 AND Message LIKE '%castle%'",
+              "SELECT ID FROM msg WHERE Grp = 5 AND Message LIKE '%castle%'");
+}
+
+// Every past tense made a present participle: a few matches in most rows, each with a group.
+void BM_Replace(benchmark::State& State) {
+  TFixture& F = Demo(int(State.range(0)));
+  TEditor E(F);
+  E.Form->LoadFile(F.MsgFile);
+  const TReplaceOptions Options{u"\\b(\\w+)ed\\b", u"$1ing", true, true, false};
+  constexpr double Budget = 0.1;
+  TRuns Ours, Reference;
+  for (auto _ : State) {
+    auto Start = Now();
+    const TReplacePreview Preview = E.Form->ReplacePreview(Options, TRowScope::rsAll);
+    const int Changed = E.Form->ApplyReplace(Preview);
+    Ours.Add(Now() - Start);
+    State.PauseTiming();
+    if (Changed < int(State.range(0)) / 4) throw std::logic_error("too few rows replaced");
+    State.counters["rows_changed"] = Changed;
+    E.Form->Undo();
+    Reference.Add(Budget);
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 1);
+}
+
 BENCHMARK(BM_Load)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Update)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Import)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Search)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterPlain)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterExpression)
+    ->Arg(20000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_Replace)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -33,9 +33,11 @@ TForm1::TForm1(const TForm1Components& Components, TFileStore& Store)
   mtMsg.BeforePost = [this](TDataSet& DataSet) { mtMsgBeforePost(DataSet); };
   mtMsg.AfterPost = [this](TDataSet& DataSet) { mtMsgAfterPost(DataSet); };
   dsMsg.SetDataSet(&mtMsg);
+  FViewFilter = std::make_unique<TViewFilter>(mtMsg, mtMsgID, mtMsgMessage);
 }
 
 TForm1::~TForm1() {
+  FViewFilter.reset();
   // The data source goes before the table it watches.
   dsMsg.SetDataSet(nullptr);
 }
@@ -134,6 +136,7 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   FillTable(S, std::move(Kept), MessageAt, Groups);
   ChecksLoaded();
   JournalLoaded(S, Kind);
+  RefreshFilter();
   if (Fault) std::rethrow_exception(Fault);
 }
 
@@ -149,14 +152,9 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   FLoadedTexts = TMsgTextSet();
   FLoadedTexts.Reserve(FKept.Count(), static_cast<size_t>(S.Size()));
   PrepareChecks();
-  // The rows to come are all new: the filter of the old ones goes, and CheckAllRows sets it
-  // again for the new findings.
-  if (FRowsWithFindings) {
-    FShownRecNos.clear();
-    FShownRowIds.clear();
-    mtMsg.SetOnFilterRecord(nullptr);
-    mtMsg.SetFiltered(false);
-  }
+  // The rows to come are all new: the filter lets go of the old ones, and the load tests the
+  // new ones once they are all in.
+  FViewFilter->Suspend();
 
   mtMsg.DisableControls();
   TFinally Done([this] {
@@ -246,7 +244,14 @@ void TForm1::ShowStatus(TStatusSection Section, const std::string& Text) {
 
 void TForm1::ShowRowCount() {
   ShowStatus(TStatusSection::ssRows,
-             CountText(mtMsg.Active() ? mtMsg.RowCount() : 0, "row", "rows"));
+             FViewFilter->Active()
+                 ? FViewFilter->StatusText()
+                 : CountText(mtMsg.Active() ? mtMsg.RowCount() : 0, "row", "rows"));
+}
+
+void TForm1::RefreshFilter() {
+  FViewFilter->Refresh();
+  ShowRowCount();
 }
 
 bool TForm1::PendingChange() {
@@ -326,21 +331,6 @@ void TForm1::mtMsgMessageSetText(TField& Sender, const std::string& Text) {
       Abort();
   }
   Sender.SetAsString(Text);
-}
-
-int TForm1::RecNoOfKept(size_t Index, int Near) const {
-  if (Index >= FRowsLoaded) return 0;
-  const int32_t RecordId = RowIdOfKept(Index);
-  const int Rows = mtMsg.RowCount();
-  if (Near >= 1 && Near <= Rows) {
-    // Rows in ID order keep the records of one ID side by side.
-    const int32_t Id = FKept.ID(Index);
-    for (int At = Near; At >= 1 && StoredInteger(At, mtMsgID) == Id; --At)
-      if (mtMsg.GetRecordId(At) == RecordId) return At;
-    for (int At = Near + 1; At <= Rows && StoredInteger(At, mtMsgID) == Id; ++At)
-      if (mtMsg.GetRecordId(At) == RecordId) return At;
-  }
-  return mtMsg.RecNoOfRecordId(RecordId);
 }
 
 namespace {
@@ -440,6 +430,7 @@ void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
   mtMsg.DisableControls();
   TFinally Done([this, &Step] {
     mtMsg.EnableControls();
+    RefreshFilter();
     // The ID decides a row's place and is never edited: the rows stay where they were.
     if (const int First = mtMsg.RecNoOfRecordId(Step.front().RecordId); First > 0)
       mtMsg.SetRecNo(First);
@@ -541,6 +532,12 @@ void TForm1::FormCloseQuery(bool& CanClose) {
   }
   // What the user agreed to lose needs no recovery.
   if (CanClose && FJournal) FJournal->Remove();
+}
+
+void TForm1::SetFilterBarText(const std::string& Text) {
+  mtMsg.CheckBrowseMode();
+  FViewFilter->SetBarText(Text);
+  ShowRowCount();
 }
 
 void TForm1::edtSearchKeyDown(int& Key) {

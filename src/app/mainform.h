@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,7 +30,9 @@
 #include "app/msgtextset.h"
 #include "app/recordidentity.h"
 #include "app/rowfindings.h"
+#include "app/textreplace.h"
 #include "app/undohistory.h"
+#include "app/viewfilter.h"
 #include "db/datasource.h"
 #include "memtbl/memtbl.h"
 #include "rtl/exception.h"
@@ -65,6 +68,17 @@ struct TImportStats {
 // they were read in, the rows changed, and what the user should look at (lines without a row,
 // IDs whose lines were matched by their order, messages cut).
 std::string ImportSummary(const TImportStats& Stats);
+
+// What the last paste did.
+struct TPasteStats {
+  int Lines = 0;      // data lines read (blank lines and the header not counted)
+  int Unmatched = 0;  // lines that name no record
+  int Changed = 0;    // rows whose message or colour the paste changed
+};
+
+// The rows a replace or a bulk change works on: every row, the rows the filter shows, or the
+// rows the user selected.
+enum class TRowScope { rsAll, rsShown, rsSelected };
 
 // The message file the editor opens at start, in the current directory.
 inline constexpr const char* DefaultMsgFileName = "dec-systemmsg-e.dat";
@@ -221,17 +235,56 @@ class TForm1 {
   // the row's first finding.
   void NextFinding();
   void PreviousFinding();
-  // View -> Rows with findings: the table's filter shows only the rows that had a finding when
-  // it was switched on, and the rows that get one later; a row mended stays shown until it is
-  // switched on again.
+  // View -> Rows with findings, a condition of the window's filter (viewfilter.h): the rows
+  // that had a finding when it was switched on, and the rows that get one later; a row mended
+  // stays shown until it is switched on again.
   bool RowsWithFindings() const noexcept { return FRowsWithFindings; }
   void SetRowsWithFindings(bool Value);
-  // The record numbers of the rows the filter shows, in table order; null when every row shows.
+  // The record numbers of the rows the window's filter shows, in table order; null when it
+  // shows every row.
   const std::vector<int>* ShownRecNos() const noexcept {
-    return FRowsWithFindings ? &FShownRecNos : nullptr;
+    return FViewFilter->Active() ? &FViewFilter->ShownRecNos() : nullptr;
   }
   // The question Update asks when messages have errors; empty when none has.
   std::string ErrorsSaveQuestion() const;
+
+  // Find and replace (mainformreplace.cpp). ReplacePreview: every row of Scope whose message
+  // Options match, with its message before and after, and the rows refused (a result the code
+  // page cannot hold or longer than a message holds); nothing changes. Selected are the record
+  // numbers of the selected rows, for rsSelected. A row in edit is posted first. Throws
+  // EReplaceError for a pattern or replacement that cannot be used.
+  TReplacePreview ReplacePreview(const TReplaceOptions& Options, TRowScope Scope,
+                                 const std::vector<int>& Selected = {});
+  // Writes the rows of Preview that are not refused and still hold their message as previewed,
+  // as one undo step; the cursor stays where it is. Returns the rows changed.
+  int ApplyReplace(const TReplacePreview& Preview);
+
+  // Work on the selected rows (mainformrows.cpp, mainformpaste.cpp); Selected are record
+  // numbers. A row in edit is posted first. SetGroup and SetColor set one value on every row of
+  // Selected as one undo step; a group the file does not have refuses the step whole, with the
+  // post's error, and nothing changes. Each returns the rows changed.
+  int SetGroup(const std::vector<int>& Selected, int32_t Group);
+  int SetColor(const std::vector<int>& Selected, int32_t Color);
+  // The rows of Selected in table order as lines of the export (msgexport.h): its header first,
+  // then a line for each row with its current values and its record's occurrence, each line
+  // ended by CR LF. Throws EExportError naming the IDs of messages that a paste would not bring
+  // back (a tab, a line break, blanks at an end), copying nothing.
+  std::string CopyRows(const std::vector<int>& Selected);
+  // The lines of Text, export lines as CopyRows writes them, onto the records with the same ID
+  // and occurrence, as the import finds them (messages and colours, one undo step). The header
+  // is optional; field 7 is the occurrence when a line has it (without it, the k-th line of an
+  // ID goes to the k-th record with that ID in file order). A line that is not in the export's
+  // format (too few fields, an ID, colour or occurrence that is no number, a message longer
+  // than a row holds) refuses the paste whole: EImportError naming the first such line, nothing
+  // changed.
+  TPasteStats PasteRows(std::string_view Text);
+
+  // The filter bar (viewfilter.h): blank clears it. A text that does not compile throws
+  // EFilterError with its position, and nothing changes. The table's rows are tested again
+  // after every change of many rows (undo, redo, import, replace, paste, a bulk change) and
+  // every load; a posted row stays shown until then.
+  void SetFilterBarText(const std::string& Text);
+  TViewFilter& ViewFilter() noexcept { return *FViewFilter; }
 
   // Save As (Ctrl+Shift+S): Update while anything would be lost; a changed row in edit is
   // posted first, and a post its rule refuses stops it there.
@@ -304,9 +357,17 @@ class TForm1 {
   // The whole loaded message of the row at RecNo while the row holds only part of it and still
   // the part it was loaded with; empty otherwise.
   std::string_view PendingCut(int RecNo) const;
-  // The record number of the row loaded from kept record Index; 0 when it has none. Near is a
-  // record number where the row likely is, or near it among the rows with its ID.
-  int RecNoOfKept(size_t Index, int Near) const;
+  // The record numbers of Scope's rows in table order (Selected for rsSelected, sorted).
+  std::vector<int> ScopeRecNos(TRowScope Scope, const std::vector<int>& Selected);
+  // The changes of Values(Before) on every row of Selected as one undo step, described as What
+  // and its count of rows.
+  int ChangeRows(const std::vector<int>& Selected, const std::function<void(TRowValues&)>& Change,
+                 std::string_view What);
+  // Writes the changes' After values into their rows, in place, as one undo step, and sets the
+  // modified flag when any row changed; the cursor stays. Each change's RecNo hint is tried
+  // before a search by its record ID. The step is journalled and described as What followed by
+  // its count of rows ("replace in 300 rows").
+  int ApplyChanges(TUndoStep Step, const std::vector<int>& RecNoHints, std::string_view What);
   // Writes each change's Before (Undo) or After values into its row, in place, and moves the
   // cursor to the step's first row.
   void ApplyStep(const TUndoStep& Step, bool Undoing);
@@ -320,7 +381,10 @@ class TForm1 {
   // Shows Text in the status bar's section, when the form has a status bar.
   void ShowStatus(TStatusSection Section, const std::string& Text);
   // The row count, in the status bar.
+  // The status bar's count of rows: "N of M rows" while the window's filter holds.
   void ShowRowCount();
+  // Tests the rows against the window's filter again and shows the count.
+  void RefreshFilter();
   // Whether the row in edit, if any, holds a change not yet posted.
   bool PendingChange();
   // The rule of every post: a group, and one the last loaded file has.
@@ -354,8 +418,9 @@ class TForm1 {
   // After findings changed: the status bar's counts, the grid's marks and the filter's rows.
   void FindingsChanged();
   void ShowFindingCounts();
-  // Makes the shown rows those with a finding, keeping the ones shown before when Keep.
-  void ApplyFindingsFilter(bool Keep);
+  // Makes the rows of "Rows with findings" those with a finding, keeping the ones taken before
+  // when Keep; true when a row joined them.
+  bool TakeRowsWithFindings(bool Keep);
   void GoToFinding(int Step);
 
   // The journal's hooks (mainformjournal.cpp). A failure of the journal never fails the edit:
@@ -399,6 +464,8 @@ class TForm1 {
   TEncodingChoice FImportEncoding = TEncodingChoice::Auto;
   TUndoHistory FHistory;
   bool FReadableDarkColours = true;
+  // The window's one filter over mtMsg; made once the fields are.
+  std::unique_ptr<TViewFilter> FViewFilter;
   // The row being posted and its stored values before the post, from BeforePost to AfterPost.
   std::optional<TRowChange> FPosting;
   TJournal* FJournal = nullptr;
@@ -411,8 +478,7 @@ class TForm1 {
   TRowFindings FFindings;
   size_t FRowsChecked = 0;
   bool FRowsWithFindings = false;
-  std::vector<int> FShownRecNos;
-  std::vector<int32_t> FShownRowIds;  // sorted
+  std::vector<uint8_t> FFindingRows;  // by kept record: whether "Rows with findings" shows it
 };
 
 }  // namespace vellum

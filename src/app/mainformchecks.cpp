@@ -86,7 +86,10 @@ void TForm1::CheckAllRows() {
 }
 
 void TForm1::ChecksLoaded() {
-  if (FRowsWithFindings) ApplyFindingsFilter(false);
+  if (FRowsWithFindings) {
+    TakeRowsWithFindings(false);
+    RefreshFilter();
+  }
   FindingsChanged();
 }
 
@@ -95,7 +98,7 @@ void TForm1::CheckRowsOf(const TUndoStep& Step) {
   for (const TRowChange& Change : Step)
     if (const int RecNo = mtMsg.RecNoOfRecordId(Change.RecordId); RecNo > 0) CheckRow(RecNo);
   // A row that got a finding joins the rows shown; none leaves them.
-  if (FRowsWithFindings) ApplyFindingsFilter(true);
+  if (FRowsWithFindings && TakeRowsWithFindings(true)) RefreshFilter();
   FindingsChanged();
 }
 
@@ -150,7 +153,8 @@ void TForm1::GoToFinding(int Step) {
   int Found = 0;
   for (int I = 1; I <= Count && !Found; ++I) {
     const int RecNo = ((Current - 1 + Step * I) % Count + Count) % Count + 1;
-    if (FFindings.Has(KeptIndexOf(RecNo))) Found = RecNo;
+    // A row the window's filter hides is no place to go.
+    if (FFindings.Has(KeptIndexOf(RecNo)) && FViewFilter->Shows(RecNo)) Found = RecNo;
   }
   if (!Found) {
     ShowStatus(TStatusSection::ssMessage, NoFindings);
@@ -173,56 +177,26 @@ void TForm1::GoToFinding(int Step) {
 void TForm1::SetRowsWithFindings(bool Value) {
   if (Value == FRowsWithFindings) return;
   FRowsWithFindings = Value;
-  if (!mtMsg.Active()) return;
+  FFindingRows.clear();
   if (Value) {
-    ApplyFindingsFilter(false);
+    TakeRowsWithFindings(false);
+    FViewFilter->SetCondition(TFilterCondition::fcFindings, [this](int32_t RowId) {
+      const size_t Index = static_cast<uint32_t>(RowId) - static_cast<uint32_t>(FFirstRowId);
+      return Index < FFindingRows.size() && FFindingRows[Index];
+    });
   } else {
-    mtMsg.CheckBrowseMode();
-    const int Current = mtMsg.RecNo();
-    FShownRecNos.clear();
-    FShownRowIds.clear();
-    mtMsg.DisableControls();
-    {
-      TFinally Enable([this] { mtMsg.EnableControls(); });
-      mtMsg.SetOnFilterRecord(nullptr);
-      mtMsg.SetFiltered(false);
-      if (Current > 0) mtMsg.SetRecNo(Current);
-    }
+    FViewFilter->SetCondition(TFilterCondition::fcFindings, {});
   }
+  ShowRowCount();
   if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
 }
 
-void TForm1::ApplyFindingsFilter(bool Keep) {
-  if (!mtMsg.Active()) return;
-  const int Rows = mtMsg.RowCount();
-  std::vector<int> Shown;
-  std::vector<int32_t> ShownIds;
-  for (int RecNo = 1; RecNo <= Rows; ++RecNo) {
-    const int32_t Id = mtMsg.GetRecordId(RecNo);
-    if (RowHasFinding(Id) ||
-        (Keep && std::binary_search(FShownRowIds.begin(), FShownRowIds.end(), Id))) {
-      Shown.push_back(RecNo);
-      ShownIds.push_back(Id);
-    }
-  }
-  std::sort(ShownIds.begin(), ShownIds.end());
-  if (Keep && Shown == FShownRecNos) return;
-  mtMsg.CheckBrowseMode();
-  const int Current = mtMsg.RecNo();
-  FShownRecNos = std::move(Shown);
-  FShownRowIds = std::move(ShownIds);
-  mtMsg.DisableControls();
-  TFinally Enable([this] { mtMsg.EnableControls(); });
-  // The table hides what the list does not show, so that its own walks (First, Next) meet the
-  // shown rows alone; the row under test is the one at the cursor.
-  mtMsg.SetOnFilterRecord([this](TDataSet&, bool& Accept) {
-    Accept = std::binary_search(FShownRowIds.begin(), FShownRowIds.end(),
-                                mtMsg.GetRecordId(mtMsg.CursorIndex() + 1));
-  });
-  mtMsg.SetFiltered(true);
-  // The current row stays current while it shows.
-  if (std::binary_search(FShownRecNos.begin(), FShownRecNos.end(), Current))
-    mtMsg.SetRecNo(Current);
+bool TForm1::TakeRowsWithFindings(bool Keep) {
+  if (!Keep) FFindingRows.assign(FRowsLoaded, 0);
+  bool Joined = false;
+  for (size_t Index = 0; Index < FFindingRows.size(); ++Index)
+    if (!FFindingRows[Index] && FFindings.Has(Index)) FFindingRows[Index] = Joined = true;
+  return Joined;
 }
 
 std::string TForm1::ErrorsSaveQuestion() const {

@@ -77,7 +77,10 @@ void TForm1::btnImportClick() {
   TLineReader Lines = TLineReader::FromFile(ExportFile, FImportEncoding);
   const int RecNo = mtMsg.RecNo();
   TFinally NoteEncoding([&] { NoteImportEncoding(Lines); });
-  ImportLines(Lines, Choice);
+  {
+    TFinally Filter([this] { RefreshFilter(); });
+    ImportLines(Lines, Choice);
+  }
   if (RecNo > 0) mtMsg.SetRecNo(RecNo);
   SetModified(true);
   ShowStatus(TStatusSection::ssMessage, ImportSummary(FLastImport));

@@ -70,7 +70,10 @@ void TForm1::ApplyValues(const std::vector<TJournalChange>& Changes) {
   Step.reserve(Changes.size());
   {
     mtMsg.DisableControls();
-    TFinally Done([this] { mtMsg.EnableControls(); });
+    TFinally Done([this] {
+      mtMsg.EnableControls();
+      RefreshFilter();
+    });
     for (size_t I = 0; I < Changes.size(); ++I) {
       const TRowValues& Values = Changes[I].After;
       TRowChange Change{mtMsg.GetRecordId(RecNos[I]), StoredValues(RecNos[I]), {}};

@@ -39,7 +39,10 @@ void TForm1::Search(int Step) {
   // What an earlier search said no longer holds.
   ShowStatus(TStatusSection::ssMessage, std::string());
 
-  const int Count = mtMsg.RecordCount();
+  // Rows are read by record number whatever the table's filter; the search visits only the
+  // rows the window's filter shows.
+  const int Count = mtMsg.RowCount();
+  const TViewFilter& Shown = *FViewFilter;
   if (Count <= 0) {
     FComponents.Application->ShowMessage("Not found");
     return;
@@ -47,11 +50,19 @@ void TForm1::Search(int Step) {
   // Each candidate is read in place from its stored row by record number: the cursor, and with
   // it the grid, moves once, to the match.
   const int Current = mtMsg.RecNo();
-  const bool OnAMatch = Contains(StoredMessage(Current), Wanted);
+  const bool OnAMatch = Shown.Shows(Current) && Contains(StoredMessage(Current), Wanted);
   // From the row after a match, else from the current row, in the search's direction.
-  const int Start = (OnAMatch ? Current - 1 + Step + Count : Current - 1) % Count + 1;
-  const int K = mtMsg.FindText(mtMsgMessage, Start, Step, Count,
-                               [&](std::string_view Text) { return Contains(Text, Wanted); });
+  int From = (OnAMatch ? Current - 1 + Step + Count : Current - 1) % Count + 1;
+  int K = 0;
+  // A match the filter hides is passed over: the walk goes on after it with the rows left.
+  for (int Left = Count; Left > 0;) {
+    K = mtMsg.FindText(mtMsgMessage, From, Step, Left,
+                       [&](std::string_view Text) { return Contains(Text, Wanted); });
+    if (K == 0 || Shown.Shows(K)) break;
+    Left -= ((K - From) * Step + Count) % Count + 1;
+    From = (K - 1 + Step + Count) % Count + 1;
+    K = 0;
+  }
   if (K > 0) {
     mtMsg.SetRecNo(K);
     // The match is shown where it was found, whichever column the user was in.

@@ -82,6 +82,18 @@ std::string QuotedCell(std::string_view Message) {
   return Cell + '"';
 }
 
+std::string RefusedExportText(const std::vector<int32_t>& Ids, const std::string& Source) {
+  constexpr size_t MaxNamed = 20;
+  std::string Named;
+  for (size_t I = 0; I < Ids.size() && I < MaxNamed; ++I)
+    Named += (I ? ", " : "") + std::to_string(Ids[I]);
+  if (Ids.size() > MaxNamed) Named += " and " + std::to_string(Ids.size() - MaxNamed) + " more";
+  return "Cannot export" + (Source.empty() ? std::string() : " " + Source) +
+         ": the messages of IDs " + Named +
+         " hold a tab, a line break, or spaces or control characters at an end, which the "
+         "import would not bring back";
+}
+
 void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEncoding Encoding) {
   WriteMsgExport(
       Out,
@@ -93,27 +105,14 @@ void WriteMsgExport(TMemoryStream& Out, const std::vector<TMsg>& Msgs, TExportEn
 
 void WriteMsgExport(TMemoryStream& Out, const std::function<void(const TMsgVisit&)>& ForEachRecord,
                     TExportEncoding Encoding, const std::string& Source) {
-  constexpr size_t MaxNamed = 20;
-  std::string Refused;
-  size_t RefusedCount = 0;
-  std::vector<int32_t> Ids;
+  std::vector<int32_t> Ids, Refused;
   // A UTF-8 export quotes what the code page's would refuse.
   const bool Refuses = Encoding == TExportEncoding::CodePage;
   ForEachRecord([&](const TMsg& Msg) {
     Ids.push_back(Msg.ID);
-    if (!Refuses || SurvivesImport(LoadedMessageText(Msg))) return;
-    if (++RefusedCount <= MaxNamed)
-      Refused += (Refused.empty() ? "" : ", ") + std::to_string(Msg.ID);
+    if (Refuses && !SurvivesImport(LoadedMessageText(Msg))) Refused.push_back(Msg.ID);
   });
-  if (RefusedCount > 0) {
-    if (RefusedCount > MaxNamed)
-      Refused += " and " + std::to_string(RefusedCount - MaxNamed) + " more";
-    throw EExportError(
-        "Cannot export" + (Source.empty() ? std::string() : " " + Source) +
-        ": the messages of IDs " + Refused +
-        " hold a tab, a line break, or spaces or control characters at an end, which the "
-        "import would not bring back");
-  }
+  if (!Refused.empty()) throw EExportError(RefusedExportText(Refused, Source));
 
   const TRecordIndex Records(Ids);
   Ids = {};

@@ -79,6 +79,9 @@ void AppendExportFields(TMemoryStream& Out, TRecordKey Key, const TMsgRowValues&
 const char* ExportLineEnd(TExportEncoding Encoding) noexcept;
 // The header line that begins every export, with the byte-order mark of a UTF-8 one.
 void AppendExportHeader(TMemoryStream& Out, TExportEncoding Encoding);
+// The refusal of a code-page export whose messages of Ids would not survive the import, naming
+// the first of them and Source when given ("file \"a.dat\"").
+std::string RefusedExportText(const std::vector<int32_t>& Ids, const std::string& Source = {});
 
 // Writes the export of Msgs, in file order, with each record's unedited row values. When any
 // message of a code-page export would not survive the import, writes nothing and throws

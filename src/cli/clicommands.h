@@ -89,5 +89,20 @@ int RunDiff(const std::string& OldFile, const std::string& NewFile, TMsgDiffForm
 int RunMerge(const std::string& BaseFile, const std::string& MineFile,
              const std::string& TheirsFile, const std::string& OutFile,
              const std::string& ConflictsFile, std::optional<TMergeSide> Prefer, std::ostream& Out);
+// What `replace` was asked: texts as the command line gives them (UTF-8).
+struct TReplaceRequest {
+  std::string FileName, Find, Replacement;
+  bool Regex = false, IgnoreCase = false, WholeWords = false, DryRun = false;
+  std::string Where;    // a filter expression limiting the rows; empty for every row
+  std::string OutFile;  // empty: FileName, the previous one kept as ".bak"
+};
+
+// Replaces in the messages of Request.FileName and writes the table back as the editor's update
+// does, unless nothing matched or DryRun. Prints each changed row on Out as
+// "ID<TAB>BEFORE<TAB>AFTER". Returns ExitError, writing nothing, when rows are refused (listed
+// on Err as "ID<TAB>REASON"); ExitUsage, writing nothing, for a pattern, replacement or
+// expression that cannot be used and for a file that cannot be read or written (one line
+// "CLASS: MESSAGE" on Err).
+int RunReplace(const TReplaceRequest& Request, std::ostream& Out, std::ostream& Err);
 
 }  // namespace vellum::cli

@@ -20,8 +20,8 @@ namespace {
 using namespace vellum::cli;
 
 constexpr const char* StandardStream = "-";
-constexpr const char* Subcommands[] = {"check",  "demo",   "diff", "eval", "export",
-                                       "filter", "import", "lint", "merge"};
+constexpr const char* Subcommands[] = {"check",  "demo",   "diff", "eval",  "export",
+                                       "filter", "import", "lint", "merge", "replace"};
 
 // A usage error found before CLI11 parses: printed the way CLI11 prints its own.
 struct TUsageError {
@@ -216,8 +216,8 @@ constexpr const char* ExitStatuses =
     "Exit status: 0 when the command did everything it was asked; 1 on an error or a\n"
     "partial result (one line CLASS: MESSAGE on standard error): a file that does not\n"
     "decode completely, a round trip that would lose bytes (check), rows whose test failed\n"
-    "(filter), output that cannot be written completely; 2 on a usage error. lint, diff\n"
-    "and merge have their own.";
+    "(filter), output that cannot be written completely; 2 on a usage error. lint, diff,\n"
+    "merge and replace have their own.";
 
 constexpr const char* LintChecks =
     "lint's checks, each message against the record with the same ID and occurrence in REF:\n"
@@ -387,16 +387,49 @@ int Run(int argc, char** argv, TStandardOutput& Output, int& TroubleStatus) {
                    "resolve conflicts with this side's values (default: theirs, with status 1)")
       ->check(OneOf({"mine", "theirs"}));
 
+  TReplaceRequest Replace;
+  auto* ReplaceCommand = App.add_subcommand(
+      "replace",
+      "Replace FIND with REPLACEMENT in FILE's messages and write it back (FILE.bak kept)");
+  ReplaceCommand->add_option("FILE", Replace.FileName, "message file")->required();
+  ReplaceCommand->add_option("FIND", Replace.Find, "text (or with --regex, pattern) to find")
+      ->required();
+  ReplaceCommand
+      ->add_option("REPLACEMENT", Replace.Replacement,
+                   "text put in place of each match; with --regex $1..$9 are the groups, $0 the "
+                   "match, $$ a dollar sign")
+      ->required();
+  ReplaceCommand->add_flag("--regex", Replace.Regex, "FIND is an ICU regular expression");
+  ReplaceCommand->add_flag("--ignore-case", Replace.IgnoreCase, "case does not count");
+  ReplaceCommand->add_flag("--words", Replace.WholeWords,
+                           "only matches with no letter, digit or underscore beside them");
+  ReplaceCommand->add_option("--where", Replace.Where,
+                             "only the rows this filter expression keeps (as filter reads it)");
+  ReplaceCommand->add_flag("--dry-run", Replace.DryRun, "print what would change, write nothing");
+  ReplaceCommand->add_option("-o,--output", Replace.OutFile,
+                             "file to write (default: FILE, the previous one kept as FILE.bak)");
+  ReplaceCommand->footer(
+      "Prints each changed row as ID<TAB>BEFORE<TAB>AFTER (tab, line breaks and backslash as\n"
+      "\\t, \\n, \\r, \\\\). A pattern that matches empty text is refused. Rows whose result is\n"
+      "longer than 1024 characters or holds characters the code page lacks are refused and\n"
+      "listed on standard error as ID<TAB>REASON.\n"
+      "Exit status: 0 replaced, or nothing matched (nothing written); 1 rows refused (nothing\n"
+      "written); 2 a usage error, a pattern or expression that cannot be used, or a file that\n"
+      "cannot be read or written.");
+
   const std::string Common = Footer(Arguments);
   App.footer(
       "Run \"vellum-cli SUBCOMMAND --help\" for the arguments and options of a "
       "subcommand.\n\n" +
       Common + "\n" + ExitStatuses + "\n" + CompareStatuses + "\n\n" + LintChecks);
   for (CLI::App* Sub : App.get_subcommands([](CLI::App*) { return true; })) {
-    Sub->footer(Common + "\n" +
-                (Sub == Lint                   ? LintChecks
-                 : Sub == Diff || Sub == Merge ? CompareStatuses
-                                               : ExitStatuses));
+    if (Sub == ReplaceCommand)
+      Sub->footer(Sub->get_footer() + "\n\n" + Common);
+    else
+      Sub->footer(Common + "\n" +
+                  (Sub == Lint                   ? LintChecks
+                   : Sub == Diff || Sub == Merge ? CompareStatuses
+                                                 : ExitStatuses));
     if (const std::string Unknown = UnknownOption(*Sub, Arguments.Args); !Unknown.empty())
       return UsageError("Unknown option \"" + Unknown + "\" of " + Sub->get_name() +
                         "; a file name that begins with \"-\" goes after \"--\" (" +
@@ -457,6 +490,14 @@ int Run(int argc, char** argv, TStandardOutput& Output, int& TroubleStatus) {
   }
   if (*Eval) RunEval(Expression, Report, std::cerr);
   if (*Filter) return RunFilter(File, FilterExpression, Report, std::cerr);
+  if (*ReplaceCommand) {
+    if (Replace.FileName == StandardStream && Replace.OutFile.empty() && !Replace.DryRun)
+      return UsageError("replace: FILE \"-\" (standard input) needs -o OUT or --dry-run");
+    TroubleStatus = ExitUsage;
+    // The file itself goes to standard output: the rows go to standard error.
+    std::ostream& Rows = Replace.OutFile == StandardStream ? std::cerr : Report;
+    return RunReplace(Replace, Rows, std::cerr);
+  }
   if (*Import) {
     if (File == StandardStream && ImportOut.empty())
       return UsageError("import: FILE \"-\" (standard input) needs -o OUT");

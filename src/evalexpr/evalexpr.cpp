@@ -42,7 +42,12 @@ void TEvaluableExpression::SetActive(bool Flag) {
   if (!Flag) return;
   try {
     TExpressionParser Parser(*this, FExpression, FormatSettings().DecimalSeparator);
-    Parser.Compile();
+    try {
+      Parser.Compile();
+    } catch (...) {
+      FErrorOffset = Parser.UnreadOffset();
+      throw;
+    }
     FUnnamedParamCount = Parser.UnnamedParamCount();
     FUnreadOffset = Parser.UnreadOffset();
   } catch (...) {

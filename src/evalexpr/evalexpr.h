@@ -64,6 +64,10 @@ class TEvaluableExpression {
     return FActive ? std::string_view(FExpression).substr(FUnreadOffset) : std::string_view();
   }
 
+  // After a compile that failed: the offset in Expression() of the token where compiling
+  // stopped, for an error that names its place.
+  size_t ErrorOffset() const noexcept { return FErrorOffset; }
+
   // The values of the "?" marks by position; the caller keeps what they refer to alive while
   // the expression runs. Execute raises "unnamed parameters not set" unless it holds exactly
   // UnnamedParamCount() entries.
@@ -104,6 +108,7 @@ class TEvaluableExpression {
   std::vector<TVarRec> FUnnamedParams;
   int32_t FUnnamedParamCount = 0;
   size_t FUnreadOffset = 0;
+  size_t FErrorOffset = 0;
   TIdentIndexFunc FIdentIndexFunc = nullptr;
   TIdentNullFunc FIdentNullFunc = nullptr;
 };

@@ -347,9 +347,10 @@ void TExpressionParser::ParseOperand() {
       return;
     case tkIdent: {
       std::string Name = TokenText();
-      NextToken();
+      // Resolved before the next token is read, so that a name that is none is placed at itself.
       int32_t Index = FTarget.GetIdentIndex(Name);
       if (Index < 0) throw EParseError("unknown identifier: " + Name);
+      NextToken();
       EmitIndexed(opPushIdent, Index, "identifier", Name);
       return;
     }

@@ -200,6 +200,37 @@ TEST_F(MainFormChecksTest, RowsWithFindingsFilterTheTable) {
   EXPECT_EQ(RowIds(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
+// The switch is a condition of the window's one filter: the bar's text and it must both
+// hold, neither replaces the other, F9 goes only to shown rows, and a bulk change of rows is
+// checked as a post is, a row that gets a finding joining the rows shown.
+TEST_F(MainFormChecksTest, RowsWithFindingsAndTheFilterBarBothHold) {
+  Start({{1, "Clean"}, {2, "Blank "}, {3, "Take $s1."}, {4, "Bell\x07 b"}, {5, "Clean b"}});
+  Form->SetRowsWithFindings(true);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 4}));
+  Form->SetFilterBarText("b");
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 4}));
+  Form->SetFilterBarText("=ID > 2");
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{4}));
+  GoTo(4);
+  Form->NextFinding();
+  EXPECT_EQ(CurrentId(), 4) << "row 2 has a finding but the bar hides it";
+  Form->SetRowsWithFindings(false);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{3, 4, 5})) << "the bar stays";
+  Form->SetRowsWithFindings(true);
+  EXPECT_EQ(*Form->ShownRecNos(), (std::vector<int>{4}));
+
+  // Row 5 gets a finding through a paste: it joins, and the step is checked and journalled
+  // as a post is.
+  const size_t Checked = Form->RowsChecked();
+  const TPasteStats Pasted = Form->PasteRows("5\t0\tClean b $s1\t0\t0\t0\t0\t1\r\n");
+  EXPECT_EQ(Pasted.Changed, 1);
+  EXPECT_EQ(Form->RowsChecked(), Checked + 1);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(Form->UndoCaption(), "Undo paste of 1 row");
+  Form->SetFilterBarText("");
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 4, 5}));
+}
+
 // A load with the switch on filters the new rows by their own findings.
 TEST_F(MainFormChecksTest, ARevertWithTheSwitchOnFiltersTheNewRows) {
   Start({{1, "Clean"}, {2, "Blank "}, {3, "Clean"}});

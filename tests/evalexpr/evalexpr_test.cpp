@@ -62,6 +62,25 @@ TEST_F(EvalExprTest, ACompileErrorLeavesItInactiveAndRecurs) {
   EXPECT_EQ(test::Run(E), "EParseError: unknown identifier: nobody");
 }
 
+// The offset names the token where compiling stopped; an unknown name is placed at itself, not
+// at the token after it.
+TEST_F(EvalExprTest, ACompileErrorKeepsTheOffsetWhereItStopped) {
+  const struct {
+    const char* Text;
+    size_t Offset;
+  } Cases[] = {
+      {"Group = 'x' AND nobody = 1", 16},
+      {"Group = AND 1", 8},
+      {"(1 + 2", 6},
+      {"1 +", 3},
+  };
+  for (const auto& Case : Cases) {
+    E.SetExpression(Case.Text);
+    EXPECT_THROW(E.SetActive(true), EParseError) << Case.Text;
+    EXPECT_EQ(E.ErrorOffset(), Case.Offset) << Case.Text;
+  }
+}
+
 TEST_F(EvalExprTest, ARunErrorKeepsItActiveAndTheNextRunStartsClean) {
   E.SetExpression("1 / (Group - 2)");
   EXPECT_EQ(test::Run(E), "EDivByZero: Division by zero");
