@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/counttext.h"
 #include "memtbl/memfilter.h"
 #include "rtl/codepage.h"
 #include "rtl/convert.h"
@@ -25,10 +26,19 @@ TViewFilter::TViewFilter(TMemTable& Table, TField* IdField, TField* MessageField
 TViewFilter::~TViewFilter() {
   // The table's handler refers to this object.
   try {
-    if (Active()) FTable.SetOnFilterRecord(nullptr);
+    if (Active()) Release();
   } catch (...) {
     // A table that cannot take its handler back is going away with the form.
   }
+}
+
+void TViewFilter::Release() {
+  if (!FTable.Active()) return;
+  // Unfiltered first: without the handler, the expression alone would walk the rows and report
+  // every row it cannot decide.
+  FTable.SetFiltered(false);
+  FTable.SetOnFilterRecord(nullptr);
+  FTable.SetFilterText("");
 }
 
 bool TViewFilter::Active() const noexcept {
@@ -97,10 +107,7 @@ void TViewFilter::Suspend() {
   FShownById.clear();
   FUndecided = 0;
   FFirstUndecidedId.clear();
-  if (!FTable.Active()) return;
-  FTable.SetOnFilterRecord(nullptr);
-  FTable.SetFilterText("");
-  FTable.SetFiltered(false);
+  Release();
 }
 
 bool TViewFilter::PlainMatch(std::string_view Text) const {
@@ -124,7 +131,7 @@ std::vector<uint8_t> TViewFilter::ExpressionKeeps() {
     return std::vector<uint8_t>(static_cast<size_t>(Rows), 1);
   }
   // The expression alone decides this walk: the handler of the last result would hide rows.
-  FTable.SetOnFilterRecord(nullptr);
+  Release();
   FTable.SetFilterText(FExpression);
   FTable.SetFiltered(true);
   // Going to the first row tested the rows before it, which the walk tests again.
@@ -154,9 +161,7 @@ void TViewFilter::Apply() {
     if (FUndecided++ == 0) FFirstUndecidedId = FIdField->AsString();
   });
   if (!Active()) {
-    FTable.SetOnFilterRecord(nullptr);
-    FTable.SetFilterText("");
-    FTable.SetFiltered(false);
+    Release();
     if (Current >= 1) FTable.SetRecNo(Current);
     return;
   }
@@ -210,7 +215,8 @@ std::string FilterErrorText(const EFilterError& E) {
 
 std::string TViewFilter::StatusText() const {
   const size_t Shown = Active() ? FShown.size() : static_cast<size_t>(FTable.RowCount());
-  std::string Text = std::to_string(Shown) + " of " + std::to_string(FTable.RowCount()) + " rows";
+  std::string Text = GroupedNumber(static_cast<int64_t>(Shown)) + " of " +
+                     CountText(FTable.RowCount(), "row", "rows");
   if (FUndecided > 0)
     Text += "; " +
             (FUndecided == 1

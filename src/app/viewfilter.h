@@ -87,6 +87,8 @@ class TViewFilter {
   void Apply();
   bool PlainMatch(std::string_view Message) const;
   bool ConditionsHold(int32_t Id) const;
+  // The table unfiltered, its Filter and handler taken back.
+  void Release();
   bool ShowsRecordId(int32_t Id) const noexcept;
 
   TMemTable& FTable;

@@ -128,6 +128,12 @@ constexpr TCommand CommandTable[] = {
      .Keys = {"Shift+F9"},
      .Help = "the same backwards",
      .Execute = [](TMainWindow& W) { Form(W).PreviousFinding(); }},
+    {.Name = "actFilter",
+     .Menu = TMenu::mnEdit,
+     .Text = "Fi&lter Rows",
+     .Keys = {"Ctrl+L"},
+     .Help = "the filter bar: rows whose message holds its text, or = and an expression",
+     .Execute = [](TMainWindow& W) { W.ShowFilterBar(); }},
     // ------------------------------------------------------------------ View
     {.Name = "actReadableDarkColours",
      .Menu = TMenu::mnView,
@@ -161,6 +167,7 @@ constexpr TCommand CommandTable[] = {
 constexpr TContextKey ContextKeyTable[] = {
     {"Enter", "in the search box", "find next, as F3"},
     {"Escape", "in the grid", "cancel the changes of the row in edit"},
+    {"Escape", "in the filter bar", "clear the filter and hide the bar"},
     {"Ctrl+Enter", "in the Color column", "open the colour dialog"},
     {"Tab, Shift+Tab", "", "through the grid, the buttons and the search box"},
     {"Space", "on a button", "press it"},

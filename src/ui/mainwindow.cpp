@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -228,6 +229,22 @@ void TMainWindow::CreateComponents() {
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->setSpacing(0);
 
+  FilterBar = new QWidget(Central);
+  FilterBar->setObjectName(QStringLiteral("FilterBar"));
+  auto* FilterLayout = new QHBoxLayout(FilterBar);
+  FilterLayout->setContentsMargins(4, 2, 4, 2);
+  FilterLayout->addWidget(new QLabel(QStringLiteral("Filter:"), FilterBar));
+  edtFilter = new QLineEdit(FilterBar);
+  edtFilter->setObjectName(QStringLiteral("edtFilter"));
+  edtFilter->setPlaceholderText(
+      QStringLiteral("text in the message, or = and an expression (= Group = 5)"));
+  FilterLayout->addWidget(edtFilter, 1);
+  lblFilter = new QLabel(FilterBar);
+  lblFilter->setObjectName(QStringLiteral("lblFilter"));
+  FilterLayout->addWidget(lblFilter, 1);
+  FilterBar->hide();
+  Layout->addWidget(FilterBar);
+
   qzDBGridEh1 = new TqzDBGridEh(Central);
   qzDBGridEh1->setObjectName(QStringLiteral("qzDBGridEh1"));
   qzDBGridEh1->setFrameShape(QFrame::NoFrame);
@@ -321,6 +338,8 @@ void TMainWindow::RouteEvents() {
   connect(btnReload, &QToolButton::clicked, this, Guarded([&F](bool) { F.BtnReloadClick(); }));
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
   edtSearch->installEventFilter(this);
+  connect(edtFilter, &QLineEdit::textChanged, this, [this] { ApplyFilterText(); });
+  edtFilter->installEventFilter(this);
 }
 
 void TMainWindow::CreateMenus() {
@@ -410,6 +429,37 @@ void TMainWindow::NameFileInToolTips(const std::string& FileName) {
 void TMainWindow::FocusSearch() {
   edtSearch->setFocus(Qt::ShortcutFocusReason);
   edtSearch->selectAll();
+}
+
+void TMainWindow::ShowFilterBar() {
+  FilterBar->show();
+  edtFilter->setFocus(Qt::ShortcutFocusReason);
+  edtFilter->selectAll();
+}
+
+void TMainWindow::ApplyFilterText() {
+  QString Error;
+  Guarded([&] {
+    try {
+      FForm->SetFilterBarText(QStringToAnsi(edtFilter->text()));
+    } catch (const EFilterError& E) {
+      Error = ToQString(FilterErrorText(E));
+    } catch (const EConvertError& E) {
+      // A character the code page lacks is in no message: the bar says so in place.
+      Error = ToQString(E.Message());
+    }
+  })();
+  lblFilter->setText(Error.isEmpty()
+                         ? ToQString(FForm->ViewFilter().Active() ? FForm->ViewFilter().StatusText()
+                                                                  : std::string())
+                         : Error);
+  lblFilter->setStyleSheet(Error.isEmpty() ? QString() : QStringLiteral("color: red"));
+}
+
+void TMainWindow::CloseFilterBar() {
+  edtFilter->clear();
+  FilterBar->hide();
+  qzDBGridEh1->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TMainWindow::CopyCell() {
@@ -571,6 +621,11 @@ bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
     Guarded([&] { FForm->edtSearchKeyDown(Key); })();
     // The handler takes a key by setting it to 0; the others go on to the box.
     if (Key == 0) return true;
+  }
+  if (Watched == edtFilter && Event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+    CloseFilterBar();
+    return true;
   }
   return QMainWindow::eventFilter(Watched, Event);
 }

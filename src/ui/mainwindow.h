@@ -75,6 +75,8 @@ class TMainWindow : public QMainWindow {
 
   // The commands that belong to the window rather than to TForm1.
   void FocusSearch();
+  // Shows the filter bar above the grid and puts the cursor in it, its text selected.
+  void ShowFilterBar();
   void CopyCell();
   void ShowKeys();
   void ShowAbout();
@@ -103,6 +105,11 @@ class TMainWindow : public QMainWindow {
   QToolButton* SpeedButton1;
 
   QWidget* Central;
+  // The filter bar, hidden until asked for: its line, and beside it what the line does (a
+  // compile error in red).
+  QWidget* FilterBar;
+  QLineEdit* edtFilter;
+  QLabel* lblFilter;
 
  protected:
   // The system's close and Quit both ask FormCloseQuery.
@@ -133,6 +140,10 @@ class TMainWindow : public QMainWindow {
   void FillRecentMenu();
   // The file dropped by Event: one local file, the file system's bytes; empty otherwise.
   static std::string DroppedFile(const QDropEvent& Event);
+  // The filter bar's text applied; a text that does not compile shown in red, nothing changed.
+  void ApplyFilterText();
+  // Esc in the filter bar: the filter cleared, the bar hidden, the grid given the keys.
+  void CloseFilterBar();
 
   // The dialogs and the adapters that the editor reaches them and the widgets through; they
   // outlive FForm, declared after them.
