@@ -29,6 +29,8 @@ class TFileDialog {
  public:
   virtual ~TFileDialog() = default;
   virtual void SetInitialDir(const std::string& Dir) = 0;
+  // The dialog's caption, for a dialog that asks for more than one kind of file.
+  virtual void SetTitle(const std::string&) {}
   virtual bool Execute(std::string& FileName) = 0;
 };
 
@@ -79,7 +81,7 @@ class TDocumentWindow {
 // need no box (a search that wrapped, what an undo did) and takes the room the others leave;
 // each count after it belongs to the feature that fills it. A new count is a new section here,
 // with its place in the window's list of sections.
-enum class TStatusSection { ssMessage, ssRows, ssFindings };
+enum class TStatusSection { ssMessage, ssRows, ssFindings, ssCompare };
 
 // The window's status bar: each section shows the text last given to it (an empty text clears
 // it).
@@ -99,6 +101,8 @@ struct TForm1Components {
   TFileDialog* OpenDialog1 = nullptr;    // the import (optional for everything else)
   TFileDialog* SaveDialog1 = nullptr;    // the update
   TColorDialog* ColorDialog1 = nullptr;  // the colour cell's button
+  // Compare with and Merge new edition (optional for everything else).
+  TFileDialog* CompareDialog1 = nullptr;
   // A load that finds no file at start, and the search.
   TApplicationServices* Application = nullptr;
   TGridControl* qzDBGridEh1 = nullptr;  // optional

@@ -135,6 +135,7 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   FLoadComplete = !Fault;
   FillTable(S, std::move(Kept), MessageAt, Groups);
   ChecksLoaded();
+  CompareAllRows();
   JournalLoaded(S, Kind);
   RefreshFilter();
   if (Fault) std::rethrow_exception(Fault);
@@ -450,7 +451,7 @@ void TForm1::ApplyStep(const TUndoStep& Step, bool Undoing) {
     for (auto It = Step.rbegin(); It != Step.rend(); ++It) Apply(*It);
   else
     for (const TRowChange& Change : Step) Apply(Change);
-  CheckRowsOf(Step);
+  RowsChanged(Step);
 }
 
 void TForm1::CheckGroup(std::optional<int32_t> Group) {
@@ -471,7 +472,7 @@ void TForm1::mtMsgAfterPost(TDataSet&) {
     if (Change.After != Change.Before) {
       JournalStep(TJournalStepKind::jkPost, {Change});
       // A finding never stops a post: the row is checked once it holds its new text.
-      CheckRowsOf({Change});
+      RowsChanged({Change});
       FHistory.Add({std::move(Change)}, EditDescription(mtMsgID->AsInteger()));
     }
   }

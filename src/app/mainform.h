@@ -29,6 +29,7 @@
 #include "app/msgfile.h"
 #include "app/msgtextset.h"
 #include "app/recordidentity.h"
+#include "app/rowcomparison.h"
 #include "app/rowfindings.h"
 #include "app/textreplace.h"
 #include "app/undohistory.h"
@@ -95,6 +96,21 @@ inline constexpr const char* FindingWrappedToFirst =
 inline constexpr const char* FindingWrappedToLast =
     "Passed the first row and went on from the last finding";
 inline constexpr const char* NoFindings = "No message has a finding";
+// The same for F8 and Shift+F8, the walk over the rows that differ from the reference.
+inline constexpr const char* DifferenceWrappedToFirst =
+    "Passed the last row and went on from the first difference";
+inline constexpr const char* DifferenceWrappedToLast =
+    "Passed the first row and went on from the last difference";
+inline constexpr const char* NoDifferences = "No row differs from the reference";
+inline constexpr const char* NoReferenceOpen =
+    "No reference is open: File > Compare with chooses one";
+// The grid's column of the reference's messages, which no field of the table holds.
+inline constexpr const char* ReferenceColumnName = "Reference";
+// The backgrounds of an ID cell whose row differs from the reference: changed, new (the
+// reference lacks it), and a conflict of the last merge. Dark, for the grid's light text.
+inline constexpr int32_t ChangedRowBackground = 0x004A66;   // red 102, green 74, blue 0
+inline constexpr int32_t NewRowBackground = 0x285A00;       // red 0, green 90, blue 40
+inline constexpr int32_t ConflictRowBackground = 0x10107A;  // red 122, green 16, blue 16
 
 // Which load: the one at start, which may end the program and keeps what a broken file gave;
 // a Revert, which changes nothing unless the whole file is read; or an Open of another file
@@ -297,6 +313,45 @@ class TForm1 {
   // they were.
   void actSaveExecute();
 
+  // ---------------------------------------------------------------- compare with a reference
+  // (mainformcompare.cpp) Another edition of the file held beside the table: each row is the
+  // same as the reference's record with its key (ID and occurrence), changed, or new; the
+  // marks follow every post, import, undo and redo, and the next load keeps the reference.
+  // While one is open, the checks compare each message with the reference's record.
+  //
+  // File -> Compare with...: the file chosen in CompareDialog1 becomes the reference.
+  void actCompareWithExecute();
+  // Reads FileName whole and makes it the reference. A file that cannot be read whole throws,
+  // and the table, its row in edit, its undo history and the reference before stay as they were.
+  void CompareWith(const std::string& FileName);
+  // File -> Close reference: the rows are no longer compared, the checks go back to the texts
+  // as loaded.
+  void CloseReference();
+  bool HasReference() const noexcept { return FComparison != nullptr; }
+  const std::string& ReferenceFileName() const noexcept { return FReferenceFileName; }
+  const TRowComparison* Comparison() const noexcept { return FComparison.get(); }
+  // The row at RecNo against the reference: rdSame without one.
+  TRowDifference RowDifference(int RecNo) const;
+  TMsgFieldSet RowDifferingFields(int RecNo) const;
+  // The reference's message of the row at RecNo as a row would show it; empty for a row the
+  // reference lacks, or without a reference.
+  std::string ReferenceText(int RecNo) const;
+  // Before a cell of the grid column ColumnName (a field's name, or ReferenceColumnName) of the
+  // row at RecNo is drawn: the ID cell of a row that differs (or that a merge left in conflict)
+  // takes that background, and so does the Reference cell of a row the reference lacks.
+  void CompareCellParams(std::string_view ColumnName, int RecNo, int32_t& Background) const;
+  // The note of such a cell's tooltip: what differs, what the reference lacks, the conflict.
+  std::string CompareCellNote(std::string_view ColumnName, int RecNo) const;
+  // F8 and Shift+F8: to the next (previous) row that differs from the reference, wrapping
+  // around as the search does, the status bar saying so or naming what differs.
+  void NextDifference();
+  void PreviousDifference();
+  // Edit -> Take reference: the reference's message, group and colour into the current row, as
+  // one step of the undo history (a row in edit is posted first). The reference file is only
+  // read. A row the reference lacks, or values the row cannot take (a longer message than a row
+  // holds, a group the file does not have), are refused with the reason.
+  void TakeReference();
+
   // ---------------------------------------------------------------- recovery
   // The journal the form records its steps in (journal.h); none by default. It must outlive
   // the form. A load at start attaches it to the file and offers what an earlier session left
@@ -423,6 +478,20 @@ class TForm1 {
   bool TakeRowsWithFindings(bool Keep);
   void GoToFinding(int Step);
 
+  // The rows of Step changed: checked and compared again.
+  void RowsChanged(const TUndoStep& Step);
+  // The compare (mainformcompare.cpp): every row matched and compared afresh (after a load, or
+  // a new reference), or the row at RecNo alone; the status bar's counts and the grid's marks.
+  void CompareAllRows();
+  void CompareRow(int RecNo, TqzMemStream& Scratch);
+  void CompareRowsOf(const TUndoStep& Step);
+  void ShowCompareCounts();
+  void GoToDifference(int Step);
+  // Writes Values into the row at RecNo as one step of the undo history named Description,
+  // journalled, checked and compared: what Take reference and the merge's choices do. False
+  // when the row holds them already.
+  bool ApplyRowStep(int RecNo, const TRowValues& Values, const std::string& Description);
+
   // The journal's hooks (mainformjournal.cpp). A failure of the journal never fails the edit:
   // it is shown, and journalling stops.
   void JournalLoaded(const TqzMemStream& S, TLoadKind Kind);
@@ -479,6 +548,9 @@ class TForm1 {
   size_t FRowsChecked = 0;
   bool FRowsWithFindings = false;
   std::vector<uint8_t> FFindingRows;  // by kept record: whether "Rows with findings" shows it
+  // The reference of the compare, and its file.
+  std::unique_ptr<TRowComparison> FComparison;
+  std::string FReferenceFileName;
 };
 
 }  // namespace vellum

@@ -245,7 +245,7 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
     // would lose them without a question. The cursor goes where the lines led it.
     FLastImport.ChangedRows = CountChangedRows(Step);
     JournalStep(TJournalStepKind::jkImport, Step);
-    CheckRowsOf(Step);
+    RowsChanged(Step);
     FHistory.Add(std::move(Step), ImportDescription(FLastImport));
     if (Changed) SetModified(true);
     if (Current > 0) mtMsg.SetRecNo(Current);
@@ -253,7 +253,7 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
   }
   FLastImport.ChangedRows = CountChangedRows(Step);
   JournalStep(TJournalStepKind::jkImport, Step);
-  CheckRowsOf(Step);
+  RowsChanged(Step);
   FHistory.Add(std::move(Step), ImportDescription(FLastImport));
 }
 

@@ -88,7 +88,7 @@ void TForm1::ApplyValues(const std::vector<TJournalChange>& Changes) {
   }
   if (!RecNos.empty()) mtMsg.SetRecNo(RecNos.front());
   JournalStep(TJournalStepKind::jkImport, Step);
-  CheckRowsOf(Step);
+  RowsChanged(Step);
   FHistory.Add(std::move(Step));
   SetModified(true);
 }

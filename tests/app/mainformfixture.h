@@ -35,9 +35,10 @@ class TFakeEdit : public TTextControl {
 class TFakeFileDialog : public TFileDialog {
  public:
   std::deque<std::optional<std::string>> Answers;  // nullopt: the user cancels
-  std::vector<std::string> Presets;
+  std::vector<std::string> Presets, Titles;
   std::string InitialDir;
   void SetInitialDir(const std::string& Dir) override { InitialDir = Dir; }
+  void SetTitle(const std::string& Title) override { Titles.push_back(Title); }
   bool Execute(std::string& FileName) override {
     Presets.push_back(FileName);
     if (Answers.empty()) {
@@ -178,6 +179,7 @@ class MainFormTest : public ::testing::Test {
     Components.OpenDialog1 = &Open;
     Components.SaveDialog1 = &Save;
     Components.ColorDialog1 = &Colors;
+    Components.CompareDialog1 = &CompareFiles;
     Components.Application = &App;
     Components.Window = &Window;
     Components.qzDBGridEh1 = &Grid;
@@ -211,7 +213,7 @@ class MainFormTest : public ::testing::Test {
   TScriptedDialogPort Port;
   TFakeButton Update, Reload;
   TFakeEdit Search;
-  TFakeFileDialog Open, Save;
+  TFakeFileDialog Open, Save, CompareFiles;
   TFakeColorDialog Colors;
   TFakeApplication App;
   TFakeWindow Window;

@@ -1,0 +1,222 @@
+// The table compared with a reference edition of its file: the rows' marks, the Reference
+// column, F8, Take reference.
+#include "app/counttext.h"
+#include "app/mainform.h"
+#include "rtl/finally.h"
+#include "support/commutil.h"
+
+namespace vellum {
+
+namespace {
+
+std::string RowName(int32_t Id) {
+  return "ID " + std::to_string(Id);
+}
+
+}  // namespace
+
+void TForm1::actCompareWithExecute() {
+  std::string Name = FReferenceFileName;
+  FComponents.CompareDialog1->SetTitle("Compare with another edition of the message file");
+  if (!FComponents.CompareDialog1->Execute(Name)) return;
+  CompareWith(Name);
+}
+
+void TForm1::CompareWith(const std::string& FileName) {
+  // Read whole before anything changes: a file that breaks off leaves the compare as it was.
+  auto Comparison = std::make_unique<TRowComparison>(TMsgFileRecords::Load(FileName));
+  FComparison = std::move(Comparison);
+  FReferenceFileName = FileName;
+  // The checks compare a message with the reference's record from now on.
+  SetCheckReference(FComparison->Texts());
+  CompareAllRows();
+  ShowStatus(TStatusSection::ssMessage, "Compared with " + FileName);
+}
+
+void TForm1::CloseReference() {
+  if (!FComparison) return;
+  FComparison.reset();
+  FReferenceFileName.clear();
+  SetCheckReference(nullptr);
+  ShowCompareCounts();
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
+}
+
+void TForm1::CompareAllRows() {
+  if (!FComparison) return;
+  FComparison->Match(FRecords);
+  TqzMemStream Scratch;
+  if (mtMsg.Active())
+    for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo) CompareRow(RecNo, Scratch);
+  ShowCompareCounts();
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
+}
+
+void TForm1::CompareRow(int RecNo, TqzMemStream& Scratch) {
+  const size_t Record = KeptIndexOf(RecNo);
+  if (Record == SIZE_MAX || FComparison->ReferenceOf(Record) == TRecordIndex::NotFound) return;
+  // The record as a save would write it: the carried fields with it, and a message the row
+  // holds only in part whole while the row still holds the part it was loaded with.
+  const TStoredRow Row = StoredRow(RecNo);
+  Scratch.Clear();
+  FKept.Write(Scratch, Record, TMsgRowValues{Row.Message, Row.Group, Row.Color});
+  FComparison->Compare(Record, Scratch);
+}
+
+void TForm1::CompareRowsOf(const TUndoStep& Step) {
+  if (!FComparison || Step.empty()) return;
+  TqzMemStream Scratch;
+  for (const TRowChange& Change : Step)
+    if (const int RecNo = mtMsg.RecNoOfRecordId(Change.RecordId); RecNo > 0)
+      CompareRow(RecNo, Scratch);
+  ShowCompareCounts();
+}
+
+void TForm1::RowsChanged(const TUndoStep& Step) {
+  CompareRowsOf(Step);
+  // The checks tell the grid its marks changed, the compare's among them.
+  CheckRowsOf(Step);
+}
+
+void TForm1::ShowCompareCounts() {
+  if (!FComparison) {
+    ShowStatus(TStatusSection::ssCompare, "");
+    return;
+  }
+  ShowStatus(
+      TStatusSection::ssCompare,
+      "Against the reference: " + GroupedNumber(static_cast<int64_t>(FComparison->Changed())) +
+          " changed, " + GroupedNumber(static_cast<int64_t>(FComparison->New())) + " new, " +
+          GroupedNumber(static_cast<int64_t>(FComparison->Missing())) + " missing");
+}
+
+TRowDifference TForm1::RowDifference(int RecNo) const {
+  if (!FComparison) return TRowDifference::rdSame;
+  return FComparison->Of(KeptIndexOf(RecNo));
+}
+
+TMsgFieldSet TForm1::RowDifferingFields(int RecNo) const {
+  if (!FComparison) return {};
+  return FComparison->FieldsOf(KeptIndexOf(RecNo));
+}
+
+std::string TForm1::ReferenceText(int RecNo) const {
+  if (!FComparison) return {};
+  const size_t At = FComparison->ReferenceOf(KeptIndexOf(RecNo));
+  if (At == TRecordIndex::NotFound) return {};
+  return std::string(LoadedMessageText(FComparison->Texts()->WholeOf(At)));
+}
+
+void TForm1::CompareCellParams(std::string_view ColumnName, int RecNo, int32_t& Background) const {
+  if (!FComparison) return;
+  const TRowDifference Difference = RowDifference(RecNo);
+  if (ColumnName == mtMsgID->FieldName()) {
+    if (Difference == TRowDifference::rdChanged) Background = ChangedRowBackground;
+    if (Difference == TRowDifference::rdNew) Background = NewRowBackground;
+  } else if (ColumnName == ReferenceColumnName && Difference == TRowDifference::rdNew) {
+    Background = NewRowBackground;
+  }
+}
+
+std::string TForm1::CompareCellNote(std::string_view ColumnName, int RecNo) const {
+  if (!FComparison) return {};
+  const TRowDifference Difference = RowDifference(RecNo);
+  if (ColumnName == mtMsgID->FieldName()) {
+    if (Difference == TRowDifference::rdChanged)
+      return "Differs from the reference in " + FieldNamesText(RowDifferingFields(RecNo));
+    if (Difference == TRowDifference::rdNew) return "New: the reference has no such record";
+    return "The same as the reference";
+  }
+  if (ColumnName == ReferenceColumnName && Difference == TRowDifference::rdNew)
+    return "The reference has no such record";
+  return {};
+}
+
+void TForm1::NextDifference() {
+  GoToDifference(1);
+}
+
+void TForm1::PreviousDifference() {
+  GoToDifference(-1);
+}
+
+void TForm1::GoToDifference(int Step) {
+  if (!FComparison) {
+    ShowStatus(TStatusSection::ssMessage, NoReferenceOpen);
+    return;
+  }
+  mtMsg.CheckBrowseMode();
+  const int Count = mtMsg.Active() ? mtMsg.RowCount() : 0;
+  const int Current = Count > 0 ? mtMsg.RecNo() : 0;
+  int Found = 0;
+  for (int I = 1; I <= Count && !Found; ++I) {
+    const int RecNo = ((Current - 1 + Step * I) % Count + Count) % Count + 1;
+    if (RowDifference(RecNo) != TRowDifference::rdSame) Found = RecNo;
+  }
+  if (!Found) {
+    ShowStatus(TStatusSection::ssMessage, NoDifferences);
+    return;
+  }
+  mtMsg.SetRecNo(Found);
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
+  // A difference behind the row the walk started from would pass for a further one: say so.
+  if (Step > 0 ? Found <= Current : Found >= Current) {
+    ShowStatus(TStatusSection::ssMessage,
+               Step > 0 ? DifferenceWrappedToFirst : DifferenceWrappedToLast);
+    return;
+  }
+  ShowStatus(TStatusSection::ssMessage,
+             RowName(mtMsgID->AsInteger()) + ": " + CompareCellNote(mtMsgID->FieldName(), Found));
+}
+
+void TForm1::TakeReference() {
+  if (!FComparison) {
+    ShowStatus(TStatusSection::ssMessage, NoReferenceOpen);
+    return;
+  }
+  mtMsg.CheckBrowseMode();
+  const int RecNo = mtMsg.Active() && mtMsg.RowCount() > 0 ? mtMsg.RecNo() : 0;
+  const size_t Record = KeptIndexOf(RecNo);
+  if (Record == SIZE_MAX) return;
+  const std::string Name = RowName(FKept.ID(Record));
+  const size_t At = FComparison->ReferenceOf(Record);
+  if (At == TRecordIndex::NotFound)
+    throw Exception(Name + " has no record in the reference: there is nothing to take");
+  TMsg Reference;
+  FComparison->DecodeReference(At, Reference);
+  if (LoadedMessageText(Reference) != Reference.Message)
+    throw Exception("The reference's message of " + Name +
+                    " is longer than a row holds, or holds a zero byte: it was not taken");
+  if (!FGroupSet.Contains(Reference.Group))
+    throw Exception("The reference's group of " + Name + ", " + std::to_string(Reference.Group) +
+                    ", is not one of this file's groups: the reference was not taken");
+  if (!ApplyRowStep(RecNo,
+                    {Reference.Message, Reference.Group, ColorFromBytes(Reference.ColorBytes)},
+                    "taking the reference for " + Name))
+    ShowStatus(TStatusSection::ssMessage, Name + " holds the reference's values already");
+}
+
+bool TForm1::ApplyRowStep(int RecNo, const TRowValues& Values, const std::string& Description) {
+  TRowChange Change{mtMsg.GetRecordId(RecNo), StoredValues(RecNo), {}};
+  {
+    mtMsg.DisableControls();
+    TFinally Done([this] { mtMsg.EnableControls(); });
+    mtMsg.EditInPlace(RecNo, [&] {
+      mtMsgMessage->SetAsString(Values.Message);
+      mtMsgGroup->SetAsInteger(Values.Group);
+      mtMsgColor->SetAsInteger(Values.Color);
+    });
+    Change.After = StoredValues(RecNo);
+  }
+  if (Change.After == Change.Before) return false;
+  mtMsg.SetRecNo(RecNo);
+  TUndoStep Step{std::move(Change)};
+  JournalStep(TJournalStepKind::jkPost, Step);
+  RowsChanged(Step);
+  FHistory.Add(std::move(Step), Description);
+  SetModified(true);
+  ShowStatus(TStatusSection::ssMessage, "Done: " + Description);
+  return true;
+}
+
+}  // namespace vellum
