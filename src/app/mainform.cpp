@@ -226,17 +226,19 @@ void TForm1::SetFileName(const std::string& FileName) {
   if (FComponents.Window) FComponents.Window->DocumentChanged(FFileName, FModified);
   // Exports are usually kept beside the message file, wherever the program was started from
   // (a file manager starts it in "/" or the home folder).
-  if (FComponents.OpenDialog1) {
-    std::string Folder;
-    const size_t Slash = FileName.rfind('/');
-    if (Slash != std::string::npos) Folder = FileName.substr(0, std::max<size_t>(Slash, 1));
-    if (Folder.empty() || Folder.front() != '/') {
-      char Current[PATH_MAX];
-      if (::getcwd(Current, sizeof Current))
-        Folder = Folder.empty() ? std::string(Current) : std::string(Current) + '/' + Folder;
-    }
-    FComponents.OpenDialog1->SetInitialDir(Folder);
+  if (FComponents.OpenDialog1) FComponents.OpenDialog1->SetInitialDir(FolderOfFile(FileName));
+}
+
+std::string TForm1::FolderOfFile(const std::string& FileName) {
+  std::string Folder;
+  const size_t Slash = FileName.rfind('/');
+  if (Slash != std::string::npos) Folder = FileName.substr(0, std::max<size_t>(Slash, 1));
+  if (Folder.empty() || Folder.front() != '/') {
+    char Current[PATH_MAX];
+    if (::getcwd(Current, sizeof Current))
+      Folder = Folder.empty() ? std::string(Current) : std::string(Current) + '/' + Folder;
   }
+  return Folder;
 }
 
 void TForm1::ShowStatus(TStatusSection Section, const std::string& Text) {

@@ -431,6 +431,8 @@ class TForm1 {
   // Makes FileName the current file, tells the window, and has the open dialog start in its
   // folder.
   void SetFileName(const std::string& FileName);
+  // The absolute folder of FileName (relative names from the current directory).
+  static std::string FolderOfFile(const std::string& FileName);
   // Whether the row in edit holds changes, without asking the grid for its cell editor's text.
   bool EditedRowChanged() const;
   // Shows Text in the status bar's section, when the form has a status bar.

@@ -17,6 +17,9 @@ std::string RowName(int32_t Id) {
 
 void TForm1::actCompareWithExecute() {
   std::string Name = FReferenceFileName;
+  // Editions are usually kept beside one another.
+  FComponents.CompareDialog1->SetInitialDir(
+      FolderOfFile(Name.empty() ? FFileName : FReferenceFileName));
   FComponents.CompareDialog1->SetTitle("Compare with another edition of the message file");
   if (!FComponents.CompareDialog1->Execute(Name)) return;
   CompareWith(Name);

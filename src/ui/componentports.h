@@ -59,6 +59,7 @@ class TFileDialogPort : public TFileDialog {
                            std::function<void()> Changed = {})
       : FDialog(Dialog), FRemembered(Remembered), FChanged(std::move(Changed)) {}
   void SetInitialDir(const std::string& Dir) override { FSuggested = Dir; }
+  void SetTitle(const std::string& Title) override { FDialog.Title = Title; }
   bool Execute(std::string& FileName) override {
     FDialog.InitialDir = FSuggested;
     FDialog.FileName = FileName;

@@ -95,7 +95,11 @@ constexpr TStatusSectionPlace StatusSections[] = {
     {TStatusSection::ssMessage, "sbMessage", true},
     {TStatusSection::ssRows, "sbRows", false},
     {TStatusSection::ssFindings, "sbFindings", false},
+    {TStatusSection::ssCompare, "sbCompare", false},
 };
+
+// Where the Reference column goes: after the messages.
+constexpr int MessageColumn = 2, ReferenceColumn = 3;
 
 // The row indicator's mark of a row with findings: its worst severity.
 TRowMark MarkOf(std::optional<TCheckSeverity> Severity) {
@@ -166,6 +170,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
       FOpenDialog1, Remembered(&TWindowSettings::ImportFolder), [this] { SaveSettings(); });
   FSavePort = std::make_unique<TFileDialogPort<TSaveDialog>>(
       FSaveDialog1, Remembered(&TWindowSettings::SaveFolder), [this] { SaveSettings(); });
+  FComparePort = std::make_unique<TFileDialogPort<TOpenDialog>>(FCompareDialog1);
   FColorPort = std::make_unique<TColorDialogPort>(FColorDialog1);
   FTitlePort = std::make_unique<TWindowTitle>(*this, ToQString(MainWindowCaption));
   FDocumentPort = std::make_unique<TDocumentPort>(*this);
@@ -176,6 +181,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   Components.OpenDialog1 = FOpenPort.get();
   Components.SaveDialog1 = FSavePort.get();
   Components.ColorDialog1 = FColorPort.get();
+  Components.CompareDialog1 = FComparePort.get();
   Components.Application = Services ? Services : &FDesktopServices;
   Components.Window = FDocumentPort.get();
   Components.StatusBar = FStatusPort.get();
@@ -320,15 +326,66 @@ void TMainWindow::CreateGridColumns() {
   qzDBGridEh1->SetStretchColumn(2, ClientWidth);
 }
 
+void TMainWindow::ShowReferenceColumn() {
+  std::vector<TColumnEh> Columns = qzDBGridEh1->Model().Columns();
+  const std::vector<int> Widths = qzDBGridEh1->ColumnWidths();
+  for (size_t I = 0; I < Columns.size(); ++I) Columns[I].Width = Widths[I];
+  const bool Shown =
+      Columns.size() > ReferenceColumn && Columns[ReferenceColumn].FieldName == ReferenceColumnName;
+  if (Shown == FForm->HasReference()) return;
+  TColumnEh& Message = Columns[MessageColumn];
+  if (Shown) {
+    Message.Width += Columns[ReferenceColumn].Width;
+    Columns.erase(Columns.begin() + ReferenceColumn);
+  } else {
+    TColumnEh Reference;
+    Reference.FieldName = ReferenceColumnName;
+    Reference.ReadOnly = true;
+    Reference.Font = Message.Font;
+    Reference.Width = Message.Width / 2;
+    Message.Width -= Reference.Width;
+    TForm1& F = *FForm;
+    Reference.OnGetText = [&F](int RecNo) { return F.ReferenceText(RecNo); };
+    Columns.insert(Columns.begin() + ReferenceColumn, std::move(Reference));
+  }
+  qzDBGridEh1->SetColumns(std::move(Columns));
+}
+
+std::vector<int> TMainWindow::FieldColumnWidths() const {
+  std::vector<int> Widths = qzDBGridEh1->ColumnWidths();
+  const std::vector<TColumnEh>& Columns = qzDBGridEh1->Model().Columns();
+  if (Columns.size() > ReferenceColumn &&
+      Columns[ReferenceColumn].FieldName == ReferenceColumnName) {
+    Widths[MessageColumn] += Widths[ReferenceColumn];
+    Widths.erase(Widths.begin() + ReferenceColumn);
+  }
+  return Widths;
+}
+
+void TMainWindow::CompareWith() {
+  FForm->actCompareWithExecute();
+  ShowReferenceColumn();
+}
+
+void TMainWindow::CloseReference() {
+  FForm->CloseReference();
+  ShowReferenceColumn();
+}
+
 void TMainWindow::RouteEvents() {
   TForm1& F = *FForm;
   qzDBGridEh1->Model().OnGetCellParams = [&F](const TColumnEh& Column, const TGridRow& Row,
                                               TColor& FontColor, TColor& Background) {
     F.qzDBGridEh1GetCellParams(F.mtMsg.FindField(Column.FieldName),
                                Row.FieldValue(F.mtMsgColor->FieldName()), FontColor, Background);
+    // The row in edit is the cursor's.
+    F.CompareCellParams(Column.FieldName, Row.RecNo() ? Row.RecNo() : F.mtMsg.RecNo(), Background);
   };
   qzDBGridEh1->Model().OnGetCellNote = [&F](const TColumnEh& Column, int RecNo) {
-    return F.CellNote(RecNo, F.mtMsg.FindField(Column.FieldName));
+    std::string Note = F.CellNote(RecNo, F.mtMsg.FindField(Column.FieldName));
+    const std::string Compared = F.CompareCellNote(Column.FieldName, RecNo);
+    if (!Compared.empty()) Note += (Note.empty() ? "" : "\n") + Compared;
+    return Note;
   };
   qzDBGridEh1->Model().OnGetRowMark = [&F](int RecNo) { return MarkOf(F.RowSeverity(RecNo)); };
   qzDBGridEh1->Model().OnGetRowNote = [&F](int RecNo) { return F.RowFindingsNote(RecNo); };
@@ -507,7 +564,7 @@ void TMainWindow::TakeSettings() {
   TWindowSettings& S = *FSettings;
   S.Geometry = saveGeometry();
   S.State = saveState();
-  S.ColumnWidths = qzDBGridEh1->ColumnWidths();
+  S.ColumnWidths = FieldColumnWidths();
   S.SearchText = edtSearch->text();
   S.RecentFiles = FRecent.Names();
   S.ReadableDarkColours = FForm->ReadableDarkColours();

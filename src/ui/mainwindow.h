@@ -92,6 +92,10 @@ class TMainWindow : public QMainWindow {
   // Writes the settings now, as the window does when it closes; nothing without settings.
   void SaveSettings();
   void SetRowsWithFindings(bool Value);
+  // File -> Compare with...: TForm1's, then the Reference column shown beside the messages;
+  // File -> Close reference: TForm1's, the column gone.
+  void CompareWith();
+  void CloseReference();
 
   // The components, named as the window's design names them.
   TqzDBGridEh* qzDBGridEh1;
@@ -125,6 +129,11 @@ class TMainWindow : public QMainWindow {
 
   void CreateComponents();
   void CreateGridColumns();
+  // Shows the Reference column after the messages while the form has a reference, taking half
+  // the Message column's width, and hides it (the width given back) while it has none.
+  void ShowReferenceColumn();
+  // The columns' widths as the window has them without the Reference column.
+  std::vector<int> FieldColumnWidths() const;
   void RouteEvents();
   // The menu bar, an action for each command of the table; the buttons' tooltips name their
   // keys.
@@ -148,11 +157,12 @@ class TMainWindow : public QMainWindow {
   // The dialogs and the adapters that the editor reaches them and the widgets through; they
   // outlive FForm, declared after them.
   TOpenDialog FOpenDialog1;
+  TOpenDialog FCompareDialog1;
   TSaveDialog FSaveDialog1;
   TQtColorDialog FColorDialog1;
   std::unique_ptr<TWidgetVisibility> FUpdatePort, FReloadPort;
   std::unique_ptr<TLineEditText> FSearchPort;
-  std::unique_ptr<TFileDialogPort<TOpenDialog>> FOpenPort;
+  std::unique_ptr<TFileDialogPort<TOpenDialog>> FOpenPort, FComparePort;
   std::unique_ptr<TFileDialogPort<TSaveDialog>> FSavePort;
   std::unique_ptr<TColorDialogPort> FColorPort;
   std::unique_ptr<TWindowTitle> FTitlePort;

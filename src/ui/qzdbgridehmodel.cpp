@@ -190,7 +190,10 @@ bool TqzDBGridEhModel::RowReadable(int Row) const {
 std::string TqzDBGridEhModel::CellText(int Row, int Column, bool DisplayText) const {
   TMemTable& T = *Table();
   TField* Field = ColumnField(Column);
-  if (!Field) return std::string();
+  if (!Field) {
+    const TColumnEh& C = FColumns[static_cast<size_t>(Column)];
+    return C.OnGetText ? C.OnGetText(RecNoAtRow(Row)) : std::string();
+  }
   const int RecNo = RecNoOf(Row);
   if (RecNo == 0) return DisplayText ? Field->DisplayText() : Field->Text();
   if (Field->OnGetText) return T.GetRecordText(RecNo, Field, DisplayText);

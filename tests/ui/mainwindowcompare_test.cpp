@@ -1,0 +1,144 @@
+// The compare in the real window: the Reference column, the tinted ID cells and their tooltips,
+// the status bar's counts, F8 and Shift+F8, Take Reference with Undo, and closing the reference.
+#include <QAction>
+#include <QBrush>
+
+#include "app/msgfile.h"
+#include "mainwindowfixture.h"
+#include "ui/qtconvert.h"
+
+namespace vellum {
+namespace {
+
+using test::ColGroup;
+using test::ColID;
+using test::ColMessage;
+
+constexpr int ColReference = 3;
+
+class MainWindowCompareTest : public test::MainWindowTest {
+ protected:
+  // The window's file (IDs 1 to 4, "First message", "Second line", "Third message", "Fourth
+  // message") beside a reference where ID 2 is reworded, ID 3 has colour 0x0000FF and ID 4 is
+  // missing, and ID 9 is one the table lacks.
+  void OpenAndCompare() {
+    Open();
+    std::vector<TMsg> Msgs(4);
+    const char* Texts[] = {"First message", "Second line, reworded", "Third message", "Ninth"};
+    const int32_t Ids[] = {1, 2, 3, 9};
+    for (int I = 0; I < 4; ++I) {
+      Msgs[I].ID = Ids[I];
+      Msgs[I].Message = Texts[I];
+      Msgs[I].Group = I % 2 + 1;
+      Msgs[I].ColorBytes = I == 2 ? 0xFF0000 : 0xFFFFFF;
+    }
+    TqzMemStream S;
+    WriteMsgFile(S, Msgs);
+    S.SaveToFile("ref.dat");
+    Driver.Then(ChooseFile("ref.dat"));
+    Window->Action("actCompareWith")->trigger();
+    // The window is active again once the dialog is gone, as on a desktop.
+    QApplication::setActiveWindow(Window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Grid().setFocus();
+  }
+  QString StatusText(TStatusSection Section) { return Window->StatusSection(Section)->text(); }
+  QColor Background(int Row, int Column) {
+    return Grid().Model().data(Index(Row, Column), Qt::BackgroundRole).value<QBrush>().color();
+  }
+  int CurrentId() { return Form().mtMsgID->AsInteger(); }
+};
+
+// The Reference column shows the reference's messages beside the table's, empty for the row
+// the reference lacks; the ID cells of the rows that differ are tinted, their tooltips naming
+// what differs, and the status bar counts them.
+TEST_F(MainWindowCompareTest, TheReferenceColumnAndTheMarksShowWhatDiffers) {
+  OpenAndCompare();
+  ASSERT_TRUE(Form().HasReference());
+  ASSERT_EQ(Grid().Model().columnCount(), 5);
+  EXPECT_EQ(Grid().Model().headerData(ColReference, Qt::Horizontal).toString(), "Reference");
+  EXPECT_EQ(Cell(1, ColReference), "Second line, reworded");
+  EXPECT_EQ(Cell(0, ColReference), "First message");
+  EXPECT_EQ(Cell(3, ColReference), "");
+  EXPECT_FALSE(Grid().Model().flags(Index(0, ColReference)) & Qt::ItemIsEditable);
+  EXPECT_EQ(Cell(4 - 1, ColMessage), "Fourth message");
+
+  EXPECT_FALSE(Grid().Model().data(Index(0, ColID), Qt::BackgroundRole).isValid())
+      << "a row that is the same is not tinted";
+  EXPECT_EQ(Background(1, ColID), ToQColor(ChangedRowBackground));
+  EXPECT_EQ(Background(2, ColID), ToQColor(ChangedRowBackground));
+  EXPECT_EQ(Background(3, ColID), ToQColor(NewRowBackground));
+  EXPECT_EQ(Background(3, ColReference), ToQColor(NewRowBackground));
+  EXPECT_TRUE(Cell(1, ColID, Qt::ToolTipRole).startsWith("Differs from the reference in Message"));
+  EXPECT_TRUE(Cell(2, ColID, Qt::ToolTipRole).startsWith("Differs from the reference in Color"));
+  EXPECT_TRUE(Cell(3, ColID, Qt::ToolTipRole).startsWith("New:"));
+  EXPECT_EQ(StatusText(TStatusSection::ssCompare),
+            "Against the reference: 2 changed, 1 new, 1 missing");
+
+  // An edit that gives the row the reference's text takes its mark away.
+  TypeInto(1, ColMessage, "Second line, reworded");
+  ClickCell(0, ColMessage);
+  EXPECT_FALSE(Grid().Model().data(Index(1, ColID), Qt::BackgroundRole).isValid());
+  EXPECT_EQ(StatusText(TStatusSection::ssCompare),
+            "Against the reference: 1 changed, 1 new, 1 missing");
+
+  // Closed, the column gives its width back to the messages and the marks go.
+  const int Widths = Grid().columnWidth(ColMessage) + Grid().columnWidth(ColReference);
+  Window->Action("actCloseReference")->trigger();
+  EXPECT_FALSE(Form().HasReference());
+  EXPECT_EQ(Grid().Model().columnCount(), 4);
+  EXPECT_EQ(Grid().columnWidth(ColMessage), Widths);
+  EXPECT_FALSE(Grid().Model().data(Index(2, ColID), Qt::BackgroundRole).isValid());
+  EXPECT_EQ(StatusText(TStatusSection::ssCompare), "");
+  EXPECT_FALSE(Window->Action("actCloseReference")->isEnabled());
+  EXPECT_FALSE(Window->Action("actTakeReference")->isEnabled());
+}
+
+// F8 and Shift+F8 go from difference to difference, the grid following, wrapping around.
+TEST_F(MainWindowCompareTest, F8AndShiftF8GoFromDifferenceToDifference) {
+  OpenAndCompare();
+  ClickCell(0, ColMessage);
+  QTest::keyClick(&Grid(), Qt::Key_F8);
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_EQ(Grid().currentIndex().row(), 1) << "the grid follows";
+  EXPECT_EQ(StatusText(TStatusSection::ssMessage), "ID 2: Differs from the reference in Message");
+  QTest::keyClick(&Grid(), Qt::Key_F8);
+  QTest::keyClick(&Grid(), Qt::Key_F8);
+  EXPECT_EQ(CurrentId(), 4);
+  QTest::keyClick(&Grid(), Qt::Key_F8);
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_EQ(StatusText(TStatusSection::ssMessage), DifferenceWrappedToFirst);
+  QTest::keyClick(&Grid(), Qt::Key_F8, Qt::ShiftModifier);
+  EXPECT_EQ(CurrentId(), 4);
+  EXPECT_EQ(StatusText(TStatusSection::ssMessage), DifferenceWrappedToLast);
+  EXPECT_TRUE(Driver.Seen().size() == 1) << "only the file dialog";
+}
+
+// Take Reference puts the reference's message, group and colour into the current row, one step
+// that Undo takes back.
+TEST_F(MainWindowCompareTest, TakeReferenceCopiesTheRowAndUndoTakesItBack) {
+  OpenAndCompare();
+  const std::string Reference = test::ReadFileBytes("ref.dat");
+  ClickCell(1, ColGroup);
+  Window->Action("actTakeReference")->trigger();
+  EXPECT_EQ(Cell(1, ColMessage), "Second line, reworded");
+  EXPECT_FALSE(Grid().Model().data(Index(1, ColID), Qt::BackgroundRole).isValid());
+  EXPECT_TRUE(Form().Modified());
+  EXPECT_EQ(Window->Action("actUndo")->text(), "&Undo taking the reference for ID 2");
+  Window->Action("actUndo")->trigger();
+  EXPECT_EQ(Cell(1, ColMessage), "Second line");
+  EXPECT_EQ(Background(1, ColID), ToQColor(ChangedRowBackground));
+  EXPECT_FALSE(Form().Modified());
+  EXPECT_EQ(test::ReadFileBytes("ref.dat"), Reference);
+
+  // A row the reference lacks: the reason in the error box, the row as it was.
+  QString Error;
+  Driver.Then(ErrorBox(&Error));
+  ClickCell(3, ColMessage);
+  Window->Action("actTakeReference")->trigger();
+  EXPECT_TRUE(Error.contains("ID 4 has no record in the reference")) << Error.toStdString();
+  EXPECT_EQ(Cell(3, ColMessage), "Fourth message");
+}
+
+}  // namespace
+}  // namespace vellum
