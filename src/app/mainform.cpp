@@ -85,6 +85,12 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   // nothing to keep: the records read before a fault are loaded, and the fault is thrown after.
   TqzMemStream S;
   S.LoadFromFile(FileName);
+  LoadStream(S, Kind, FileName);
+}
+
+void TForm1::LoadStream(TqzMemStream& S, TLoadKind Kind, const std::string& FileName) {
+  const bool AtStart = Kind == TLoadKind::lkStart;
+  S.SetPosition(0);
   // A fault names the file and the record, and says what became of the table.
   const std::string Where = "Cannot read file \"" + FileName + "\": ";
   int32_t Count;
@@ -133,6 +139,9 @@ void TForm1::LoadMessages(TLoadKind Kind, const std::string& FileName) {
   FLoadedBytes = S.Size();
   FRecordsDeclared = Count;
   FLoadComplete = !Fault;
+  // A merge's table has no file of its own until it is saved; every other load is its file's.
+  FSaveTarget = Kind != TLoadKind::lkMerge;
+  FMergeReview.reset();
   FillTable(S, std::move(Kept), MessageAt, Groups);
   ChecksLoaded();
   CompareAllRows();

@@ -27,6 +27,7 @@
 #include "app/msgchecks.h"
 #include "app/msgexport.h"
 #include "app/msgfile.h"
+#include "app/msgmerge.h"
 #include "app/msgtextset.h"
 #include "app/recordidentity.h"
 #include "app/rowcomparison.h"
@@ -112,11 +113,17 @@ inline constexpr int32_t ChangedRowBackground = 0x004A66;   // red 102, green 74
 inline constexpr int32_t NewRowBackground = 0x285A00;       // red 0, green 90, blue 40
 inline constexpr int32_t ConflictRowBackground = 0x10107A;  // red 122, green 16, blue 16
 
+// The name Update offers for a merge's table, which has no file yet: FileName's with "-merged"
+// before its extension ("/data/msg-merged.dat" of "/data/msg.dat").
+std::string MergedFileName(const std::string& FileName);
+
 // Which load: the one at start, which may end the program and keeps what a broken file gave;
 // a Revert, which changes nothing unless the whole file is read; or an Open of another file
 // (File -> Open, Open Recent, a file dropped on the window), which does the same and makes the
 // file current only once it is read whole.
-enum class TLoadKind { lkStart, lkRevert, lkOpen };
+// The result of a merge (File -> Merge new edition), which replaces the table as an Open does
+// but has no file of its own: it is the current file's table, modified, until saved.
+enum class TLoadKind { lkStart, lkRevert, lkOpen, lkMerge };
 
 class TForm1 {
  public:
@@ -352,6 +359,42 @@ class TForm1 {
   // holds, a group the file does not have), are refused with the reason.
   void TakeReference();
 
+  // ---------------------------------------------------------------- merge a new edition
+  // (mainformmerge.cpp)
+  // File -> Merge new edition...: asks in CompareDialog1 for BASE, the edition the mod started
+  // from, then THEIRS, the new edition, and merges (MergeEdition); cancelling either asks no
+  // more and changes nothing.
+  void actMergeExecute();
+  // Carries the table's edits (MINE: the table as it is, a changed row in edit posted first)
+  // of the edition Base onto the edition Theirs (msgmerge.h). A Base identical to the current
+  // file is refused (the merge would take its saved edits for the game's and drop them), and so
+  // is a file that cannot be read whole: the table, its edits and its undo history stay as they
+  // were. The result becomes the table, modified, its undo history empty, its groups the
+  // result's, the journal started afresh on it, and Theirs the reference; it has no file of its
+  // own (HasSaveTarget) until Save As or Update names one. The status bar sums it up.
+  void MergeEdition(const std::string& Base, const std::string& Theirs);
+  // Whether Save writes the current file in place; false after a merge until a save names a
+  // file.
+  bool HasSaveTarget() const noexcept { return FSaveTarget; }
+  // The last merge's conflicts, by key (none after any other load).
+  size_t ConflictCount() const noexcept;
+  const TMergeConflict& Conflict(size_t I) const;
+  // "ID 1200/1 Message: changed on both sides", and what settled it ("; mine used").
+  std::string ConflictText(size_t I) const;
+  // Whether Use mine and Use theirs can settle conflict I: a conflict of the row's message,
+  // group or colour in a record the table holds. The others are listed for reading.
+  bool ConflictSettlable(size_t I) const;
+  // The conflict the dialog is on, and going to one: its row made current, the status bar
+  // naming it.
+  size_t CurrentConflict() const noexcept;
+  void GoToConflict(size_t I);
+  // The next conflict after the current one, wrapping around.
+  void NextConflict();
+  // The current conflict's message, group and colour (those in conflict) set to MINE's or
+  // THEIRS's values, one undo step; a conflict that cannot be settled so is refused with why.
+  void UseMine();
+  void UseTheirs();
+
   // ---------------------------------------------------------------- recovery
   // The journal the form records its steps in (journal.h); none by default. It must outlive
   // the form. A load at start attaches it to the file and offers what an earlier session left
@@ -400,6 +443,8 @@ class TForm1 {
   // byte).
   bool StoredMessageIs(int RecNo, std::string_view Text) const;
   std::optional<int32_t> StoredInteger(int RecNo, const TIntegerField* Field) const;
+  // LoadMessages(Kind, FileName) of the file's bytes, read whole into S.
+  void LoadStream(TqzMemStream& S, TLoadKind Kind, const std::string& FileName);
   // The records read and the groups they use, made the kept records, the group set and the
   // rows of the table (emptied first). Each row's values are read from S, at the place
   // MessageAt gives for its record (at least one place for each kept record).
@@ -553,6 +598,23 @@ class TForm1 {
   // The reference of the compare, and its file.
   std::unique_ptr<TRowComparison> FComparison;
   std::string FReferenceFileName;
+  // The last merge: its conflicts, the two sides they are settled from, what settled each and
+  // which the dialog is on. Null after any other load.
+  struct TMergeReview {
+    TMergeReview(TMsgFileRecords MineRecords, TMsgFileRecords TheirsRecords)
+        : Mine(std::move(MineRecords)), Theirs(std::move(TheirsRecords)) {}
+    TMsgFileRecords Mine, Theirs;
+    std::vector<TMergeConflict> Conflicts;
+    std::vector<uint8_t> Settled;      // by conflict: 0, else the side used plus 1
+    std::vector<uint32_t> ConflictOf;  // by record of the table: its conflict, or UINT32_MAX
+    size_t Current = 0;
+  };
+  std::unique_ptr<TMergeReview> FMergeReview;
+  bool FSaveTarget = true;
+  // The conflict of the row at RecNo; SIZE_MAX when none.
+  size_t ConflictOfRow(int RecNo) const;
+  // Sets the current conflict's fields to Side's values.
+  void UseSide(TMergeSide Side);
 };
 
 }  // namespace vellum

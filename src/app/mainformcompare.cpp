@@ -111,6 +111,11 @@ std::string TForm1::ReferenceText(int RecNo) const {
 }
 
 void TForm1::CompareCellParams(std::string_view ColumnName, int RecNo, int32_t& Background) const {
+  // A conflict of the last merge outweighs what the compare says of the row.
+  if (ColumnName == mtMsgID->FieldName() && ConflictOfRow(RecNo) != SIZE_MAX) {
+    Background = ConflictRowBackground;
+    return;
+  }
   if (!FComparison) return;
   const TRowDifference Difference = RowDifference(RecNo);
   if (ColumnName == mtMsgID->FieldName()) {
@@ -122,13 +127,18 @@ void TForm1::CompareCellParams(std::string_view ColumnName, int RecNo, int32_t& 
 }
 
 std::string TForm1::CompareCellNote(std::string_view ColumnName, int RecNo) const {
-  if (!FComparison) return {};
+  std::string Conflict;
+  if (const size_t I = ConflictOfRow(RecNo); I != SIZE_MAX && ColumnName == mtMsgID->FieldName())
+    Conflict = "Conflict: " + ConflictText(I) + "\n";
+  if (!FComparison) return Conflict.empty() ? Conflict : Conflict.substr(0, Conflict.size() - 1);
   const TRowDifference Difference = RowDifference(RecNo);
   if (ColumnName == mtMsgID->FieldName()) {
     if (Difference == TRowDifference::rdChanged)
-      return "Differs from the reference in " + FieldNamesText(RowDifferingFields(RecNo));
-    if (Difference == TRowDifference::rdNew) return "New: the reference has no such record";
-    return "The same as the reference";
+      return Conflict + "Differs from the reference in " +
+             FieldNamesText(RowDifferingFields(RecNo));
+    if (Difference == TRowDifference::rdNew)
+      return Conflict + "New: the reference has no such record";
+    return Conflict + "The same as the reference";
   }
   if (ColumnName == ReferenceColumnName && Difference == TRowDifference::rdNew)
     return "The reference has no such record";

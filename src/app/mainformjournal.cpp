@@ -116,7 +116,9 @@ void TForm1::JournalStep(TJournalStepKind Kind, const TUndoStep& Step, bool Undo
 void TForm1::JournalLoaded(const TqzMemStream& S, TLoadKind Kind) {
   if (!FJournal) return;
   try {
-    if (Kind == TLoadKind::lkRevert) {
+    // A Revert reads the file the journal is for; a merge's table starts afresh on what the
+    // merge made, the steps before it no longer applying.
+    if (Kind == TLoadKind::lkRevert || Kind == TLoadKind::lkMerge) {
       FJournal->Restart(Bytes(S));
       return;
     }

@@ -16,7 +16,9 @@ void TForm1::btnUpdateClick() {
   if (const std::string Question = ErrorsSaveQuestion();
       !Question.empty() && !Confirm(Question, SCaptionConfirm, true))
     return;
-  std::string Chosen = FFileName;
+  // A merge's table has no file yet: the dialog offers a new name beside the open file, never
+  // the open file or the new edition the merge read.
+  std::string Chosen = FSaveTarget ? FFileName : MergedFileName(FFileName);
   if (!FComponents.SaveDialog1->Execute(Chosen)) return;
   SaveTo(Chosen);
   ShowInfo("File " + FFileName +
@@ -44,6 +46,7 @@ void TForm1::SaveTo(const std::string& FileName) {
   // The chosen file becomes current once it holds the table: a failed save leaves Revert
   // reading the file the user had.
   SetFileName(FileName);
+  FSaveTarget = true;
   FHistory.MarkSaved();
   JournalSaved(S);
   // The file now holds the table whole, whatever part of the file before it was read: Revert
@@ -62,6 +65,11 @@ void TForm1::actUpdateExecute() {
 void TForm1::actSaveExecute() {
   if (!HasUnsavedChanges()) return;
   mtMsg.CheckBrowseMode();
+  // Nothing to write in place: Save asks for a name as Save As does.
+  if (!FSaveTarget) {
+    btnUpdateClick();
+    return;
+  }
   if (!FLoadComplete && !Confirm(PartialSaveQuestion(), SCaptionConfirm, true)) return;
   if (const std::string Question = ErrorsSaveQuestion();
       !Question.empty() && !Confirm(Question, SCaptionConfirm, true))
