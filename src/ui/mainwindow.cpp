@@ -372,6 +372,23 @@ void TMainWindow::CloseReference() {
   ShowReferenceColumn();
 }
 
+void TMainWindow::MergeNewEdition() {
+  FForm->actMergeExecute();
+  ShowReferenceColumn();
+  if (FForm->ConflictCount() > 0) {
+    FForm->GoToConflict(0);
+    ShowMergeConflicts();
+  }
+}
+
+void TMainWindow::ShowMergeConflicts() {
+  if (!FConflictsDialog)
+    FConflictsDialog = new TMergeConflictsDialog(*FForm, this, [this] { UpdateCommands(); });
+  FConflictsDialog->Refresh();
+  FConflictsDialog->show();
+  FConflictsDialog->raise();
+}
+
 void TMainWindow::RouteEvents() {
   TForm1& F = *FForm;
   qzDBGridEh1->Model().OnGetCellParams = [&F](const TColumnEh& Column, const TGridRow& Row,
@@ -470,6 +487,8 @@ void TMainWindow::UpdateCommands() {
                                          : std::string(Command.Text)));
     if (Command.Checked) A->setChecked(Command.Checked(*this));
   }
+  // Another load ends the merge whose conflicts the dialog lists.
+  if (FConflictsDialog && FForm->ConflictCount() == 0) FConflictsDialog->hide();
 }
 
 void TMainWindow::NameFileInToolTips(const std::string& FileName) {

@@ -20,6 +20,7 @@
 #include "app/recentfiles.h"
 #include "ui/commondialogs.h"
 #include "ui/componentports.h"
+#include "ui/mergeconflictsdialog.h"
 #include "ui/qzdbgrideh.h"
 #include "ui/windowsettings.h"
 
@@ -96,6 +97,12 @@ class TMainWindow : public QMainWindow {
   // File -> Close reference: TForm1's, the column gone.
   void CompareWith();
   void CloseReference();
+  // File -> Merge new edition...: TForm1's, then the Reference column, and the conflicts'
+  // dialog when there are any.
+  void MergeNewEdition();
+  // The dialog of the last merge's conflicts (made once, shown again), nullptr before.
+  void ShowMergeConflicts();
+  TMergeConflictsDialog* MergeConflictsDialog() const noexcept { return FConflictsDialog; }
 
   // The components, named as the window's design names them.
   TqzDBGridEh* qzDBGridEh1;
@@ -174,6 +181,7 @@ class TMainWindow : public QMainWindow {
   TWindowSettings* FSettings;
   TRecentFiles FRecent;
   QMenu* FRecentMenu = nullptr;
+  TMergeConflictsDialog* FConflictsDialog = nullptr;
   std::unique_ptr<TForm1> FForm;
 };
 

@@ -2,6 +2,8 @@
 // the status bar's counts, F8 and Shift+F8, Take Reference with Undo, and closing the reference.
 #include <QAction>
 #include <QBrush>
+#include <QListWidget>
+#include <QPushButton>
 
 #include "app/msgfile.h"
 #include "mainwindowfixture.h"
@@ -10,11 +12,11 @@
 namespace vellum {
 namespace {
 
+constexpr int ColReference = 3;
+
 using test::ColGroup;
 using test::ColID;
 using test::ColMessage;
-
-constexpr int ColReference = 3;
 
 class MainWindowCompareTest : public test::MainWindowTest {
  protected:
@@ -138,6 +140,83 @@ TEST_F(MainWindowCompareTest, TakeReferenceCopiesTheRowAndUndoTakesItBack) {
   Window->Action("actTakeReference")->trigger();
   EXPECT_TRUE(Error.contains("ID 4 has no record in the reference")) << Error.toStdString();
   EXPECT_EQ(Cell(3, ColMessage), "Fourth message");
+}
+
+}  // namespace
+}  // namespace vellum
+
+namespace vellum {
+namespace {
+
+using test::ColID;
+using test::ColMessage;
+constexpr int ColMergeReference = 3;
+
+class MainWindowMergeTest : public test::MainWindowTest {
+ protected:
+  // A file of the four records of the window's file with Texts for their messages.
+  static void WriteEdition(const std::string& Name, const std::vector<std::string>& Texts) {
+    std::vector<TMsg> Msgs(Texts.size());
+    for (size_t I = 0; I < Texts.size(); ++I) {
+      Msgs[I].ID = static_cast<int32_t>(I + 1);
+      Msgs[I].Message = Texts[I];
+      Msgs[I].Group = static_cast<int32_t>(I % 2 + 1);
+      Msgs[I].ColorBytes = 0xFFFFFF;
+    }
+    TqzMemStream S;
+    WriteMsgFile(S, Msgs);
+    S.SaveToFile(Name);
+  }
+};
+
+// The merge from the window: BASE and THEIRS chosen in turn, the result in the grid with THEIRS
+// as its reference, the conflict listed in the dialog and settled with Use mine, which Undo
+// takes back; Save then asks for a name and writes neither input.
+TEST_F(MainWindowMergeTest, MergeNewEditionListsTheConflictsAndSettlesThem) {
+  Open();
+  WriteEdition("base.dat", {"First", "Second line", "Third message", "Fourth message"});
+  WriteEdition("theirs.dat",
+               {"First, theirs", "Second line, theirs", "Third message", "Fourth message"});
+  const std::string Loaded = test::ReadFileBytes(DefaultMsgFileName);
+  const std::string Theirs = test::ReadFileBytes("theirs.dat");
+  Driver.Then(ChooseFile("base.dat")).Then(ChooseFile("theirs.dat"));
+  Window->Action("actMergeEdition")->trigger();
+  QApplication::processEvents();
+
+  EXPECT_EQ(Cell(0, ColMessage), "First, theirs");
+  EXPECT_EQ(Cell(1, ColMessage), "Second line, theirs");
+  EXPECT_EQ(Cell(1, ColMergeReference), "Second line, theirs") << "THEIRS is the reference";
+  EXPECT_EQ(Grid().Model().data(Index(0, ColID), Qt::BackgroundRole).value<QBrush>().color(),
+            ToQColor(ConflictRowBackground));
+  EXPECT_TRUE(Window->isWindowModified());
+  EXPECT_FALSE(Window->Action("actUndo")->isEnabled());
+  TMergeConflictsDialog* Dialog = Window->MergeConflictsDialog();
+  ASSERT_NE(Dialog, nullptr);
+  EXPECT_TRUE(Dialog->isVisible());
+  ASSERT_EQ(Dialog->lstConflicts->count(), 1);
+  EXPECT_EQ(Dialog->lstConflicts->item(0)->text(), "ID 1/1 Message: changed on both sides");
+  EXPECT_FALSE(Dialog->btnNextConflict->isEnabled()) << "one conflict only";
+
+  QTest::mouseClick(Dialog->btnUseMine, Qt::LeftButton);
+  EXPECT_EQ(Cell(0, ColMessage), "First message");
+  EXPECT_EQ(Dialog->lstConflicts->item(0)->text(),
+            "ID 1/1 Message: changed on both sides; mine used");
+  EXPECT_EQ(Window->Action("actUndo")->text(), "&Undo using mine for ID 1");
+  QTest::mouseClick(Dialog->btnUseTheirs, Qt::LeftButton);
+  EXPECT_EQ(Cell(0, ColMessage), "First, theirs");
+  Window->Action("actUndo")->trigger();
+  EXPECT_EQ(Cell(0, ColMessage), "First message");
+  QTest::mouseClick(Dialog->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(Dialog->isVisible());
+  EXPECT_TRUE(Window->Action("actMergeConflicts")->isEnabled());
+
+  // Save has no file of its own to write: it asks, and the inputs stay as they were.
+  Driver.Then(ChooseFile("merged.dat")).Then(Answer("ОК"));
+  Window->Action("actSave")->trigger();
+  EXPECT_EQ(Form().FileName().substr(Form().FileName().rfind('/') + 1), "merged.dat");
+  EXPECT_FALSE(Window->isWindowModified());
+  EXPECT_EQ(test::ReadFileBytes(DefaultMsgFileName), Loaded);
+  EXPECT_EQ(test::ReadFileBytes("theirs.dat"), Theirs);
 }
 
 }  // namespace
