@@ -23,6 +23,9 @@ trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/mods" "$folder/home"
 file="$folder/mods/dec-systemmsg-ru.dat"
 "$cli" demo --records 2000 "$file" >/dev/null
+# Another edition to compare with: other invented texts for the same IDs.
+reference="$folder/mods/dec-systemmsg-ru-old.dat"
+"$cli" demo --records 2000 --seed 7 "$reference" >/dev/null
 
 # Everything below runs on the virtual display.
 cat >"$folder/drive.sh" <<'EOF'
@@ -30,6 +33,7 @@ set -euo pipefail
 vellum=$1
 file=$2
 screenshot=$3
+reference=$4
 fail() {
   echo "FAILED: $*" >&2
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
@@ -72,6 +76,25 @@ for key in f e v h; do
 done
 echo "each menu opened"
 
+# File > Compare with (its access key W): the file dialog takes the reference's name, and the
+# window reads it without an error box.
+xdotool key --window "$window" alt+f
+sleep 0.5
+xdotool key w
+chooser=$(find_window "^Compare with another edition") || true
+[ -n "$chooser" ] || fail "File > Compare with showed no file dialog"
+xdotool windowfocus --sync "$chooser"
+xdotool type --delay 5 "$reference"
+xdotool key Return
+for _ in $(seq 50); do
+  [ "$(popups)" -eq 0 ] && break
+  sleep 0.1
+done
+[ "$(popups)" -eq 0 ] || fail "a window stayed open after the reference was chosen"
+kill -0 "$pid" 2>/dev/null || fail "the program ended while reading the reference"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+echo "opened a reference"
+
 # The Quit button: at 764, 8 on the panel, the panel along the bottom of the 853-wide client,
 # above the status bar of 22 pixels.
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -96,4 +119,4 @@ cd "$folder/home"
 # The GUI tests' offscreen platform would show nothing on the display.
 unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$folder/drive.sh" "$vellum" "$file" \
-  "$screenshot"
+  "$screenshot" "$reference"
