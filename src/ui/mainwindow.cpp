@@ -341,7 +341,8 @@ void TMainWindow::ShowReferenceColumn() {
     TColumnEh Reference;
     Reference.FieldName = ReferenceColumnName;
     Reference.ReadOnly = true;
-    Reference.Font = Message.Font;
+    // The window's own font, which the field columns name too: the cells need not make it.
+    Reference.Font.Color = Message.Font.Color;
     Reference.Width = Message.Width / 2;
     Message.Width -= Reference.Width;
     TForm1& F = *FForm;
@@ -364,6 +365,11 @@ std::vector<int> TMainWindow::FieldColumnWidths() const {
 
 void TMainWindow::CompareWith() {
   FForm->actCompareWithExecute();
+  ShowReferenceColumn();
+}
+
+void TMainWindow::CompareWith(const std::string& FileName) {
+  FForm->CompareWith(FileName);
   ShowReferenceColumn();
 }
 
@@ -393,8 +399,12 @@ void TMainWindow::RouteEvents() {
   TForm1& F = *FForm;
   qzDBGridEh1->Model().OnGetCellParams = [&F](const TColumnEh& Column, const TGridRow& Row,
                                               TColor& FontColor, TColor& Background) {
-    F.qzDBGridEh1GetCellParams(F.mtMsg.FindField(Column.FieldName),
-                               Row.FieldValue(F.mtMsgColor->FieldName()), FontColor, Background);
+    // Only a Message cell takes its row's colour: the other cells read nothing more of the row,
+    // and a column no field holds (the Reference column) nothing of the form's colours.
+    if (const TField* Field = Column.OnGetText ? nullptr : F.mtMsg.FindField(Column.FieldName))
+      F.qzDBGridEh1GetCellParams(
+          Field, Field == F.mtMsgMessage ? Row.FieldValue(F.mtMsgColor->FieldName()) : Variant(),
+          FontColor, Background);
     // The row in edit is the cursor's.
     F.CompareCellParams(Column.FieldName, Row.RecNo() ? Row.RecNo() : F.mtMsg.RecNo(), Background);
   };

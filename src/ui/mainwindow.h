@@ -96,6 +96,8 @@ class TMainWindow : public QMainWindow {
   // File -> Compare with...: TForm1's, then the Reference column shown beside the messages;
   // File -> Close reference: TForm1's, the column gone.
   void CompareWith();
+  // Compares with FileName as File -> Compare with does once its dialog has named it.
+  void CompareWith(const std::string& FileName);
   void CloseReference();
   // File -> Merge new edition...: TForm1's, then the Reference column, and the conflicts'
   // dialog when there are any.

@@ -189,11 +189,11 @@ bool TqzDBGridEhModel::RowReadable(int Row) const {
 
 std::string TqzDBGridEhModel::CellText(int Row, int Column, bool DisplayText) const {
   TMemTable& T = *Table();
+  // A column that names its text is no field's: no field is looked for.
+  if (const TColumnEh& C = FColumns[static_cast<size_t>(Column)]; C.OnGetText)
+    return C.OnGetText(RecNoAtRow(Row));
   TField* Field = ColumnField(Column);
-  if (!Field) {
-    const TColumnEh& C = FColumns[static_cast<size_t>(Column)];
-    return C.OnGetText ? C.OnGetText(RecNoAtRow(Row)) : std::string();
-  }
+  if (!Field) return std::string();
   const int RecNo = RecNoOf(Row);
   if (RecNo == 0) return DisplayText ? Field->DisplayText() : Field->Text();
   if (Field->OnGetText) return T.GetRecordText(RecNo, Field, DisplayText);

@@ -49,8 +49,8 @@ using TColumnEditButtonClickEvent = std::function<void(TColumnEh& Column, bool& 
 // One grid column, bound to a field by name. The title is the field's display name.
 struct TColumnEh {
   std::string FieldName;
-  // A column no field holds (FieldName is then its title) shows this text for the row with a
-  // record number, read-only.
+  // A column no field holds (FieldName is then its title; no field may have that name) shows
+  // this text for the row with a record number, read-only.
   std::function<std::string(int RecNo)> OnGetText;
   int Width = 64;  // pixels
   // Typing refused (the field's own read-only flag refuses it too).
