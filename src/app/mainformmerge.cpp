@@ -49,9 +49,12 @@ void TForm1::MergeEdition(const std::string& Base, const std::string& Theirs) {
     Open.LoadFromFile(FFileName);
     BaseBytes.LoadFromFile(Base);
     if (SameBytes(Open, BaseBytes))
-      throw Exception("BASE, " + Base + ", is the file open here as it is saved: the merge would " +
-                      "take the edits saved in it for the game's own and drop every one of them. " +
-                      "Choose the edition the mod started from, as the game shipped it");
+      throw Exception(
+          "BASE, " + Base + ", is the file open here as it is saved: the merge would " +
+          "take the edits saved in it for the game's own and drop every one of them. " +
+          "Choose the edition the mod started from, as the game shipped it (if this file is " +
+          "that edition and your edits are not saved yet, save them under another name " +
+          "first)");
   }
   TMsgFileRecords TheirsRecords = TMsgFileRecords::Load(Theirs);
   auto Reference = std::make_unique<TRowComparison>(TMsgFileRecords::Load(Theirs));
