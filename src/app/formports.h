@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vellum {
 
@@ -66,6 +67,33 @@ class TGridControl {
   // The rows the grid shows, or the marks of its row indicator, changed: the form's
   // ShownRecNos and RowSeverity answer otherwise now.
   virtual void RowMarksChanged() {}
+  // The record IDs (TMemTable::GetRecordId) of the rows the user selected as whole rows, in no
+  // particular order; empty when none is (the current cell alone is no selection of rows). The
+  // selection holds records, not places on the screen: a row keeps its place in it through
+  // scrolling, a new order of the rows and a filter that hides it for a while.
+  virtual std::vector<int32_t> SelectedRecords() { return {}; }
+  // Forgets the selection of rows: the table's rows were dropped (a load).
+  virtual void ClearSelectedRecords() {}
+  // Puts the current cell's text on the clipboard, as the grid shows it for editing.
+  virtual void CopyCurrentCell() {}
+};
+
+// The clipboard, for texts in the code page. Text throws EConvertError for a text with
+// characters the code page lacks.
+class TClipboardPort {
+ public:
+  virtual ~TClipboardPort() = default;
+  virtual std::string Text() = 0;
+  virtual void SetText(const std::string& Text) = 0;
+};
+
+// A question for one line of text (InputQuery): preset to Value; true when the user confirmed,
+// and then Value holds what he typed. Texts are UTF-8 captions, Value code-page text.
+class TInputQuery {
+ public:
+  virtual ~TInputQuery() = default;
+  virtual bool Execute(const std::string& Caption, const std::string& Prompt,
+                       std::string& Value) = 0;
 };
 
 // The window as a whole: told the current file and the modified flag whenever either changes,
@@ -108,6 +136,8 @@ struct TForm1Components {
   TGridControl* qzDBGridEh1 = nullptr;  // optional
   TDocumentWindow* Window = nullptr;    // optional
   TStatusBar* StatusBar = nullptr;      // optional
+  TClipboardPort* Clipboard = nullptr;  // copy and paste of rows
+  TInputQuery* GroupQuery = nullptr;    // Set Group
 };
 
 }  // namespace vellum

@@ -165,6 +165,8 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   // The rows to come are all new: the filter lets go of the old ones, and the load tests the
   // new ones once they are all in.
   FViewFilter->Suspend();
+  // A selection names rows of the table being dropped.
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->ClearSelectedRecords();
 
   mtMsg.DisableControls();
   TFinally Done([this] {

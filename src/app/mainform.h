@@ -78,6 +78,10 @@ struct TPasteStats {
   int Changed = 0;    // rows whose message or colour the paste changed
 };
 
+// What a paste did, in one line for the status bar: the lines, the rows changed and the lines
+// that found no row.
+std::string PasteSummary(const TPasteStats& Stats);
+
 // The rows a replace or a bulk change works on: every row, the rows the filter shows, or the
 // rows the user selected.
 enum class TRowScope { rsAll, rsShown, rsSelected };
@@ -301,6 +305,29 @@ class TForm1 {
   // than a row holds) refuses the paste whole: EImportError naming the first such line, nothing
   // changed.
   TPasteStats PasteRows(std::string_view Text);
+
+  // The window's commands on the selected rows (mainformselection.cpp). SelectedRecNos: the
+  // record numbers, in table order, of the rows the grid has selected that the window's filter
+  // shows (a row the filter hides is never acted on); the current row when there is none, and
+  // nothing on an empty table. RowsSelected: whether the grid has such a selection at all.
+  std::vector<int> SelectedRecNos();
+  bool RowsSelected();
+  // Edit -> Set Group: asks for a group (preset to the current row's) and gives it to the
+  // selected rows as one undo step. A text that is no whole number, or a group the file does
+  // not have, refuses the step whole with the error box saying why, and nothing changes.
+  void actSetGroupExecute();
+  // Edit -> Set Colour: the colour dialog, preset to the current row's colour, and the colour
+  // chosen given to the selected rows as one undo step.
+  void actSetColorExecute();
+  // Edit -> Copy: the selected rows as CopyRows writes them when rows are selected, else the
+  // current cell's text (the grid's).
+  void actCopyExecute();
+  // Edit -> Paste: the clipboard's text through PasteRows.
+  void actPasteExecute();
+  // Replace All's last step: when Preview has refused rows, asks first whether to change the
+  // others without them ("Нет" the default); then ApplyReplace. Returns the rows changed, 0
+  // when the user declined. Each of these commands says in the status bar what it did.
+  int ReplaceAll(const TReplacePreview& Preview);
 
   // The filter bar (viewfilter.h): blank clears it. A text that does not compile throws
   // EFilterError with its position, and nothing changes. The table's rows are tested again

@@ -79,17 +79,50 @@ class TFakeApplication : public TApplicationServices {
   void Halt() override { ++HaltCount; }
 };
 
-// The grid: the fields whose column the form made current, in turn.
+// The grid: the fields whose column the form made current, in turn, and the records selected
+// as whole rows.
 class TFakeGrid : public TGridControl {
  public:
   std::vector<std::string> Selected;
+  std::vector<int32_t> Records;  // the selection of rows, by record ID
+  int CellCopies = 0;
   bool Refused = false;  // a text typed into a cell was refused
   int Discards = 0;
+  std::vector<int32_t> SelectedRecords() override { return Records; }
+  void ClearSelectedRecords() override { Records.clear(); }
+  void CopyCurrentCell() override { ++CellCopies; }
   void SetSelectedField(const std::string& FieldName) override { Selected.push_back(FieldName); }
   bool HasRefusedEdit() override { return Refused; }
   void DiscardRefusedEdit() override {
     ++Discards;
     Refused = false;
+  }
+};
+
+class TFakeClipboard : public TClipboardPort {
+ public:
+  std::string Value;
+  std::string Text() override { return Value; }
+  void SetText(const std::string& Text) override { Value = Text; }
+};
+
+// A question for a line of text answering from a queue (nullopt: the user cancels), noting
+// the texts it was preset to.
+class TFakeInputQuery : public TInputQuery {
+ public:
+  std::deque<std::optional<std::string>> Answers;
+  std::vector<std::string> Presets;
+  bool Execute(const std::string&, const std::string&, std::string& Value) override {
+    Presets.push_back(Value);
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected question";
+      return false;
+    }
+    std::optional<std::string> Answer = Answers.front();
+    Answers.pop_front();
+    if (!Answer) return false;
+    Value = *Answer;
+    return true;
   }
 };
 
@@ -184,6 +217,8 @@ class MainFormTest : public ::testing::Test {
     Components.Window = &Window;
     Components.qzDBGridEh1 = &Grid;
     Components.StatusBar = &Status;
+    Components.Clipboard = &Clipboard;
+    Components.GroupQuery = &GroupQuery;
     Form.reset();
     Form = std::make_unique<TForm1>(Components, *FileStore);
     if (Journal) Form->SetJournal(Journal);
@@ -219,6 +254,8 @@ class MainFormTest : public ::testing::Test {
   TFakeWindow Window;
   TFakeGrid Grid;
   TFakeStatusBar Status;
+  TFakeClipboard Clipboard;
+  TFakeInputQuery GroupQuery;
   TFileStore Store;
   TFileStore* FileStore = &Store;  // the file layer the form is created with
   TJournal* Journal = nullptr;     // the recovery journal the form is created with, if any
