@@ -1,7 +1,10 @@
 #include "ui/componentports.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 
 #include "rtl/codepage.h"
 #include "ui/application.h"
@@ -31,6 +34,29 @@ bool TColorDialogPort::Execute(int32_t& Color) {
   FDialog.Color = Color;
   if (!FDialog.Execute()) return false;
   Color = FDialog.Color;
+  return true;
+}
+
+std::string TQtClipboard::Text() {
+  // Characters the code page lacks are refused with their names rather than pasted as "?".
+  return QStringToAnsi(QApplication::clipboard()->text());
+}
+
+void TQtClipboard::SetText(const std::string& Text) {
+  QApplication::clipboard()->setText(AnsiToQString(Text));
+}
+
+bool TQtInputQuery::Execute(const std::string& Caption, const std::string& Prompt,
+                            std::string& Value) {
+  QInputDialog Dialog(&FParent);
+  Dialog.setObjectName(FName);
+  Dialog.setWindowTitle(ToQString(Caption));
+  Dialog.setLabelText(ToQString(Prompt));
+  Dialog.setInputMode(QInputDialog::TextInput);
+  Dialog.setTextValue(AnsiToQString(Value));
+  if (auto* Edit = Dialog.findChild<QLineEdit*>()) Edit->setObjectName(QStringLiteral("edtValue"));
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  Value = QStringToAnsi(Dialog.textValue());
   return true;
 }
 

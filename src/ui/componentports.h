@@ -13,6 +13,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/formports.h"
 #include "ui/commondialogs.h"
@@ -102,9 +103,32 @@ class TGridSelection : public TGridControl {
   bool HasRefusedEdit() override { return FGrid.HasRefusedEdit(); }
   void DiscardRefusedEdit() override { FGrid.DiscardRefusedEdit(); }
   void RowMarksChanged() override { FGrid.Model().RowMarksChanged(); }
+  std::vector<int32_t> SelectedRecords() override { return FGrid.Model().SelectedRecords(); }
+  void ClearSelectedRecords() override { FGrid.ClearSelectedRows(); }
+  void CopyCurrentCell() override { FGrid.CopyCurrentCell(); }
 
  private:
   TqzDBGridEh& FGrid;
+};
+
+// The application's clipboard, its text converted from and to the code page.
+class TQtClipboard : public TClipboardPort {
+ public:
+  std::string Text() override;
+  void SetText(const std::string& Text) override;
+};
+
+// A one-line question: a small modal dialog over Parent named QueryName, with the text field
+// "edtValue".
+class TQtInputQuery : public TInputQuery {
+ public:
+  TQtInputQuery(QWidget& Parent, QString QueryName)
+      : FParent(Parent), FName(std::move(QueryName)) {}
+  bool Execute(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
+
+ private:
+  QWidget& FParent;
+  QString FName;
 };
 
 // The main window's title: the system's caption, then the current file's name and the

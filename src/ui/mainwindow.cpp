@@ -26,6 +26,7 @@
 #include "ui/glyphs.h"
 #include "ui/helpdialogs.h"
 #include "ui/qtconvert.h"
+#include "ui/replacedialog.h"
 
 namespace vellum {
 
@@ -185,6 +186,9 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
   Components.Application = Services ? Services : &FDesktopServices;
   Components.Window = FDocumentPort.get();
   Components.StatusBar = FStatusPort.get();
+  Components.Clipboard = &FClipboardPort;
+  FGroupQueryPort = std::make_unique<TQtInputQuery>(*this, QStringLiteral("GroupQuery"));
+  Components.GroupQuery = FGroupQueryPort.get();
   FGridPort = std::make_unique<TGridSelection>(*qzDBGridEh1);
   Components.qzDBGridEh1 = FGridPort.get();
   FForm = std::make_unique<TForm1>(Components);
@@ -417,6 +421,8 @@ void TMainWindow::RouteEvents() {
   qzDBGridEh1->Model().OnGetRowMark = [&F](int RecNo) { return MarkOf(F.RowSeverity(RecNo)); };
   qzDBGridEh1->Model().OnGetRowNote = [&F](int RecNo) { return F.RowFindingsNote(RecNo); };
   qzDBGridEh1->Model().OnGetShownRows = [&F] { return F.ShownRecNos(); };
+  // Ctrl+C that reaches the grid itself copies as Edit -> Copy does.
+  qzDBGridEh1->OnCopy = [&F] { F.actCopyExecute(); };
   connect(btnImport, &QToolButton::clicked, this, Guarded([&F](bool) { F.btnImportClick(); }));
   connect(btnUpdate, &QToolButton::clicked, this, Guarded([&F](bool) { F.btnUpdateClick(); }));
   connect(btnReload, &QToolButton::clicked, this, Guarded([&F](bool) { F.BtnReloadClick(); }));
@@ -550,6 +556,11 @@ void TMainWindow::CloseFilterBar() {
 
 void TMainWindow::CopyCell() {
   qzDBGridEh1->CopyCurrentCell();
+}
+
+void TMainWindow::ShowReplaceDialog() {
+  TReplaceDialog Dialog(*FForm, this);
+  Dialog.exec();
 }
 
 void TMainWindow::ShowKeys() {

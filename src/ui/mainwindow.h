@@ -79,6 +79,8 @@ class TMainWindow : public QMainWindow {
   // Shows the filter bar above the grid and puts the cursor in it, its text selected.
   void ShowFilterBar();
   void CopyCell();
+  // Edit -> Find and Replace: the dialog (replacedialog.h), modal.
+  void ShowReplaceDialog();
   void ShowKeys();
   void ShowAbout();
   void SetReadableDarkColours(bool Value);
@@ -178,6 +180,8 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TDocumentPort> FDocumentPort;
   std::unique_ptr<TGridSelection> FGridPort;
   std::unique_ptr<TStatusBarSections> FStatusPort;
+  TQtClipboard FClipboardPort;
+  std::unique_ptr<TQtInputQuery> FGroupQueryPort;
   std::unique_ptr<TCommandsLink> FCommandsLink;
   TDesktopServices FDesktopServices;
   TWindowSettings* FSettings;

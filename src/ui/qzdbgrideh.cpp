@@ -34,8 +34,11 @@ class TqzDBGridEhDelegate : public QStyledItemDelegate {
  public:
   explicit TqzDBGridEhDelegate(TqzDBGridEh& Grid) : QStyledItemDelegate(&Grid), FGrid(Grid) {}
 
-  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Given,
              const QModelIndex& Index) const override {
+    // A row of the selection of rows draws as selected, whatever cell is current.
+    QStyleOptionViewItem Option = Given;
+    if (FGrid.Model().RowSelected(Index.row())) Option.state |= QStyle::State_Selected;
     if (!FGrid.ShowsEditButton(Index.column())) {
       QStyledItemDelegate::paint(Painter, Option, Index);
       return;
@@ -135,6 +138,7 @@ TqzDBGridEh::TqzDBGridEh(QWidget* Parent)
 
   connect(FModel, &TqzDBGridEhModel::CurrentRowChanged, this,
           [this](int Row) { FollowCursor(Row); });
+  connect(FModel, &TqzDBGridEhModel::SelectedRowsChanged, this, [this] { viewport()->update(); });
   connect(FModel, &QAbstractItemModel::modelReset, this,
           [this] { FollowCursor(FModel->CurrentRow()); });
   FModel->OnUpdateData = [this] { CommitOpenEditor(); };
@@ -308,6 +312,48 @@ void TqzDBGridEh::CopyCurrentCell() {
   QApplication::clipboard()->setText(FModel->data(Index, Qt::EditRole).toString());
 }
 
+void TqzDBGridEh::SelectAllRows() {
+  FModel->SelectAllRows();
+}
+
+void TqzDBGridEh::ClearSelectedRows() {
+  FModel->ClearSelectedRows();
+  FAnchor.reset();
+}
+
+int TqzDBGridEh::AnchorRow() const {
+  const int Row = FAnchor ? FModel->RowOfRecordId(*FAnchor) : -1;
+  return Row >= 0 ? Row : FModel->CurrentRow();
+}
+
+void TqzDBGridEh::mousePressEvent(QMouseEvent* Event) {
+  const QModelIndex Index = indexAt(Event->position().toPoint());
+  const Qt::KeyboardModifiers Mods = Event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+  if (Event->button() != Qt::LeftButton || !Index.isValid()) {
+    QTableView::mousePressEvent(Event);
+    return;
+  }
+  const int Row = Index.row();
+  if (Mods & Qt::ShiftModifier) {
+    const int From = AnchorRow();
+    if (!(Mods & Qt::ControlModifier)) FModel->ClearSelectedRows();
+    FModel->SelectRowRange(From < 0 ? Row : From, Row);
+  } else if (Mods & Qt::ControlModifier) {
+    // The current row counts as selected until the first Ctrl+click makes a selection of rows.
+    if (!FModel->HasSelectedRows()) FModel->SelectRow(FModel->CurrentRow(), true);
+    FModel->SelectRow(Row, !FModel->RowSelected(Row));
+    FAnchor = FModel->RecordIdAtRow(Row);
+  } else {
+    FModel->ClearSelectedRows();
+    FAnchor = FModel->RecordIdAtRow(Row);
+  }
+  // The cell clicked becomes current as a plain click makes it; the view's own selection is
+  // the current cell's alone.
+  QMouseEvent Plain(Event->type(), Event->position(), Event->scenePosition(),
+                    Event->globalPosition(), Event->button(), Event->buttons(), Qt::NoModifier);
+  QTableView::mousePressEvent(&Plain);
+}
+
 void TqzDBGridEh::SetStretchColumn(int Column, int ForGridWidth) {
   FStretchColumn = Column;
   FStretchFor = ForGridWidth;
@@ -465,8 +511,34 @@ void TqzDBGridEh::keyPressEvent(QKeyEvent* Event) {
     }
   }
   if (Event->matches(QKeySequence::Copy)) {
-    CopyCurrentCell();
+    if (OnCopy)
+      Attempt([&] { OnCopy(); });
+    else
+      CopyCurrentCell();
     Event->accept();
+    return;
+  }
+  if (Event->matches(QKeySequence::SelectAll)) {
+    SelectAllRows();
+    Event->accept();
+    return;
+  }
+  const bool Vertical =
+      Key == Qt::Key_Up || Key == Qt::Key_Down || Key == Qt::Key_PageUp || Key == Qt::Key_PageDown;
+  if (Vertical && Mods == Qt::ShiftModifier) {
+    const int From = AnchorRow();
+    if (!FAnchor && From >= 0) FAnchor = FModel->RecordIdAtRow(From);
+    QKeyEvent Plain(Event->type(), Key, Qt::NoModifier, Event->text(), Event->isAutoRepeat(),
+                    static_cast<ushort>(Event->count()));
+    QTableView::keyPressEvent(&Plain);
+    FModel->ClearSelectedRows();
+    if (From >= 0) FModel->SelectRowRange(From, FModel->CurrentRow());
+    Event->accept();
+    return;
+  }
+  if ((Vertical || Key == Qt::Key_Home || Key == Qt::Key_End) && Mods == Qt::NoModifier) {
+    QTableView::keyPressEvent(Event);
+    ClearSelectedRows();
     return;
   }
   if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::ControlModifier &&

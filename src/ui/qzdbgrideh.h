@@ -16,6 +16,8 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "ui/qzdbgridehmodel.h"
@@ -83,8 +85,19 @@ class TqzDBGridEh : public QTableView {
   QString CellToolTip(const QModelIndex& Index) const;
 
   // Puts the current cell's real text on the clipboard: line breaks as they are, not the
-  // marks the cell shows in their place (Ctrl+C does it too).
+  // marks the cell shows in their place (Ctrl+C does it too, unless OnCopy is assigned).
   void CopyCurrentCell();
+  // Ctrl+C in the grid, when assigned: the owner decides what to copy.
+  std::function<void()> OnCopy;
+
+  // The selection of whole rows (the model's): Ctrl+click adds the row clicked or takes it out,
+  // Shift+click selects the rows from the anchor (the row of the last plain or Ctrl click, else
+  // the current row) to the row clicked, Shift with Up, Down, Page Up or Page Down stretches
+  // it from the anchor to the row the cursor reaches, and Ctrl+A selects every row shown. A
+  // plain click or a plain move of the cursor leaves no row selected: the current cell alone
+  // is no selection of rows. The anchor is a record too.
+  void SelectAllRows();
+  void ClearSelectedRows();
 
   // Column takes the width the grid has beyond ForGridWidth on top of its own width (its
   // width while the grid is no wider); -1 for none. Applies at once and at every resize.
@@ -111,6 +124,7 @@ class TqzDBGridEh : public QTableView {
   bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
   void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   // A cell's tooltip shows only when the cell cannot show its whole text: a text cut at the
   // cell's edge or one with a line break.
@@ -138,6 +152,10 @@ class TqzDBGridEh : public QTableView {
   TGridOptions FOptions = 0;
   // Set while the view's current cell is moved to the cursor, which is no user's move.
   bool FFollowing = false;
+  // The record the selection of rows stretches from; none before the first click or move.
+  std::optional<int32_t> FAnchor;
+  // The row of the anchor, else the current row.
+  int AnchorRow() const;
   int FStretchColumn = -1;
   int FStretchFor = 0;
 };

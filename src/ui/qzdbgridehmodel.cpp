@@ -173,6 +173,63 @@ int TqzDBGridEhModel::RowOfRecNo(int RecNo) const {
   return At != Shown->end() && *At == RecNo ? static_cast<int>(At - Shown->begin()) : -1;
 }
 
+// ---------------------------------------------------------------- the selection of rows
+
+std::optional<int32_t> TqzDBGridEhModel::RecordIdAtRow(int Row) const {
+  TMemTable* T = Table();
+  if (!T || Row < 0 || Row >= FRowCount) return std::nullopt;
+  const int RecNo = RecNoAtRow(Row);
+  if (RecNo < 1 || RecNo > T->RowCount()) return std::nullopt;
+  return T->GetRecordId(RecNo);
+}
+
+int TqzDBGridEhModel::RowOfRecordId(int32_t RecordId) const {
+  TMemTable* T = Table();
+  if (!T) return -1;
+  const int RecNo = T->RecNoOfRecordId(RecordId);
+  return RecNo == 0 ? -1 : RowOfRecNo(RecNo);
+}
+
+bool TqzDBGridEhModel::RowSelected(int Row) const {
+  if (FSelected.empty()) return false;
+  const std::optional<int32_t> Id = RecordIdAtRow(Row);
+  return Id && FSelected.count(*Id) != 0;
+}
+
+std::vector<int32_t> TqzDBGridEhModel::SelectedRecords() const {
+  return std::vector<int32_t>(FSelected.begin(), FSelected.end());
+}
+
+void TqzDBGridEhModel::SelectRow(int Row, bool Selected) {
+  const std::optional<int32_t> Id = RecordIdAtRow(Row);
+  if (!Id) return;
+  if (Selected)
+    FSelected.insert(*Id);
+  else
+    FSelected.erase(*Id);
+  emit SelectedRowsChanged();
+}
+
+void TqzDBGridEhModel::SelectRowRange(int From, int To) {
+  if (From > To) std::swap(From, To);
+  From = std::max(From, 0);
+  To = std::min(To, FRowCount - 1);
+  for (int Row = From; Row <= To; ++Row)
+    if (const std::optional<int32_t> Id = RecordIdAtRow(Row)) FSelected.insert(*Id);
+  emit SelectedRowsChanged();
+}
+
+void TqzDBGridEhModel::SelectAllRows() {
+  FSelected.reserve(static_cast<size_t>(FRowCount));
+  SelectRowRange(0, FRowCount - 1);
+}
+
+void TqzDBGridEhModel::ClearSelectedRows() {
+  if (FSelected.empty()) return;
+  FSelected.clear();
+  emit SelectedRowsChanged();
+}
+
 // ---------------------------------------------------------------- role helpers
 
 int TqzDBGridEhModel::RecNoOf(int Row) const {
@@ -413,6 +470,8 @@ void TqzDBGridEhModel::MoveIndicator() {
 }
 
 void TqzDBGridEhModel::LinkActiveChanged() {
+  // A table opened or closed holds other records.
+  FSelected.clear();
   Reset();
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "support/dialogport.h"
@@ -151,6 +152,24 @@ class TqzDBGridEhModel : public QAbstractTableModel {
   void AddRow(bool AtEnd);
   void DeleteRow();
 
+  // ---------------------------------------------------------------- the selection of rows
+  // The rows the user selected as whole rows, held by their records' IDs (the bookmarks), so
+  // that a row keeps its place in the selection whatever the table's order or the rows shown.
+  // Row arguments are the grid's rows; rows outside them are passed over. Each change is
+  // signalled by SelectedRowsChanged.
+  bool RowSelected(int Row) const;
+  bool HasSelectedRows() const noexcept { return !FSelected.empty(); }
+  std::vector<int32_t> SelectedRecords() const;
+  void SelectRow(int Row, bool Selected);
+  // Adds the rows from From to To (either may be the greater).
+  void SelectRowRange(int From, int To);
+  void SelectAllRows();
+  void ClearSelectedRows();
+  // The record ID of the row at Row (nullopt when there is none), and the row showing the
+  // record RecordId (-1 when none does).
+  std::optional<int32_t> RecordIdAtRow(int Row) const;
+  int RowOfRecordId(int32_t RecordId) const;
+
   // ---------------------------------------------------------------- QAbstractItemModel
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
@@ -175,6 +194,7 @@ class TqzDBGridEhModel : public QAbstractTableModel {
  signals:
   // The table's cursor is now on Row (-1: no row).
   void CurrentRowChanged(int Row);
+  void SelectedRowsChanged();
 
  private:
   class TLink;
@@ -224,6 +244,7 @@ class TqzDBGridEhModel : public QAbstractTableModel {
     QString Text;
   };
   std::optional<TRefused> FRefused;
+  std::unordered_set<int32_t> FSelected;
 };
 
 }  // namespace vellum
