@@ -54,6 +54,12 @@ class TModalDriver {
       if (FClock.elapsed() > FTimeoutMs) End(Modal, "a modal window stayed open");
       return;
     }
+    // A window whose step opened a nested one is active again once that one closes, while its
+    // step still runs: it is no new window until it has been hidden.
+    std::erase_if(FOpen, [](const QPointer<QWidget>& W) { return !W || !W->isVisible(); });
+    for (const QPointer<QWidget>& Earlier : FOpen)
+      if (Earlier == Modal) return;
+    FOpen.emplace_back(Modal);
     FHandled = Modal;
     FSeen.push_back(Modal->objectName().toStdString());
     if (FSteps.empty()) {
@@ -82,6 +88,7 @@ class TModalDriver {
   QElapsedTimer FClock;
   QTimer FTick;
   QPointer<QWidget> FHandled;
+  std::vector<QPointer<QWidget>> FOpen;  // the windows given a step that still show
   std::deque<TStep> FSteps;
   std::vector<std::string> FSeen;
 };
