@@ -2,7 +2,8 @@
 # Smoke test of the real editor: starts vellum under a virtual X display on a demo message file
 # given as its argument, from a folder that holds no dec-systemmsg-e.dat, as a file manager
 # starts it; waits for its window, takes a screenshot and checks that it is not blank, opens
-# each menu of the menu bar by its access key and sees its popup show, then closes the program
+# each menu of the menu bar by its access key and sees its popup show, opens the Find and Replace
+# dialog by Ctrl+H and closes it by Escape, then closes the program
 # through its Quit button and quit question, driven from outside with xdotool as a user would. The program is given the file and nothing else: no variable.
 #   smoke_test.sh VELLUM VELLUM_CLI SCREENSHOT
 # Exits 77 (skipped) when the X tools are missing.
@@ -94,6 +95,20 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the program ended while reading the reference"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 echo "opened a reference"
+
+# Ctrl+H: the Find and Replace dialog shows; Escape closes it and changes nothing.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --window "$window" ctrl+h
+dialog=$(find_window "^Find and Replace$") || true
+[ -n "$dialog" ] || fail "Ctrl+H did not open the Find and Replace dialog"
+xdotool windowfocus --sync "$dialog" key Escape
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name "^Find and Replace$" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name "^Find and Replace$" >/dev/null 2>&1 &&
+  fail "Escape did not close the Find and Replace dialog"
+echo "Ctrl+H opened the replace dialog"
 
 # The Quit button: at 764, 8 on the panel, the panel along the bottom of the 853-wide client,
 # above the status bar of 22 pixels.
