@@ -2,9 +2,10 @@
 # Smoke test of the real editor: starts vellum under a virtual X display on a demo message file
 # given as its argument, from a folder that holds no dec-systemmsg-e.dat, as a file manager
 # starts it; waits for its window, takes a screenshot and checks that it is not blank, opens
-# each menu of the menu bar by its access key and sees its popup show, opens the Find and Replace
-# dialog by Ctrl+H and closes it by Escape, then closes the program
-# through its Quit button and quit question, driven from outside with xdotool as a user would. The program is given the file and nothing else: no variable.
+# each menu of the menu bar by its access key and sees its popup show, opens a reference, opens
+# the Find and Replace dialog by Ctrl+H and closes it by Escape, then closes the program through
+# its Quit button and quit question, driven from outside with xdotool as a user would. The
+# program is given the file and nothing else: no variable.
 #   smoke_test.sh VELLUM VELLUM_CLI SCREENSHOT
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
