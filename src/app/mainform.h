@@ -380,6 +380,13 @@ class TForm1 {
   // around as the search does, the status bar saying so or naming what differs.
   void NextDifference();
   void PreviousDifference();
+  // View -> Differences only, a condition of the window's filter (viewfilter.h): the rows that
+  // differed from the reference when it was switched on, and the rows that come to differ
+  // later; a row made the same stays shown until it is switched on again. A load, a new
+  // reference or a merge takes the rows afresh; closing the reference switches it off. It
+  // cannot be switched on without a reference: the status bar says so and it stays off.
+  bool DifferencesOnly() const noexcept { return FDifferencesOnly; }
+  void SetDifferencesOnly(bool Value);
   // Edit -> Take reference: the reference's message, group and colour into the current row, as
   // one step of the undo history (a row in edit is posted first). The reference file is only
   // read. A row the reference lacks, or values the row cannot take (a longer message than a row
@@ -561,6 +568,8 @@ class TForm1 {
   void CompareRowsOf(const TUndoStep& Step);
   void ShowCompareCounts();
   void GoToDifference(int Step);
+  // Makes the rows of "Differences only" those that differ from the reference now.
+  void TakeRowsThatDiffer();
   // Writes Values into the row at RecNo as one step of the undo history named Description,
   // journalled, checked and compared: what Take reference and the merge's choices do. False
   // when the row holds them already.
@@ -625,6 +634,8 @@ class TForm1 {
   // The reference of the compare, and its file.
   std::unique_ptr<TRowComparison> FComparison;
   std::string FReferenceFileName;
+  bool FDifferencesOnly = false;
+  std::vector<uint8_t> FDifferenceRows;  // by kept record: whether "Differences only" shows it
   // The last merge: its conflicts, the two sides they are settled from, what settled each and
   // which the dialog is on. Null after any other load.
   struct TMergeReview {

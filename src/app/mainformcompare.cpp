@@ -33,11 +33,14 @@ void TForm1::CompareWith(const std::string& FileName) {
   // The checks compare a message with the reference's record from now on.
   SetCheckReference(FComparison->Texts());
   CompareAllRows();
+  if (FDifferencesOnly) RefreshFilter();
   ShowStatus(TStatusSection::ssMessage, "Compared with " + FileName);
 }
 
 void TForm1::CloseReference() {
   if (!FComparison) return;
+  // Without a reference no row differs: the switch would hide every row.
+  SetDifferencesOnly(false);
   FComparison.reset();
   FReferenceFileName.clear();
   SetCheckReference(nullptr);
@@ -51,6 +54,8 @@ void TForm1::CompareAllRows() {
   TqzMemStream Scratch;
   if (mtMsg.Active())
     for (int RecNo = 1; RecNo <= mtMsg.RowCount(); ++RecNo) CompareRow(RecNo, Scratch);
+  // The switch starts afresh from the new marks; the caller tests the rows again.
+  if (FDifferencesOnly) TakeRowsThatDiffer();
   ShowCompareCounts();
   if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
 }
@@ -69,10 +74,45 @@ void TForm1::CompareRow(int RecNo, TqzMemStream& Scratch) {
 void TForm1::CompareRowsOf(const TUndoStep& Step) {
   if (!FComparison || Step.empty()) return;
   TqzMemStream Scratch;
+  bool Joined = false;
   for (const TRowChange& Change : Step)
-    if (const int RecNo = mtMsg.RecNoOfRecordId(Change.RecordId); RecNo > 0)
+    if (const int RecNo = mtMsg.RecNoOfRecordId(Change.RecordId); RecNo > 0) {
       CompareRow(RecNo, Scratch);
+      // A row that comes to differ joins the rows shown; none leaves them.
+      const size_t Record = KeptIndexOf(RecNo);
+      if (FDifferencesOnly && Record < FDifferenceRows.size() && !FDifferenceRows[Record] &&
+          FComparison->Of(Record) != TRowDifference::rdSame)
+        FDifferenceRows[Record] = Joined = true;
+    }
+  if (Joined) RefreshFilter();
   ShowCompareCounts();
+}
+
+void TForm1::SetDifferencesOnly(bool Value) {
+  if (Value == FDifferencesOnly) return;
+  if (Value && !FComparison) {
+    ShowStatus(TStatusSection::ssMessage, NoReferenceOpen);
+    return;
+  }
+  FDifferencesOnly = Value;
+  FDifferenceRows.clear();
+  if (Value) {
+    TakeRowsThatDiffer();
+    FViewFilter->SetCondition(TFilterCondition::fcDifferences, [this](int32_t RowId) {
+      const size_t Index = static_cast<uint32_t>(RowId) - static_cast<uint32_t>(FFirstRowId);
+      return Index < FDifferenceRows.size() && FDifferenceRows[Index];
+    });
+  } else {
+    FViewFilter->SetCondition(TFilterCondition::fcDifferences, {});
+  }
+  ShowRowCount();
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
+}
+
+void TForm1::TakeRowsThatDiffer() {
+  FDifferenceRows.assign(FRowsLoaded, 0);
+  for (size_t Record = 0; Record < FRowsLoaded; ++Record)
+    FDifferenceRows[Record] = FComparison->Of(Record) != TRowDifference::rdSame;
 }
 
 void TForm1::RowsChanged(const TUndoStep& Step) {

@@ -35,7 +35,7 @@ int TForm1::ApplyChanges(TUndoStep Step, const std::vector<int>& RecNoHints,
     if (Done.empty()) return 0;
     const int Changed = static_cast<int>(Done.size());
     JournalStep(TJournalStepKind::jkImport, Done);
-    CheckRowsOf(Done);
+    RowsChanged(Done);
     FHistory.Add(std::move(Done), std::string(What) + " " + CountText(Changed, "row", "rows"));
     SetModified(true);
     return Changed;

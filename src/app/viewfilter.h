@@ -42,7 +42,7 @@ std::string FilterErrorText(const EFilterError& E);
 // The conditions other features set, each a test of a row by the record ID the table gave it
 // (TMemTable::GetRecordId); an empty test is no condition. A new condition is a value here
 // (before fcCount, which counts them) and the feature's call of SetCondition.
-enum class TFilterCondition { fcFindings, fcCount };
+enum class TFilterCondition { fcFindings, fcDifferences, fcCount };
 using TRowTest = std::function<bool(int32_t RowId)>;
 
 class TViewFilter {

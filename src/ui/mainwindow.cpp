@@ -576,6 +576,11 @@ void TMainWindow::SetRowsWithFindings(bool Value) {
   UpdateCommands();
 }
 
+void TMainWindow::SetDifferencesOnly(bool Value) {
+  FForm->SetDifferencesOnly(Value);
+  UpdateCommands();
+}
+
 void TMainWindow::SetReadableDarkColours(bool Value) {
   FForm->SetReadableDarkColours(Value);
   qzDBGridEh1->Model().CellParamsChanged();

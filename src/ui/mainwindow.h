@@ -95,6 +95,7 @@ class TMainWindow : public QMainWindow {
   // Writes the settings now, as the window does when it closes; nothing without settings.
   void SaveSettings();
   void SetRowsWithFindings(bool Value);
+  void SetDifferencesOnly(bool Value);
   // File -> Compare with...: TForm1's, then the Reference column shown beside the messages;
   // File -> Close reference: TForm1's, the column gone.
   void CompareWith();

@@ -168,6 +168,28 @@ TEST_F(MainFormCompareTest, TheMarksFollowEveryChangeOfTheRows) {
   EXPECT_EQ(Marks(), "===");
 }
 
+// A change of many rows (a paste, a replace, a group set on selected rows) is compared as a
+// post is: the marks and the counts follow it and its undo.
+TEST_F(MainFormCompareTest, TheMarksFollowAChangeOfManyRows) {
+  const std::function<void(TForm1&)> Changes[] = {
+      [](TForm1& F) { F.PasteRows("2\t0\tDeux\t0\tFF\tFF\tFF\t1\r\n"); },
+      [](TForm1& F) {
+        F.ApplyReplace(F.ReplacePreview({u"Two", u"Deux"}, TRowScope::rsAll));
+      },
+      [](TForm1& F) { F.SetGroup({2}, 2); },
+  };
+  for (const auto& Change : Changes) {
+    Start({{1, "One"}, {2, "Two"}, {3, "Three", 2}});
+    WriteReference({{1, "One"}, {2, "Two"}, {3, "Three", 2}});
+    Form->CompareWith("ref.dat");
+    Change(*Form);
+    EXPECT_EQ(Marks(), "=~=");
+    EXPECT_EQ(Counts(), "Against the reference: 1 changed, 0 new, 0 missing");
+    Form->Undo();
+    EXPECT_EQ(Marks(), "===");
+  }
+}
+
 // F8 and Shift+F8 go to the rows that differ, wrapping past the ends and saying so.
 TEST_F(MainFormCompareTest, F8GoesToTheNextDifferenceWrappingAround) {
   Start({{1, "One"}, {2, "Two"}, {3, "Three"}, {4, "Four"}, {5, "Five"}});
@@ -242,6 +264,62 @@ TEST_F(MainFormCompareTest, TakeReferenceIsOneUndoStepAndNeverWritesTheReference
   }
   EXPECT_FALSE(Form->CanUndo());
   EXPECT_EQ(test::ReadFileBytes("ref.dat"), ReferenceBytes);
+}
+
+// Differences only is a condition of the window's one filter: it shows the rows that differ,
+// keeps a row made the same until it is switched on again, lets a row that comes to differ
+// join, holds together with the filter bar, takes the rows afresh for a new reference or a
+// load, and is switched off by closing the reference (and cannot be switched on without one).
+TEST_F(MainFormCompareTest, DifferencesOnlyHidesTheRowsThatAreTheSame) {
+  Start({{1, "One"}, {2, "Two"}, {3, "Three"}, {4, "Four"}, {5, "Five"}});
+  Form->SetDifferencesOnly(true);
+  EXPECT_FALSE(Form->DifferencesOnly()) << "no reference";
+  EXPECT_EQ(Status.Message(), NoReferenceOpen);
+  EXPECT_EQ(Form->ShownRecNos(), nullptr);
+
+  WriteReference({{1, "One"}, {2, "Zwei"}, {3, "Three"}, {5, "Five"}});
+  Form->CompareWith("ref.dat");
+  Form->SetDifferencesOnly(true);
+  ASSERT_TRUE(Form->DifferencesOnly());
+  ASSERT_NE(Form->ShownRecNos(), nullptr);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(Status.Texts.at(TStatusSection::ssRows), "2 of 5 rows");
+
+  // Taking the reference makes row 2 the same: it stays, so that the user sees what was done.
+  GoTo(2);
+  Form->TakeReference();
+  EXPECT_EQ(Marks(), "===+=");
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 4}));
+  Form->Undo();
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 4}));
+
+  // A hidden row that a change of many rows makes differ joins; the bar holds with the switch.
+  const TPasteStats Pasted = Form->PasteRows("3\t0\tDrei\t0\tFF\tFF\tFF\t1\r\n");
+  EXPECT_EQ(Pasted.Changed, 1);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 3, 4}));
+  Form->SetFilterBarText("=ID >= 3");
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{3, 4}));
+  Form->SetFilterBarText("");
+  // Undone, row 3 is the same again and stays; switched on again, it goes.
+  Form->Undo();
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 3, 4}));
+  Form->SetDifferencesOnly(false);
+  EXPECT_EQ(Form->ShownRecNos(), nullptr);
+  Form->SetDifferencesOnly(true);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 4}));
+
+  // Another reference, and a load, take the rows afresh.
+  WriteReference({{1, "Uno"}, {2, "Zwei"}, {3, "Three"}, {4, "Four"}, {5, "Five"}});
+  Form->CompareWith("ref.dat");
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{1, 2}));
+  WriteMsgFileNamed(DefaultMsgFileName, {{1, "Uno"}, {2, "Two"}, {3, "Three"}, {5, "Cinq"}});
+  Form->BtnReloadClick();
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{2, 5}));
+
+  Form->CloseReference();
+  EXPECT_FALSE(Form->DifferencesOnly());
+  EXPECT_EQ(Form->ShownRecNos(), nullptr);
+  EXPECT_EQ(RowIds(), (std::vector<int32_t>{1, 2, 3, 5}));
 }
 
 // While a reference is open the checks compare each message with it; closing it takes the marks
