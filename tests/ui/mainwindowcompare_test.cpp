@@ -142,6 +142,39 @@ TEST_F(MainWindowCompareTest, TakeReferenceCopiesTheRowAndUndoTakesItBack) {
   EXPECT_EQ(Cell(3, ColMessage), "Fourth message");
 }
 
+// View > Differences only hides the rows that are the same; a row made the same by Take
+// Reference stays; Close reference switches it off and disables it, every row showing again.
+TEST_F(MainWindowCompareTest, DifferencesOnlyHidesTheRowsThatAreTheSame) {
+  OpenAndCompare();
+  QAction* Switch = Window->Action("actDifferencesOnly");
+  ASSERT_NE(Switch, nullptr);
+  EXPECT_TRUE(Switch->isCheckable());
+  EXPECT_TRUE(Switch->isEnabled());
+  EXPECT_FALSE(Switch->isChecked());
+  ClickCell(2, ColMessage);
+  Switch->trigger();
+  EXPECT_TRUE(Switch->isChecked());
+  ASSERT_EQ(Grid().Model().rowCount(), 3);
+  EXPECT_EQ(Cell(0, ColMessage), "Second line");
+  EXPECT_EQ(Cell(0, ColReference), "Second line, reworded");
+  EXPECT_EQ(Cell(2, ColMessage), "Fourth message");
+  EXPECT_EQ(CurrentId(), 3) << "the current row stays while it shows";
+  EXPECT_EQ(Grid().currentIndex().row(), 1);
+  EXPECT_EQ(StatusText(TStatusSection::ssRows), "3 of 4 rows");
+
+  ClickCell(0, ColMessage);
+  Window->Action("actTakeReference")->trigger();
+  EXPECT_EQ(Cell(0, ColMessage), "Second line, reworded");
+  EXPECT_EQ(Grid().Model().rowCount(), 3) << "a row made the same stays";
+
+  Window->Action("actCloseReference")->trigger();
+  EXPECT_FALSE(Switch->isChecked());
+  EXPECT_FALSE(Switch->isEnabled());
+  EXPECT_EQ(Grid().Model().rowCount(), 4);
+  EXPECT_EQ(StatusText(TStatusSection::ssRows), "4 rows");
+  EXPECT_TRUE(Driver.Seen().size() == 1) << "only the file dialog";
+}
+
 }  // namespace
 }  // namespace vellum
 
