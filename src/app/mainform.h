@@ -370,6 +370,9 @@ class TForm1 {
   // The reference's message of the row at RecNo as a row would show it; empty for a row the
   // reference lacks, or without a reference.
   std::string ReferenceText(int RecNo) const;
+  // The reference's record (from 0, in its file order) of the row at RecNo;
+  // TRecordIndex::NotFound for a row the reference lacks, or without a reference.
+  size_t ReferenceRecordOf(int RecNo) const;
   // Before a cell of the grid column ColumnName (a field's name, or ReferenceColumnName) of the
   // row at RecNo is drawn: the ID cell of a row that differs (or that a merge left in conflict)
   // takes that background, and so does the Reference cell of a row the reference lacks.
@@ -631,17 +634,19 @@ class TForm1 {
   size_t FRowsChecked = 0;
   bool FRowsWithFindings = false;
   std::vector<uint8_t> FFindingRows;  // by kept record: whether "Rows with findings" shows it
-  // The reference of the compare, and its file.
-  std::unique_ptr<TRowComparison> FComparison;
+  // The reference of the compare, and its file. Shared with the last merge's review, whose
+  // THEIRS it is, so that another reference opened after the merge leaves THEIRS to the review.
+  std::shared_ptr<TRowComparison> FComparison;
   std::string FReferenceFileName;
   bool FDifferencesOnly = false;
   std::vector<uint8_t> FDifferenceRows;  // by kept record: whether "Differences only" shows it
   // The last merge: its conflicts, the two sides they are settled from, what settled each and
   // which the dialog is on. Null after any other load.
   struct TMergeReview {
-    TMergeReview(TMsgFileRecords MineRecords, TMsgFileRecords TheirsRecords)
+    TMergeReview(TMsgFileRecords MineRecords, std::shared_ptr<TRowComparison> TheirsRecords)
         : Mine(std::move(MineRecords)), Theirs(std::move(TheirsRecords)) {}
-    TMsgFileRecords Mine, Theirs;
+    TMsgFileRecords Mine;
+    std::shared_ptr<TRowComparison> Theirs;  // THEIRS, the reference the merge made
     std::vector<TMergeConflict> Conflicts;
     std::vector<uint8_t> Settled;      // by conflict: 0, else the side used plus 1
     std::vector<uint32_t> ConflictOf;  // by record of the table: its conflict, or UINT32_MAX

@@ -143,9 +143,12 @@ TMsgFieldSet TForm1::RowDifferingFields(int RecNo) const {
   return FComparison->FieldsOf(KeptIndexOf(RecNo));
 }
 
+size_t TForm1::ReferenceRecordOf(int RecNo) const {
+  return FComparison ? FComparison->ReferenceOf(KeptIndexOf(RecNo)) : TRecordIndex::NotFound;
+}
+
 std::string TForm1::ReferenceText(int RecNo) const {
-  if (!FComparison) return {};
-  const size_t At = FComparison->ReferenceOf(KeptIndexOf(RecNo));
+  const size_t At = ReferenceRecordOf(RecNo);
   if (At == TRecordIndex::NotFound) return {};
   return std::string(LoadedMessageText(FComparison->Texts()->WholeOf(At)));
 }
@@ -157,13 +160,12 @@ void TForm1::CompareCellParams(std::string_view ColumnName, int RecNo, int32_t& 
     return;
   }
   if (!FComparison) return;
+  // Only the ID and Reference cells are tinted: the others need not look the row up.
+  const bool IdCell = ColumnName == mtMsgID->FieldName();
+  if (!IdCell && ColumnName != ReferenceColumnName) return;
   const TRowDifference Difference = RowDifference(RecNo);
-  if (ColumnName == mtMsgID->FieldName()) {
-    if (Difference == TRowDifference::rdChanged) Background = ChangedRowBackground;
-    if (Difference == TRowDifference::rdNew) Background = NewRowBackground;
-  } else if (ColumnName == ReferenceColumnName && Difference == TRowDifference::rdNew) {
-    Background = NewRowBackground;
-  }
+  if (Difference == TRowDifference::rdNew) Background = NewRowBackground;
+  if (IdCell && Difference == TRowDifference::rdChanged) Background = ChangedRowBackground;
 }
 
 std::string TForm1::CompareCellNote(std::string_view ColumnName, int RecNo) const {

@@ -56,14 +56,14 @@ void TForm1::MergeEdition(const std::string& Base, const std::string& Theirs) {
           "that edition and your edits are not saved yet, save them under another name " +
           "first)");
   }
-  TMsgFileRecords TheirsRecords = TMsgFileRecords::Load(Theirs);
-  auto Reference = std::make_unique<TRowComparison>(TMsgFileRecords::Load(Theirs));
+  // THEIRS is read once: the merge's input and the reference of its result.
+  auto Reference = std::make_shared<TRowComparison>(TMsgFileRecords::Load(Theirs));
   mtMsg.CheckBrowseMode();
   TqzMemStream MineBytes;
   WriteTable(MineBytes);
   TMsgFileRecords MineRecords{std::move(MineBytes)};
-  TMergeResult Result = MergeMsgFiles(BaseRecords, MineRecords, TheirsRecords);
-  auto Review = std::make_unique<TMergeReview>(std::move(MineRecords), std::move(TheirsRecords));
+  TMergeResult Result = MergeMsgFiles(BaseRecords, MineRecords, Reference->ReferenceRecords());
+  auto Review = std::make_unique<TMergeReview>(std::move(MineRecords), Reference);
   Review->Conflicts = std::move(Result.Conflicts);
   Review->Settled.assign(Review->Conflicts.size(), 0);
 
@@ -174,7 +174,7 @@ void TForm1::UseSide(TMergeSide Side) {
   if (Side == TMergeSide::Mine)
     FMergeReview->Mine.Decode(C.Mine, Msg);
   else
-    FMergeReview->Theirs.Decode(C.Theirs, Msg);
+    FMergeReview->Theirs->DecodeReference(C.Theirs, Msg);
   const char* SideName = Side == TMergeSide::Mine ? "mine" : "theirs";
   TRowValues Values = StoredValues(RecNo);
   if (C.Fields.Has(TMsgField::Message)) {

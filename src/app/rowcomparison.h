@@ -55,6 +55,8 @@ class TRowComparison {
   }
   // Decodes the reference record At into Msg.
   void DecodeReference(size_t At, TMsg& Msg) { FReference.Decode(At, Msg); }
+  // The reference's records, for a merge whose THEIRS is the reference: read once for both.
+  TMsgFileRecords& ReferenceRecords() noexcept { return FReference; }
 
   // The table's records that differ from their reference record, those the reference lacks,
   // and the reference's records the table lacks.

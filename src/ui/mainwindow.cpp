@@ -331,6 +331,8 @@ void TMainWindow::CreateGridColumns() {
 }
 
 void TMainWindow::ShowReferenceColumn() {
+  // Another reference, or none: the kept texts are another file's.
+  FReferenceTexts.Clear();
   std::vector<TColumnEh> Columns = qzDBGridEh1->Model().Columns();
   const std::vector<int> Widths = qzDBGridEh1->ColumnWidths();
   for (size_t I = 0; I < Columns.size(); ++I) Columns[I].Width = Widths[I];
@@ -351,6 +353,13 @@ void TMainWindow::ShowReferenceColumn() {
     Message.Width -= Reference.Width;
     TForm1& F = *FForm;
     Reference.OnGetText = [&F](int RecNo) { return F.ReferenceText(RecNo); };
+    // Painted again and again while the reference never changes: converted once.
+    Reference.OnGetDisplayText = [&F, this](int RecNo) {
+      const size_t At = F.ReferenceRecordOf(RecNo);
+      if (At == TRecordIndex::NotFound) return QString();
+      return FReferenceTexts.Get(At,
+                                 [&] { return OnOneLine(AnsiToQString(F.ReferenceText(RecNo))); });
+    };
     Columns.insert(Columns.begin() + ReferenceColumn, std::move(Reference));
   }
   qzDBGridEh1->SetColumns(std::move(Columns));

@@ -20,6 +20,7 @@
 #include "app/recentfiles.h"
 #include "ui/commondialogs.h"
 #include "ui/componentports.h"
+#include "ui/displaytexts.h"
 #include "ui/mergeconflictsdialog.h"
 #include "ui/qzdbgrideh.h"
 #include "ui/windowsettings.h"
@@ -187,6 +188,9 @@ class TMainWindow : public QMainWindow {
   TDesktopServices FDesktopServices;
   TWindowSettings* FSettings;
   TRecentFiles FRecent;
+  // The Reference column's texts as its cells show them, by reference record; cleared whenever
+  // the reference may have changed (ShowReferenceColumn).
+  TDisplayTexts FReferenceTexts;
   QMenu* FRecentMenu = nullptr;
   TMergeConflictsDialog* FConflictsDialog = nullptr;
   std::unique_ptr<TForm1> FForm;

@@ -13,10 +13,7 @@
 
 namespace vellum {
 
-namespace {
-
-// A text as a cell of one line shows it: each line break (CR LF, LF or CR) as "\u21B5". No
-// code page the editor runs under holds that sign, so it never stands for itself in a cell.
+// No code page the editor runs under holds the sign, so it never stands for itself in a cell.
 QString OnOneLine(QString Text) {
   static const QString Mark = QStringLiteral("\u21B5");
   Text.replace(QStringLiteral("\r\n"), Mark);
@@ -24,8 +21,6 @@ QString OnOneLine(QString Text) {
   Text.replace(QLatin1Char('\r'), Mark);
   return Text;
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------------------ TGridRow
 
@@ -321,6 +316,8 @@ QVariant TqzDBGridEhModel::data(const QModelIndex& Index, int Role) const {
     if (!RowReadable(Row)) return QVariant();
     switch (Role) {
       case Qt::DisplayRole:
+        if (const TColumnEh& C = FColumns[static_cast<size_t>(Column)]; C.OnGetDisplayText)
+          return C.OnGetDisplayText(RecNoAtRow(Row));
         return OnOneLine(AnsiToQString(CellText(Row, Column, true)));
       case Qt::EditRole:
         // The real text, line breaks included: the cell editor gives back what it was given.

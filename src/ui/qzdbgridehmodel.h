@@ -47,12 +47,18 @@ enum class TRowMark { rmNone, rmInformation, rmWarning, rmError };
 // Raised when a column's edit button is clicked; the handler sets Handled when it did the work.
 using TColumnEditButtonClickEvent = std::function<void(TColumnEh& Column, bool& Handled)>;
 
+// A text as a cell of one line shows it: each line break (CR LF, LF or CR) as "\u21B5".
+QString OnOneLine(QString Text);
+
 // One grid column, bound to a field by name. The title is the field's display name.
 struct TColumnEh {
   std::string FieldName;
   // A column no field holds (FieldName is then its title; no field may have that name) shows
   // this text for the row with a record number, read-only.
   std::function<std::string(int RecNo)> OnGetText;
+  // For such a column, when set: the text a cell shows, already converted and on one line
+  // (OnOneLine), which the cells take instead of converting OnGetText's each time they paint.
+  std::function<QString(int RecNo)> OnGetDisplayText;
   int Width = 64;  // pixels
   // Typing refused (the field's own read-only flag refuses it too).
   bool ReadOnly = false;

@@ -229,6 +229,39 @@ TEST_F(MainFormJournalTest, AJournalOfAChangedFileIsOfferedAsAnExportNeverReplay
   ExpectDialog("has changed since");
 }
 
+// A merge starts the journal afresh on the table it made: a step after it is journalled
+// against the merged records (one THEIRS added among them), and a recovery onto the merged
+// content brings back the merged table with the step.
+TEST_F(MainFormJournalTest, AStepAfterAMergeIsJournalledAgainstTheMergedTable) {
+  WriteMsgFileNamed("base.dat", ThreeRows);
+  WriteMsgFileNamed("theirs.dat",
+                    {{1, "one", 1}, {2, "two, theirs", 2}, {3, "three", 1}, {4, "four", 1}});
+  Start({{1, "uno", 1}, {2, "two", 2}, {3, "three", 1}});
+  TMergeResult Merged;
+  {
+    TMsgFileRecords Base = TMsgFileRecords::Load("base.dat");
+    TMsgFileRecords Mine = TMsgFileRecords::Load(DefaultMsgFileName);
+    TMsgFileRecords Theirs = TMsgFileRecords::Load("theirs.dat");
+    Merged = MergeMsgFiles(Base, Mine, Theirs);
+  }
+  CompareFiles.Answers = {"base.dat", "theirs.dat"};
+  Form->actMergeExecute();
+  ASSERT_EQ(Values(4).Message, "four");
+  Post(4, "FOUR", 2, 0x123456);
+
+  // Killed; the file holds what the merge made, as Save As would have written it.
+  NewSession();
+  Merged.Content.SaveToFile(DefaultMsgFileName);
+  CrashAndRestart({AnswerYes});
+  ExpectDialog("1 changed row (1 step). Bring them back?");
+  EXPECT_EQ(Values(1), (TRowValues{"uno", 1, White}));
+  EXPECT_EQ(Values(2), (TRowValues{"two, theirs", 2, White}));
+  EXPECT_EQ(Values(4), (TRowValues{"FOUR", 2, 0x123456}));
+  EXPECT_TRUE(Form->Modified());
+  Form->Undo();
+  EXPECT_EQ(Values(4), (TRowValues{"four", 1, White}));
+}
+
 TEST_F(MainFormJournalTest, SaveRevertAndQuitLeaveNothingToRecover) {
   struct TCase {
     const char* Name;

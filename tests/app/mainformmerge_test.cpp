@@ -165,5 +165,27 @@ TEST_F(MainFormMergeTest, ConflictsAreMarkedAndSettledOneStepEach) {
   EXPECT_FALSE(Form->CanUndo());
 }
 
+// Use theirs takes THEIRS's values whatever reference is open since: another edition compared
+// after the merge, or none.
+TEST_F(MainFormMergeTest, UseTheirsKeepsToTheirsAfterAnotherReference) {
+  WriteMsgFileNamed("base.dat", {{1, "One"}, {2, "Two"}});
+  WriteMsgFileNamed("theirs.dat", {{1, "One, theirs"}, {2, "Two"}});
+  WriteMsgFileNamed("other.dat", {{1, "One, other"}, {2, "Two, other"}});
+  Start({{1, "One, mine"}, {2, "Two"}});
+  Merge();
+  ASSERT_EQ(Form->ConflictCount(), 1u);
+  Form->GoToConflict(0);
+  Form->UseMine();
+  Form->CompareWith("other.dat");
+  Form->GoToConflict(0);
+  Form->UseTheirs();
+  EXPECT_EQ(MessageOf(1), "One, theirs");
+  Form->UseMine();
+  Form->CloseReference();
+  Form->GoToConflict(0);
+  Form->UseTheirs();
+  EXPECT_EQ(MessageOf(1), "One, theirs");
+}
+
 }  // namespace
 }  // namespace vellum
