@@ -142,6 +142,25 @@ TEST_F(MainWindowCompareTest, TakeReferenceCopiesTheRowAndUndoTakesItBack) {
   EXPECT_EQ(Cell(3, ColMessage), "Fourth message");
 }
 
+// Another reference opened over the first: the column shows the new one's texts, not those
+// its cells showed before.
+TEST_F(MainWindowCompareTest, AnotherReferenceShowsItsOwnTexts) {
+  OpenAndCompare();
+  EXPECT_EQ(Cell(1, ColReference), "Second line, reworded");
+  std::vector<TMsg> Msgs(2);
+  Msgs[0].ID = 1;
+  Msgs[0].Message = "First, other";
+  Msgs[1].ID = 2;
+  Msgs[1].Message = "Second, other";
+  TqzMemStream S;
+  WriteMsgFile(S, Msgs);
+  S.SaveToFile("other.dat");
+  Window->CompareWith("other.dat");
+  EXPECT_EQ(Cell(0, ColReference), "First, other");
+  EXPECT_EQ(Cell(1, ColReference), "Second, other");
+  EXPECT_EQ(Cell(2, ColReference), "");
+}
+
 // View > Differences only hides the rows that are the same; a row made the same by Take
 // Reference stays; Close reference switches it off and disables it, every row showing again.
 TEST_F(MainWindowCompareTest, DifferencesOnlyHidesTheRowsThatAreTheSame) {
