@@ -402,14 +402,20 @@ class TForm1 {
   // from, then THEIRS, the new edition, and merges (MergeEdition); cancelling either asks no
   // more and changes nothing.
   void actMergeExecute();
+  // After a merge from the menu: asks at once in SaveDialog1 for the file the merged table goes
+  // to (a new name beside the open file preset) and saves it there, the checks' question aside
+  // since no file the game reads is replaced; a user who cancels is told that until a save a
+  // crash loses the merge. Summary is the merge's, which the status bar goes on showing.
+  void OfferToSaveMerge(const std::string& Summary);
   // Carries the table's edits (MINE: the table as it is, a changed row in edit posted first)
   // of the edition Base onto the edition Theirs (msgmerge.h). A Base identical to the current
   // file is refused (the merge would take its saved edits for the game's and drop them), and so
   // is a file that cannot be read whole: the table, its edits and its undo history stay as they
   // were. The result becomes the table, modified, its undo history empty, its groups the
   // result's, the journal started afresh on it, and Theirs the reference; it has no file of its
-  // own (HasSaveTarget) until Save As or Update names one. The status bar sums it up.
-  void MergeEdition(const std::string& Base, const std::string& Theirs);
+  // own (HasSaveTarget) until Save As or Update names one. The status bar sums it up; the sum
+  // is returned.
+  std::string MergeEdition(const std::string& Base, const std::string& Theirs);
   // Whether Save writes the current file in place; false after a merge until a save names a
   // file.
   bool HasSaveTarget() const noexcept { return FSaveTarget; }

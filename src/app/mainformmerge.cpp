@@ -5,6 +5,7 @@
 
 #include "app/counttext.h"
 #include "app/mainform.h"
+#include "rtl/finally.h"
 #include "support/commutil.h"
 
 namespace vellum {
@@ -38,10 +39,31 @@ void TForm1::actMergeExecute() {
   std::string Theirs;
   Dialog.SetTitle("Merge: the new edition of the game's file (THEIRS)");
   if (!Dialog.Execute(Theirs)) return;
-  MergeEdition(Base, Theirs);
+  OfferToSaveMerge(MergeEdition(Base, Theirs));
 }
 
-void TForm1::MergeEdition(const std::string& Base, const std::string& Theirs) {
+void TForm1::OfferToSaveMerge(const std::string& Summary) {
+  // The merged table is held only here, and the journal keeps what follows the merge, not the
+  // merge nor the edits made before it: a crash before a save would lose them all. So its file
+  // is asked for at once, beside the open file, never the open file or THEIRS.
+  TFileDialog& Dialog = *FComponents.SaveDialog1;
+  std::string Chosen = MergedFileName(FFileName);
+  Dialog.SetTitle("Save the merged table as");
+  bool Chose = false;
+  {
+    TFinally Untitled([&Dialog] { Dialog.SetTitle(""); });
+    Chose = Dialog.Execute(Chosen);
+  }
+  if (!Chose) {
+    ShowStatus(TStatusSection::ssMessage,
+               Summary + "; not saved yet: until Save As names a file, a crash loses the merge");
+    return;
+  }
+  SaveTo(Chosen);
+  ShowStatus(TStatusSection::ssMessage, Summary + "; saved as " + Chosen);
+}
+
+std::string TForm1::MergeEdition(const std::string& Base, const std::string& Theirs) {
   // Everything is read, and the merge made, before the table changes.
   TMsgFileRecords BaseRecords = TMsgFileRecords::Load(Base);
   if (FStore.FileExists(FFileName)) {
@@ -82,12 +104,12 @@ void TForm1::MergeEdition(const std::string& Base, const std::string& Theirs) {
   }
   SetModified(true);
   if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->RowMarksChanged();
-  ShowStatus(TStatusSection::ssMessage,
-             "Merged: " + CountText(static_cast<int64_t>(Result.Records), "record", "records") +
-                 ", " + GroupedNumber(static_cast<int64_t>(Result.TakenFromMine)) +
-                 " taken from mine, " +
-                 CountText(static_cast<int64_t>(Result.ConflictCount()), "conflict", "conflicts") +
-                 "; Save As names the file to write");
+  const std::string Summary =
+      "Merged: " + CountText(static_cast<int64_t>(Result.Records), "record", "records") + ", " +
+      GroupedNumber(static_cast<int64_t>(Result.TakenFromMine)) + " taken from mine, " +
+      CountText(static_cast<int64_t>(Result.ConflictCount()), "conflict", "conflicts");
+  ShowStatus(TStatusSection::ssMessage, Summary + "; Save As names the file to write");
+  return Summary;
 }
 
 size_t TForm1::ConflictCount() const noexcept {

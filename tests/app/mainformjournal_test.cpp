@@ -245,6 +245,7 @@ TEST_F(MainFormJournalTest, AStepAfterAMergeIsJournalledAgainstTheMergedTable) {
     Merged = MergeMsgFiles(Base, Mine, Theirs);
   }
   CompareFiles.Answers = {"base.dat", "theirs.dat"};
+  Save.Answers = {std::nullopt};
   Form->actMergeExecute();
   ASSERT_EQ(Values(4).Message, "four");
   Post(4, "FOUR", 2, 0x123456);

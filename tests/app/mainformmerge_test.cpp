@@ -29,8 +29,11 @@ class MainFormMergeTest : public MainFormTest {
       Texts.push_back(Form->mtMsgMessage->AsString());
     return Texts;
   }
-  void Merge() {
+  // Merges from the menu; SaveAs answers the question for the merged table's file (nullopt:
+  // the user cancels).
+  void Merge(std::optional<std::string> SaveAs = std::nullopt) {
     CompareFiles.Answers = {"base.dat", "theirs.dat"};
+    Save.Answers = {SaveAs};
     Form->actMergeExecute();
   }
 };
@@ -54,15 +57,18 @@ TEST_F(MainFormMergeTest, TheTablesEditsAreCarriedOntoTheNewEdition) {
   EXPECT_TRUE(Form->GroupSet().Contains(5)) << "the groups are the result's";
   EXPECT_EQ(Form->ReferenceFileName(), "theirs.dat");
   EXPECT_EQ(Form->ConflictCount(), 0u);
+  ASSERT_EQ(Save.Presets.size(), 1u) << "the merged table's file is asked for at once";
+  EXPECT_EQ(Save.Presets.back(), "dec-systemmsg-e-merged.dat");
   EXPECT_EQ(Status.Message(),
-            "Merged: 4 records, 2 taken from mine, 0 conflicts; Save As names the file to write");
+            "Merged: 4 records, 2 taken from mine, 0 conflicts; not saved yet: until Save As "
+            "names a file, a crash loses the merge");
   EXPECT_EQ(Status.Texts.at(TStatusSection::ssCompare),
             "Against the reference: 2 changed, 0 new, 0 missing");
 
   // Save has no file to write in place: it asks, offering a new name.
   Save.Answers = {std::nullopt};
   Form->actSaveExecute();
-  ASSERT_EQ(Save.Presets.size(), 1u);
+  ASSERT_EQ(Save.Presets.size(), 2u);
   EXPECT_EQ(Save.Presets.back(), "dec-systemmsg-e-merged.dat");
   EXPECT_EQ(test::ReadFileBytes(DefaultMsgFileName), Loaded);
   Save.Answers = {"merged.dat"};
@@ -81,6 +87,40 @@ TEST_F(MainFormMergeTest, TheTablesEditsAreCarriedOntoTheNewEdition) {
   EXPECT_EQ(Msgs[0].Message, "Uno");
   EXPECT_EQ(Msgs[2].Message, "Tres");
   EXPECT_EQ(Msgs[3].Group, 5);
+}
+
+// The merged table is held only in memory, and the journal keeps nothing of the merge: its file
+// is asked for at once, and given one the table is saved there, a file of its own to save in
+// place, the inputs untouched.
+TEST_F(MainFormMergeTest, TheMergedTableIsSavedAtOnceWhereTheUserSays) {
+  WriteMsgFileNamed("base.dat", {{1, "One"}, {2, "Two"}});
+  WriteMsgFileNamed("theirs.dat", {{1, "One"}, {2, "Two, reworded"}, {3, "Three"}});
+  Start({{1, "Uno"}, {2, "Two"}});
+  Post(1, "Un");
+  const std::string Loaded = test::ReadFileBytes(DefaultMsgFileName);
+  const std::string Theirs = test::ReadFileBytes("theirs.dat");
+  Merge("merged.dat");
+  EXPECT_EQ(Form->FileName(), "merged.dat");
+  EXPECT_TRUE(Form->HasSaveTarget());
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_EQ(Status.Message(),
+            "Merged: 3 records, 1 taken from mine, 0 conflicts; saved as merged.dat");
+  TqzMemStream S;
+  S.LoadFromFile("merged.dat");
+  std::vector<TMsg> Msgs;
+  ReadMsgFile(S, Msgs);
+  ASSERT_EQ(Msgs.size(), 3u);
+  EXPECT_EQ(Msgs[0].Message, "Un") << "the unsaved edit made before the merge";
+  EXPECT_EQ(Msgs[1].Message, "Two, reworded");
+  EXPECT_EQ(test::ReadFileBytes(DefaultMsgFileName), Loaded);
+  EXPECT_EQ(test::ReadFileBytes("theirs.dat"), Theirs);
+
+  // Saved in place from now on.
+  Post(3, "Trois");
+  Form->actSaveExecute();
+  EXPECT_EQ(Save.Presets.size(), 1u) << "no second question";
+  EXPECT_FALSE(Form->Modified());
+  EXPECT_NE(test::ReadFileBytes("merged.dat").find("Trois"), std::string::npos);
 }
 
 // A BASE identical to the open file would take its saved edits for the game's and drop them:

@@ -222,8 +222,9 @@ class MainWindowMergeTest : public test::MainWindowTest {
 };
 
 // The merge from the window: BASE and THEIRS chosen in turn, the result in the grid with THEIRS
-// as its reference, the conflict listed in the dialog and settled with Use mine, which Undo
-// takes back; Save then asks for a name and writes neither input.
+// as its reference and saved at once under the name the user gives, the conflict listed in the
+// dialog and settled with Use mine, which Undo takes back; Save then writes that file, neither
+// input.
 TEST_F(MainWindowMergeTest, MergeNewEditionListsTheConflictsAndSettlesThem) {
   Open();
   WriteEdition("base.dat", {"First", "Second line", "Third message", "Fourth message"});
@@ -231,7 +232,7 @@ TEST_F(MainWindowMergeTest, MergeNewEditionListsTheConflictsAndSettlesThem) {
                {"First, theirs", "Second line, theirs", "Third message", "Fourth message"});
   const std::string Loaded = test::ReadFileBytes(DefaultMsgFileName);
   const std::string Theirs = test::ReadFileBytes("theirs.dat");
-  Driver.Then(ChooseFile("base.dat")).Then(ChooseFile("theirs.dat"));
+  Driver.Then(ChooseFile("base.dat")).Then(ChooseFile("theirs.dat")).Then(ChooseFile("merged.dat"));
   Window->Action("actMergeEdition")->trigger();
   QApplication::processEvents();
 
@@ -240,7 +241,8 @@ TEST_F(MainWindowMergeTest, MergeNewEditionListsTheConflictsAndSettlesThem) {
   EXPECT_EQ(Cell(1, ColMergeReference), "Second line, theirs") << "THEIRS is the reference";
   EXPECT_EQ(Grid().Model().data(Index(0, ColID), Qt::BackgroundRole).value<QBrush>().color(),
             ToQColor(ConflictRowBackground));
-  EXPECT_TRUE(Window->isWindowModified());
+  EXPECT_EQ(Form().FileName().substr(Form().FileName().rfind('/') + 1), "merged.dat");
+  EXPECT_FALSE(Window->isWindowModified()) << "saved as soon as it was made";
   EXPECT_FALSE(Window->Action("actUndo")->isEnabled());
   TMergeConflictsDialog* Dialog = Window->MergeConflictsDialog();
   ASSERT_NE(Dialog, nullptr);
@@ -262,11 +264,11 @@ TEST_F(MainWindowMergeTest, MergeNewEditionListsTheConflictsAndSettlesThem) {
   EXPECT_FALSE(Dialog->isVisible());
   EXPECT_TRUE(Window->Action("actMergeConflicts")->isEnabled());
 
-  // Save has no file of its own to write: it asks, and the inputs stay as they were.
-  Driver.Then(ChooseFile("merged.dat")).Then(Answer("ОК"));
+  // Save writes the merged file in place, and the inputs stay as they were.
+  EXPECT_TRUE(Window->isWindowModified());
   Window->Action("actSave")->trigger();
-  EXPECT_EQ(Form().FileName().substr(Form().FileName().rfind('/') + 1), "merged.dat");
   EXPECT_FALSE(Window->isWindowModified());
+  EXPECT_NE(test::ReadFileBytes("merged.dat").find("First message"), std::string::npos);
   EXPECT_EQ(test::ReadFileBytes(DefaultMsgFileName), Loaded);
   EXPECT_EQ(test::ReadFileBytes("theirs.dat"), Theirs);
 }
