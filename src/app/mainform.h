@@ -390,10 +390,12 @@ class TForm1 {
   // cannot be switched on without a reference: the status bar says so and it stays off.
   bool DifferencesOnly() const noexcept { return FDifferencesOnly; }
   void SetDifferencesOnly(bool Value);
-  // Edit -> Take reference: the reference's message, group and colour into the current row, as
-  // one step of the undo history (a row in edit is posted first). The reference file is only
-  // read. A row the reference lacks, or values the row cannot take (a longer message than a row
-  // holds, a group the file does not have), are refused with the reason.
+  // Edit -> Take reference: the reference's message, group and colour into the selected rows
+  // (SelectedRecNos: the current row when none is selected), as one step of the undo history (a
+  // row in edit is posted first). The reference file is only read. Values a row cannot take (a
+  // longer message than a row holds, a group the file does not have) refuse the step whole,
+  // with the reason; a single row the reference lacks is refused too, while among many rows
+  // those are passed over and counted in the status bar.
   void TakeReference();
 
   // ---------------------------------------------------------------- merge a new edition
@@ -579,6 +581,9 @@ class TForm1 {
   void GoToDifference(int Step);
   // Makes the rows of "Differences only" those that differ from the reference now.
   void TakeRowsThatDiffer();
+  // The reference record At's row values for the table's record Record; throws, naming the
+  // row, when the row cannot take them.
+  TRowValues ReferenceValuesOf(size_t Record, size_t At) const;
   // Writes Values into the row at RecNo as one step of the undo history named Description,
   // journalled, checked and compared: what Take reference and the merge's choices do. False
   // when the row holds them already.

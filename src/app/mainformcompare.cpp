@@ -224,19 +224,8 @@ void TForm1::GoToDifference(int Step) {
              RowName(mtMsgID->AsInteger()) + ": " + CompareCellNote(mtMsgID->FieldName(), Found));
 }
 
-void TForm1::TakeReference() {
-  if (!FComparison) {
-    ShowStatus(TStatusSection::ssMessage, NoReferenceOpen);
-    return;
-  }
-  mtMsg.CheckBrowseMode();
-  const int RecNo = mtMsg.Active() && mtMsg.RowCount() > 0 ? mtMsg.RecNo() : 0;
-  const size_t Record = KeptIndexOf(RecNo);
-  if (Record == SIZE_MAX) return;
+TRowValues TForm1::ReferenceValuesOf(size_t Record, size_t At) const {
   const std::string Name = RowName(FKept.ID(Record));
-  const size_t At = FComparison->ReferenceOf(Record);
-  if (At == TRecordIndex::NotFound)
-    throw Exception(Name + " has no record in the reference: there is nothing to take");
   TMsg Reference;
   FComparison->DecodeReference(At, Reference);
   if (LoadedMessageText(Reference) != Reference.Message)
@@ -245,10 +234,51 @@ void TForm1::TakeReference() {
   if (!FGroupSet.Contains(Reference.Group))
     throw Exception("The reference's group of " + Name + ", " + std::to_string(Reference.Group) +
                     ", is not one of this file's groups: the reference was not taken");
-  if (!ApplyRowStep(RecNo,
-                    {Reference.Message, Reference.Group, ColorFromBytes(Reference.ColorBytes)},
-                    "taking the reference for " + Name))
-    ShowStatus(TStatusSection::ssMessage, Name + " holds the reference's values already");
+  return {Reference.Message, Reference.Group, ColorFromBytes(Reference.ColorBytes)};
+}
+
+void TForm1::TakeReference() {
+  if (!FComparison) {
+    ShowStatus(TStatusSection::ssMessage, NoReferenceOpen);
+    return;
+  }
+  mtMsg.CheckBrowseMode();
+  const std::vector<int> RecNos = SelectedRecNos();
+  if (RecNos.size() == 1) {
+    const int RecNo = RecNos[0];
+    const size_t Record = KeptIndexOf(RecNo);
+    if (Record == SIZE_MAX) return;
+    const std::string Name = RowName(FKept.ID(Record));
+    const size_t At = FComparison->ReferenceOf(Record);
+    if (At == TRecordIndex::NotFound)
+      throw Exception(Name + " has no record in the reference: there is nothing to take");
+    if (!ApplyRowStep(RecNo, ReferenceValuesOf(Record, At), "taking the reference for " + Name))
+      ShowStatus(TStatusSection::ssMessage, Name + " holds the reference's values already");
+    return;
+  }
+  // Many rows: one step, taken whole or not at all when a row cannot take its reference's
+  // values; a row the reference lacks has nothing to take and is only counted.
+  TUndoStep Step;
+  std::vector<int> Hints;
+  int64_t Lacking = 0;
+  for (const int RecNo : RecNos) {
+    const size_t Record = KeptIndexOf(RecNo);
+    if (Record == SIZE_MAX) continue;
+    const size_t At = FComparison->ReferenceOf(Record);
+    if (At == TRecordIndex::NotFound) {
+      ++Lacking;
+      continue;
+    }
+    Step.push_back({mtMsg.GetRecordId(RecNo), StoredValues(RecNo), ReferenceValuesOf(Record, At)});
+    Hints.push_back(RecNo);
+  }
+  const int Changed = ApplyChanges(std::move(Step), Hints, "taking the reference for");
+  std::string Text = "The reference taken for " + CountText(Changed, "row", "rows");
+  if (const int64_t Same = static_cast<int64_t>(Hints.size()) - Changed; Same > 0)
+    Text += ", " + CountText(Same, "row holds", "rows hold") + " its values already";
+  if (Lacking > 0)
+    Text += ", " + CountText(Lacking, "row has", "rows have") + " no record in the reference";
+  ShowStatus(TStatusSection::ssMessage, Text);
 }
 
 bool TForm1::ApplyRowStep(int RecNo, const TRowValues& Values, const std::string& Description) {

@@ -211,7 +211,7 @@ constexpr TCommand CommandTable[] = {
      .Menu = TMenu::mnEdit,
      .Text = "&Take Reference",
      .Keys = {},
-     .Help = "the reference's message, group and colour into the current row (one undo step)",
+     .Help = "the reference's message, group and colour into the selected rows (one undo step)",
      .Execute = [](TMainWindow& W) { Form(W).TakeReference(); },
      .Enabled = [](TMainWindow& W) { return Form(W).HasReference(); }},
     // ------------------------------------------------------------------ View

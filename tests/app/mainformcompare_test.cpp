@@ -266,6 +266,42 @@ TEST_F(MainFormCompareTest, TakeReferenceIsOneUndoStepAndNeverWritesTheReference
   EXPECT_EQ(test::ReadFileBytes("ref.dat"), ReferenceBytes);
 }
 
+// Take reference on selected rows is one step: the rows the reference lacks are passed over and
+// counted, a row that cannot take its reference's values refuses the step whole, and Undo takes
+// every row back at once.
+TEST_F(MainFormCompareTest, TakeReferenceOnSelectedRowsIsOneStep) {
+  Start({{1, "One", 1}, {2, "Two", 1}, {3, "Three", 2}, {4, "Four", 1}, {5, "Five", 1}});
+  WriteReference({{1, "Uno", 2}, {2, "Two", 1}, {4, "Cuatro", 1}, {5, "Cinco", 9}});
+  Form->CompareWith("ref.dat");
+  EXPECT_EQ(Marks(), "~=+~~");
+  auto Select = [this](std::initializer_list<int32_t> Ids) {
+    Grid.Records.clear();
+    for (const int32_t Id : Ids) {
+      GoTo(Id);
+      Grid.Records.push_back(Form->mtMsg.GetRecordId(Form->mtMsg.RecNo()));
+    }
+  };
+
+  // ID 5's group 9 is none of the file's: nothing is taken.
+  Select({1, 5});
+  EXPECT_THROW(Form->TakeReference(), Exception);
+  EXPECT_EQ(Marks(), "~=+~~");
+  EXPECT_FALSE(Form->CanUndo());
+
+  Select({4, 1, 2, 3});
+  Form->TakeReference();
+  EXPECT_EQ(Marks(), "==+=~");
+  EXPECT_EQ(Status.Message(),
+            "The reference taken for 2 rows, 1 row holds its values already, 1 row has no record "
+            "in the reference");
+  EXPECT_EQ(Form->UndoCaption(), "Undo taking the reference for 2 rows");
+  GoTo(1);
+  EXPECT_EQ(Form->mtMsgGroup->AsInteger(), 2);
+  Form->Undo();
+  EXPECT_EQ(Marks(), "~=+~~");
+  EXPECT_FALSE(Form->CanUndo()) << "one step, undone whole";
+}
+
 // Differences only is a condition of the window's one filter: it shows the rows that differ,
 // keeps a row made the same until it is switched on again, lets a row that comes to differ
 // join, holds together with the filter bar, takes the rows afresh for a new reference or a
