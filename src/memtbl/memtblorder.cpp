@@ -35,7 +35,7 @@ void TMemTable::DropIndexFields() noexcept {
 void TMemTable::ApplyIndexFields() {
   std::vector<const TFieldSlot*> Slots;
   for (const TField* Field : FIndexFields) Slots.push_back(SlotInfo(Field));
-  FOrder.SetIndex(std::move(Slots), FIndexDescending, FIndexCaseInsensitive);
+  FOrder.SetIndex(std::move(Slots), FIndexDescending, FIndexCaseInsensitive, FIndexArrivalTies);
   FOrder.SetSorted(RowCount() <= 1);
 }
 
@@ -44,12 +44,37 @@ void TMemTable::SetIndexFieldNames(const std::string& Value) {
   if (Text == FIndexFieldNames) return;
   // The rows are re-read in their new order below, which a pending edit would not survive: it
   // is posted or cancelled first, as for a change of the filter.
-  if (Active() && !Text.empty()) CheckBrowseMode();
+  if (Active() && (!Text.empty() || FIndexArrivalTies)) CheckBrowseMode();
   DropIndexFields();
   FIndexFieldNames = Text;
   if (!Active()) return;
-  if (!Text.empty()) ParseIndexFieldNames(Text);
+  ApplyIndexFieldNames();
   if (!FHasIndexFields) return;
+  SortAllRows();
+}
+
+void TMemTable::SetIndexArrivalTies(bool Value) {
+  if (Value == FIndexArrivalTies) return;
+  if (Active()) CheckBrowseMode();
+  FIndexArrivalTies = Value;
+  if (!Active()) return;
+  DropIndexFields();
+  ApplyIndexFieldNames();
+  if (FHasIndexFields) SortAllRows();
+}
+
+void TMemTable::ApplyIndexFieldNames() {
+  if (!FIndexFieldNames.empty()) {
+    ParseIndexFieldNames(FIndexFieldNames);
+  } else if (FIndexArrivalTies) {
+    // No fields: the rows follow their record IDs alone.
+    FHasIndexFields = true;
+    FIndexDescending = false;
+    ApplyIndexFields();
+  }
+}
+
+void TMemTable::SortAllRows() {
   // The cursor follows the row the user sees (the active buffer's, whatever rows a grid read
   // since), so that Delete, Edit, Locate and stepping act on it and not on whichever row comes
   // to stand at its old index. The buffers are then re-read and a dataset change announced: the
