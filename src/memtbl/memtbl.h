@@ -146,6 +146,8 @@ class TMemTable : public TDataSet {
   // before them. On an open table the rows are sorted again as for SetIndexFieldNames.
   bool IndexArrivalTies() const noexcept { return FIndexArrivalTies; }
   void SetIndexArrivalTies(bool Value);
+  // IndexFieldNames and IndexArrivalTies at once, the rows sorted once.
+  void SetIndexOrder(const std::string& FieldNames, bool ArrivalTies);
   int Capacity() const noexcept { return FRows.Capacity(); }
   void SetCapacity(int Value) { FRows.SetCapacity(Value); }
   TAllowedOperations AllowedOperations() const noexcept { return FAllowedOperations; }

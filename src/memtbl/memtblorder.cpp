@@ -40,25 +40,23 @@ void TMemTable::ApplyIndexFields() {
 }
 
 void TMemTable::SetIndexFieldNames(const std::string& Value) {
-  const std::string Text(Trim(Value));
-  if (Text == FIndexFieldNames) return;
-  // The rows are re-read in their new order below, which a pending edit would not survive: it
-  // is posted or cancelled first, as for a change of the filter.
-  if (Active() && (!Text.empty() || FIndexArrivalTies)) CheckBrowseMode();
-  DropIndexFields();
-  FIndexFieldNames = Text;
-  if (!Active()) return;
-  ApplyIndexFieldNames();
-  if (!FHasIndexFields) return;
-  SortAllRows();
+  SetIndexOrder(Value, FIndexArrivalTies);
 }
 
 void TMemTable::SetIndexArrivalTies(bool Value) {
-  if (Value == FIndexArrivalTies) return;
-  if (Active()) CheckBrowseMode();
-  FIndexArrivalTies = Value;
-  if (!Active()) return;
+  SetIndexOrder(FIndexFieldNames, Value);
+}
+
+void TMemTable::SetIndexOrder(const std::string& FieldNames, bool ArrivalTies) {
+  const std::string Text(Trim(FieldNames));
+  if (Text == FIndexFieldNames && ArrivalTies == FIndexArrivalTies) return;
+  // The rows are re-read in their new order below, which a pending edit would not survive: it
+  // is posted or cancelled first, as for a change of the filter.
+  if (Active() && (!Text.empty() || ArrivalTies)) CheckBrowseMode();
   DropIndexFields();
+  FIndexFieldNames = Text;
+  FIndexArrivalTies = ArrivalTies;
+  if (!Active()) return;
   ApplyIndexFieldNames();
   if (FHasIndexFields) SortAllRows();
 }
