@@ -3,6 +3,7 @@
 // what the grid shows: every lookup of a record goes by its record ID or its ID and occurrence,
 // and Update writes the records in file order, whatever the view's order.
 #include "app/mainform.h"
+#include "rtl/finally.h"
 
 namespace vellum {
 
@@ -27,6 +28,9 @@ void TForm1::SortByFileOrder() {
 void TForm1::ApplySortOrder(const TField* Field, bool Descending) {
   // A row in edit is posted first; a post its rule refuses stops the sort here.
   mtMsg.CheckBrowseMode();
+  // The grid hears of the new order once the filter knows the rows' new record numbers.
+  mtMsg.DisableControls();
+  TFinally Enable([this] { mtMsg.EnableControls(); });
   // The table keeps the cursor on its row while it sorts.
   mtMsg.SetIndexOrder(SortIndexText(Field, Descending), true);
   FSortField = Field;
