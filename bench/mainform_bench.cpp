@@ -15,6 +15,13 @@
 //           vs SQLite's SELECT ID ... WHERE Message LIKE (and Grp =) over the same rows target 1
 //   Replace replace all with a regular expression (preview and the undo step)
 //           vs the budget of 100 ms, on 20,000 records                           target 1
+//   SortByMessage  a click on the Message title: the rows sorted by message (ignoring case),
+//           then ID, the current row kept
+//           vs SQLite's CREATE INDEX on (Message, ID), Message with the same locale
+//           comparison (the ICU collator) registered as its collation            target 1
+//           (and within 50 ms on 20,000 rows, 2 s on 1,000,000: ours_ms)
+//   ImportSorted  Import with the view sorted by Message
+//           vs SQLite's UPDATE as for Import                                      target 0.3
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -33,6 +40,7 @@
 #include "app/msgexport.h"
 #include "benchruns.h"
 #include "msgpeers.h"
+#include "rtl/localecompare.h"
 #include "support/custdlg.h"
 
 namespace {
@@ -169,13 +177,14 @@ void BM_Update(benchmark::State& State) {
   Report(State, Ours, Reference, 1.5);
 }
 
-void BM_Import(benchmark::State& State) {
+void ImportBench(benchmark::State& State, bool SortedByMessage) {
   TFixture& F = Demo(int(State.range(0)));
   TRuns Ours, Reference;
   for (auto _ : State) {
     State.PauseTiming();
     TEditor E(F);
     E.Form->LoadFile(F.MsgFile);
+    if (SortedByMessage) E.Form->SortBy(E.Form->mtMsgMessage, false);
     State.ResumeTiming();
     auto Start = Now();
     E.Form->btnImportClick();
@@ -197,6 +206,44 @@ void BM_Import(benchmark::State& State) {
     State.ResumeTiming();
   }
   Report(State, Ours, Reference, 0.3);
+}
+
+void BM_Import(benchmark::State& State) {
+  ImportBench(State, false);
+}
+
+void BM_ImportSorted(benchmark::State& State) {
+  ImportBench(State, true);
+}
+
+void BM_SortByMessage(benchmark::State& State) {
+  TFixture& F = Demo(int(State.range(0)));
+  TEditor E(F);
+  E.Form->LoadFile(F.MsgFile);
+  E.Form->mtMsg.SetRecNo(E.Form->mtMsg.RowCount() / 2);
+  TSqlite Sql;
+  SqliteLoad(F, Sql);
+  auto Compare = [](void*, int LengthA, const void* A, int LengthB, const void* B) {
+    return AnsiCompareText(std::string_view(static_cast<const char*>(A), size_t(LengthA)),
+                           std::string_view(static_cast<const char*>(B), size_t(LengthB)));
+  };
+  if (sqlite3_create_collation_v2(Sql.Db, "vellum", SQLITE_UTF8, nullptr, Compare, nullptr) !=
+      SQLITE_OK)
+    throw std::runtime_error("sqlite3_create_collation_v2");
+  TRuns Ours, Reference;
+  for (auto _ : State) {
+    auto Start = Now();
+    E.Form->SortBy(E.Form->mtMsgMessage, false);
+    Ours.Add(Now() - Start);
+    State.PauseTiming();
+    E.Form->SortBy(E.Form->mtMsgID, false);
+    Start = Now();
+    Sql.Exec("CREATE INDEX msg_message ON msg (Message COLLATE vellum, ID)");
+    Reference.Add(Now() - Start);
+    Sql.Exec("DROP INDEX msg_message");
+    State.ResumeTiming();
+  }
+  Report(State, Ours, Reference, 1, int(State.range(0)));
 }
 
 void BM_Search(benchmark::State& State) {
@@ -296,6 +343,8 @@ void BM_Replace(benchmark::State& State) {
 BENCHMARK(BM_Load)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Update)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Import)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportSorted)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortByMessage)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Search)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterPlain)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterExpression)

@@ -29,6 +29,7 @@ TForm1::TForm1(const TForm1Components& Components, TFileStore& Store)
     mtMsgMessageSetText(Sender, Text);
   };
   mtMsg.SetIndexFieldNames("ID");
+  FSortField = mtMsgID;
   mtMsg.SetAllowedOperations({TAllowedOperation::opEdit});
   mtMsg.BeforePost = [this](TDataSet& DataSet) { mtMsgBeforePost(DataSet); };
   mtMsg.AfterPost = [this](TDataSet& DataSet) { mtMsgAfterPost(DataSet); };
@@ -168,9 +169,13 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   // A selection names rows of the table being dropped.
   if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->ClearSelectedRecords();
 
+  const std::string ViewOrder = mtMsg.IndexFieldNames();
+  const bool ViewTies = mtMsg.IndexArrivalTies();
   mtMsg.DisableControls();
-  TFinally Done([this] {
+  TFinally Done([this, &ViewOrder, ViewTies] {
     if (mtMsg.State() == dsInsert) mtMsg.Cancel();
+    // The view's order back, in one sort (nothing when it stayed).
+    mtMsg.SetIndexOrder(ViewOrder, ViewTies);
     TAllowedOperations Rights = mtMsg.AllowedOperations();
     Rights.Exclude(TAllowedOperation::opInsert);
     mtMsg.SetAllowedOperations(Rights);
@@ -181,6 +186,9 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
     ShowRowCount();
   });
   mtMsg.OpenEmpty();
+  // A view sorted by anything but the ID gets its rows in file order and sorts them once at the
+  // end, instead of finding each row's place among the rows before it.
+  if (FSortField && FSortField != mtMsgID) mtMsg.SetIndexOrder("", true);
   TAllowedOperations Rights = mtMsg.AllowedOperations();
   Rights.Include(TAllowedOperation::opInsert);
   mtMsg.SetAllowedOperations(Rights);
@@ -403,6 +411,7 @@ void TForm1::Redo() {
     };
     std::vector<TTyped> Typed;
     const int RecNo = mtMsg.RecNo();
+    const int32_t RowId = mtMsg.GetRecordId(RecNo);
     for (TField* Field : {static_cast<TField*>(mtMsgMessage), static_cast<TField*>(mtMsgGroup),
                           static_cast<TField*>(mtMsgColor)}) {
       Variant Stored;
@@ -418,7 +427,8 @@ void TForm1::Redo() {
     ApplyStep(Step, false);
     JournalStep(TJournalStepKind::jkRedo, Step);
     SetModified(!FHistory.AtSavedPoint());
-    mtMsg.SetRecNo(RecNo);
+    // A view sorted by message or colour may have moved the row.
+    mtMsg.SetRecNo(mtMsg.RecNoOfRecordId(RowId));
     mtMsg.Edit();
     for (const TTyped& T : Typed) {
       if (VarIsClear(T.Value))

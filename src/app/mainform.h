@@ -336,6 +336,19 @@ class TForm1 {
   void SetFilterBarText(const std::string& Text);
   TViewFilter& ViewFilter() noexcept { return *FViewFilter; }
 
+  // The view's order (mainformsort.cpp). SortBy orders the rows by Field (ID, Group, Message
+  // ignoring case by the code page's rules, or Color), then by ID, then in file order, all of it
+  // reversed when Descending; any other field throws Exception. SortByFileOrder shows the rows
+  // in the file's own order. Both go through the table's index (mtMsg's IndexFieldNames, ties
+  // broken by arrival): a row in edit is posted first, the current row stays current, and the
+  // window's filter shows the same rows. A load keeps the order. At start the rows are in order
+  // of ID, rows with the same ID the later in the file first (as posted one by one).
+  void SortBy(const TField* Field, bool Descending);
+  void SortByFileOrder();
+  // The field the rows are sorted by, null in file order, and whether descending.
+  const TField* SortField() const noexcept { return FSortField; }
+  bool SortDescending() const noexcept { return FSortDescending; }
+
   // Save As (Ctrl+Shift+S): Update while anything would be lost; a changed row in edit is
   // posted first, and a post its rule refuses stops it there.
   void actUpdateExecute();
@@ -516,6 +529,9 @@ class TForm1 {
   // Writes each change's Before (Undo) or After values into its row, in place, and moves the
   // cursor to the step's first row.
   void ApplyStep(const TUndoStep& Step, bool Undoing);
+  // The table's IndexFieldNames for the view sorted by Field (null: file order).
+  std::string SortIndexText(const TField* Field, bool Descending) const;
+  void ApplySortOrder(const TField* Field, bool Descending);
   // The search of SearchNext (Step 1) and SearchPrevious (Step -1).
   void Search(int Step);
   // Makes FileName the current file, tells the window, and has the open dialog start in its
@@ -630,6 +646,8 @@ class TForm1 {
   TEncodingChoice FImportEncoding = TEncodingChoice::Auto;
   TUndoHistory FHistory;
   bool FReadableDarkColours = true;
+  const TField* FSortField = nullptr;  // set to the ID field once it exists
+  bool FSortDescending = false;
   // The window's one filter over mtMsg; made once the fields are.
   std::unique_ptr<TViewFilter> FViewFilter;
   // The row being posted and its stored values before the post, from BeforePost to AfterPost.

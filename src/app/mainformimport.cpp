@@ -75,13 +75,15 @@ void TForm1::btnImportClick() {
   mtMsg.CheckBrowseMode();
 
   TLineReader Lines = TLineReader::FromFile(ExportFile, FImportEncoding);
-  const int RecNo = mtMsg.RecNo();
+  // The current row, by its record ID: a view sorted by message or colour moves rows the import
+  // changes.
+  const int32_t RowId = mtMsg.RecNo() > 0 ? mtMsg.GetRecordId(mtMsg.RecNo()) : 0;
   TFinally NoteEncoding([&] { NoteImportEncoding(Lines); });
   {
     TFinally Filter([this] { RefreshFilter(); });
     ImportLines(Lines, Choice);
   }
-  if (RecNo > 0) mtMsg.SetRecNo(RecNo);
+  if (const int RecNo = RowId ? mtMsg.RecNoOfRecordId(RowId) : 0; RecNo > 0) mtMsg.SetRecNo(RecNo);
   SetModified(true);
   ShowStatus(TStatusSection::ssMessage, ImportSummary(FLastImport));
 }
@@ -235,7 +237,10 @@ void TForm1::ImportLines(TLineReader& Lines, int32_t Choice) {
         if (NewMessage) mtMsgMessage->SetAsString(std::string(Message));
         if (NewColor) mtMsgColor->SetAsInteger(Color);
       });
-      Change.After = StoredValues(Found);
+      // A view sorted by message or colour has moved the row to its new place.
+      if (mtMsg.GetRecordId(Found) != Change.RecordId)
+        Current = mtMsg.RecNoOfRecordId(Change.RecordId);
+      Change.After = StoredValues(Current);
       Step.push_back(std::move(Change));
       Changed = true;
       ++FLastImport.ChangedPosts;

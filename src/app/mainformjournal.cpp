@@ -74,19 +74,25 @@ void TForm1::ApplyValues(const std::vector<TJournalChange>& Changes) {
       mtMsg.EnableControls();
       RefreshFilter();
     });
+    // A view sorted by message or colour moves each row it changes: the rows are found by
+    // their record IDs as they go.
+    std::vector<int32_t> RowIds;
+    RowIds.reserve(RecNos.size());
+    for (const int RecNo : RecNos) RowIds.push_back(mtMsg.GetRecordId(RecNo));
     for (size_t I = 0; I < Changes.size(); ++I) {
       const TRowValues& Values = Changes[I].After;
-      TRowChange Change{mtMsg.GetRecordId(RecNos[I]), StoredValues(RecNos[I]), {}};
-      mtMsg.EditInPlace(RecNos[I], [&] {
+      const int RecNo = mtMsg.RecNoOfRecordId(RowIds[I]);
+      TRowChange Change{RowIds[I], StoredValues(RecNo), {}};
+      mtMsg.EditInPlace(RecNo, [&] {
         mtMsgMessage->SetAsString(Values.Message);
         mtMsgGroup->SetAsInteger(Values.Group);
         mtMsgColor->SetAsInteger(Values.Color);
       });
-      Change.After = StoredValues(RecNos[I]);
+      Change.After = StoredValues(mtMsg.RecNoOfRecordId(RowIds[I]));
       Step.push_back(std::move(Change));
     }
   }
-  if (!RecNos.empty()) mtMsg.SetRecNo(RecNos.front());
+  if (!Step.empty()) mtMsg.SetRecNo(mtMsg.RecNoOfRecordId(Step.front().RecordId));
   JournalStep(TJournalStepKind::jkImport, Step);
   RowsChanged(Step);
   FHistory.Add(std::move(Step));

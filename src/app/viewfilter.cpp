@@ -102,6 +102,13 @@ void TViewFilter::Refresh() {
   if (Active()) Apply();
 }
 
+void TViewFilter::Reordered() {
+  if (!Active() || FShownById.empty()) return;
+  FShown.clear();
+  for (int RecNo = 1, Rows = FTable.RowCount(); RecNo <= Rows; ++RecNo)
+    if (ShowsRecordId(FTable.GetRecordId(RecNo))) FShown.push_back(RecNo);
+}
+
 void TViewFilter::Suspend() {
   FShown.clear();
   FShownById.clear();

@@ -64,6 +64,9 @@ class TViewFilter {
   // Tests every row again (after the rows' values changed, or a condition's test answers
   // otherwise) and shows the result.
   void Refresh();
+  // The rows took another order (their values unchanged): the same rows show, at their new
+  // record numbers, without testing any row again.
+  void Reordered();
   // Lets the table show every row, its Filter and handler taken back, until the next Refresh,
   // the conditions kept: for a load, whose new rows the last result knows nothing of.
   void Suspend();

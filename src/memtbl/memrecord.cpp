@@ -67,6 +67,7 @@ int TMemoryRecord::Position() const noexcept {
 uint8_t* TMemoryRecord::WritableData() noexcept {
   if (FTable) {
     FTable->FOrder.KeysMayBeStale();
+    FTable->FOccurrences.Forget();
     // Whoever writes the bytes writes the whole data area.
     if (FData && !TRowLayout::IsWide(FData)) FTable->WidenRow(this);
   }
@@ -116,6 +117,7 @@ void TMemTable::AttachRow(TMemoryRecord* Row, bool Attach) {
 }
 
 void TMemTable::DetachRow(TMemoryRecord* Row) noexcept {
+  FOccurrences.Forget();
   if (Row->FListSlot != TMemoryRecord::NotListed) {
     const int Index = FRows.IndexOf(Row);
     if (Index >= 0) FRows.Remove(Index);
@@ -130,6 +132,7 @@ void TMemTable::DetachRow(TMemoryRecord* Row) noexcept {
 }
 
 void TMemTable::RenewRowBlocks() {
+  FOccurrences.Forget();
   std::vector<TMemoryRecord*> Rows = FRows.ToVector();
   Rows.insert(Rows.end(), FUnlistedRows.begin(), FUnlistedRows.end());
   for (TMemoryRecord* R : Rows) {
@@ -178,6 +181,7 @@ void TMemTable::FreeRowBlock(uint8_t* Row) noexcept {
 
 void TMemTable::StoreArea(TMemoryRecord* Row, const uint8_t* Area) {
   uint8_t* Data = Row->FData;
+  FOccurrences.Storing(FLayout, Data, Area);
   if (TRowLayout::IsWide(Data)) {
     FLayout.CopyArea(Data, Area, true);
     return;
@@ -227,6 +231,7 @@ int32_t TMemTable::IssueRecordId() noexcept {
 }
 
 void TMemTable::PlaceRow(TMemoryRecord* Row, int Index, bool IssueId) {
+  FOccurrences.Forget();
   if (IssueId) Row->FRecordId = IssueRecordId();
   if (Index < 0 || Index >= FRows.Count())
     FRows.Add(Row);
@@ -254,6 +259,7 @@ void TMemTable::DropAllRows() {
   FRows.Clear();
   // No row is left that a pointer handed out could still reach.
   FOrder.RowsDropped();
+  FOccurrences.Forget();
   for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) delete *It;
   FLastRecordId = INT32_MIN;
   FCursorIndex = -1;

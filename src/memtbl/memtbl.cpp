@@ -66,10 +66,8 @@ void TMemTable::InternalOpen() {
   RebuildFilterExpression();
   FCursorIndex = -1;
   FOrder.SetSorted(RowCount() <= 1);
-  if (!FIndexFieldNames.empty()) {
-    FIndexCaseInsensitive = true;
-    ParseIndexFieldNames(FIndexFieldNames);
-  }
+  if (!FIndexFieldNames.empty()) FIndexCaseInsensitive = true;
+  ApplyIndexFieldNames();
 }
 
 void TMemTable::InternalClose() {

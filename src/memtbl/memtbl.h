@@ -55,6 +55,7 @@
 
 #include "db/dataset.h"
 #include "memtbl/blockpool.h"
+#include "memtbl/keyoccurrences.h"
 #include "memtbl/memfilter.h"
 #include "memtbl/rowlayout.h"
 #include "memtbl/rowlist.h"
@@ -138,6 +139,15 @@ class TMemTable : public TDataSet {
   // Unknown or unusable fields raise after the text is stored; the fields accepted before stay
   // and nothing is sorted. An empty text keeps the current order.
   void SetIndexFieldNames(const std::string& Value);
+  // Whether rows the index fields find equal follow the order they entered the table (their
+  // record IDs, which a load gives in the order it reads), reversed with the rest of the order
+  // when descending, instead of the order they happened to have; with no IndexFieldNames the
+  // rows then follow their record IDs alone. Off by default: a row posted among its equals goes
+  // before them. On an open table the rows are sorted again as for SetIndexFieldNames.
+  bool IndexArrivalTies() const noexcept { return FIndexArrivalTies; }
+  void SetIndexArrivalTies(bool Value);
+  // IndexFieldNames and IndexArrivalTies at once, the rows sorted once.
+  void SetIndexOrder(const std::string& FieldNames, bool ArrivalTies);
   int Capacity() const noexcept { return FRows.Capacity(); }
   void SetCapacity(int Value) { FRows.SetCapacity(Value); }
   TAllowedOperations AllowedOperations() const noexcept { return FAllowedOperations; }
@@ -231,9 +241,11 @@ class TMemTable : public TDataSet {
   // IDs: for a table filled from a file, file order), whatever the table's order now; 0 when
   // fewer rows hold Key. Field as for RecordInteger. On rows in order of an index led by Field
   // only the rows holding Key are read, and the record number Hint (0: none) and the one after
-  // it are tried first as the first of them; otherwise every row is read. Hint never changes the
-  // answer. Work that asks for keys mostly in table order (an import of an export) passes the
-  // record number after the last answer: the rows after the answer are loaded meanwhile.
+  // it are tried first as the first of them; otherwise the rows' values of Field are read once
+  // into an index by value (keyoccurrences.h) that serves every later question until a row comes
+  // or goes or a row's value of Field changes. Hint never changes the answer. Work that asks for
+  // keys mostly in table order (an import of an export) passes the record number after the last
+  // answer: the rows after the answer are loaded meanwhile.
   int RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrence, int Hint = 0);
   // FindText: visits up to Count rows from record number Start, going by Step (1 or -1) and
   // wrapping around past either end, with the text of Field as RecordText gives it, and answers
@@ -530,6 +542,12 @@ class TMemTable : public TDataSet {
   static constexpr int KeyRowAhead = 3, KeyRecordAhead = 8;
   int32_t IssueRecordId() noexcept;
   void ParseIndexFieldNames(const std::string& Text);
+  // Makes IndexFieldNames (and the arrival ties) the order in force, on an open table; the
+  // rows are not sorted. Raises as ParseIndexFieldNames.
+  void ApplyIndexFieldNames();
+  // Sorts every row by the order in force, the cursor on the row the user sees, and shows
+  // them.
+  void SortAllRows();
   // Gives the order the slots of the index fields accepted so far.
   void ApplyIndexFields();
   // Whether Field leads the index and the rows are known to follow it, so that a search by its
@@ -597,6 +615,10 @@ class TMemTable : public TDataSet {
   bool FHasIndexFields = false;
   bool FIndexCaseInsensitive = false;
   bool FIndexDescending = false;  // as parsed, given to the order with the fields
+  bool FIndexArrivalTies = false;
+  // The rows by their values of one integer field, for RecNoOfOccurrence while the rows are in
+  // another order.
+  TKeyOccurrences FOccurrences;
 
   int FDirectRecNo = 0;
   bool FEditingInPlace = false;  // DirectRecNo's row is being edited (EditInPlace)

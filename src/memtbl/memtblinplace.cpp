@@ -92,12 +92,25 @@ int TMemTable::RecNoOfOccurrence(const TField* Field, int64_t Key, int Occurrenc
   // The record IDs of the rows holding Key, with their places.
   std::vector<std::pair<int32_t, int>> Holding;
   const int Count = RowCount();
-  int From = 0, To = Count;
-  if (LeadsKnownOrder(Field)) {
-    From = FOrder.FirstHolding(S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
-    To = From;
-    while (To < Count && FOrder.Holds(To, S, Key)) ++To;
+  if (!LeadsKnownOrder(Field)) {
+    // Rows in another order: every row would be read for each question.
+    if (!FOccurrences.Knows(&S)) {
+      FOccurrences.Start(static_cast<size_t>(Count));
+      for (int Index = 0; Index < Count; ++Index) {
+        if (Index + ScanRowAhead < Count) __builtin_prefetch(FRows.At(Index + ScanRowAhead));
+        PrefetchRow(Index + ScanTextAhead, &S);
+        const TMemoryRecord* Row = FRows.At(Index);
+        if (FLayout.RowHoldsValue(Row->FData, S))
+          FOccurrences.Add(FLayout.RowInteger(Row->FData, S), Row->RecordId());
+      }
+      FOccurrences.Finish(&S);
+    }
+    const std::optional<int32_t> Id = FOccurrences.Nth(Key, Occurrence);
+    return Id ? RecNoOfRecordId(*Id) : 0;
   }
+  int From = FOrder.FirstHolding(S, Key, Hint >= 1 && Hint <= Count ? Hint - 1 : -1);
+  int To = From;
+  while (To < Count && FOrder.Holds(To, S, Key)) ++To;
   for (int Index = From; Index < To; ++Index) {
     if (To - From > ScanTextAhead) PrefetchRow(Index + ScanTextAhead, &S);
     if (FOrder.Holds(Index, S, Key)) Holding.emplace_back(FRows.At(Index)->RecordId(), Index);

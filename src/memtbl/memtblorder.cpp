@@ -35,21 +35,44 @@ void TMemTable::DropIndexFields() noexcept {
 void TMemTable::ApplyIndexFields() {
   std::vector<const TFieldSlot*> Slots;
   for (const TField* Field : FIndexFields) Slots.push_back(SlotInfo(Field));
-  FOrder.SetIndex(std::move(Slots), FIndexDescending, FIndexCaseInsensitive);
+  FOrder.SetIndex(std::move(Slots), FIndexDescending, FIndexCaseInsensitive, FIndexArrivalTies);
   FOrder.SetSorted(RowCount() <= 1);
 }
 
 void TMemTable::SetIndexFieldNames(const std::string& Value) {
-  const std::string Text(Trim(Value));
-  if (Text == FIndexFieldNames) return;
+  SetIndexOrder(Value, FIndexArrivalTies);
+}
+
+void TMemTable::SetIndexArrivalTies(bool Value) {
+  SetIndexOrder(FIndexFieldNames, Value);
+}
+
+void TMemTable::SetIndexOrder(const std::string& FieldNames, bool ArrivalTies) {
+  const std::string Text(Trim(FieldNames));
+  if (Text == FIndexFieldNames && ArrivalTies == FIndexArrivalTies) return;
   // The rows are re-read in their new order below, which a pending edit would not survive: it
   // is posted or cancelled first, as for a change of the filter.
-  if (Active() && !Text.empty()) CheckBrowseMode();
+  if (Active() && (!Text.empty() || ArrivalTies)) CheckBrowseMode();
   DropIndexFields();
   FIndexFieldNames = Text;
+  FIndexArrivalTies = ArrivalTies;
   if (!Active()) return;
-  if (!Text.empty()) ParseIndexFieldNames(Text);
-  if (!FHasIndexFields) return;
+  ApplyIndexFieldNames();
+  if (FHasIndexFields) SortAllRows();
+}
+
+void TMemTable::ApplyIndexFieldNames() {
+  if (!FIndexFieldNames.empty()) {
+    ParseIndexFieldNames(FIndexFieldNames);
+  } else if (FIndexArrivalTies) {
+    // No fields: the rows follow their record IDs alone.
+    FHasIndexFields = true;
+    FIndexDescending = false;
+    ApplyIndexFields();
+  }
+}
+
+void TMemTable::SortAllRows() {
   // The cursor follows the row the user sees (the active buffer's, whatever rows a grid read
   // since), so that Delete, Edit, Locate and stepping act on it and not on whichever row comes
   // to stand at its old index. The buffers are then re-read and a dataset change announced: the

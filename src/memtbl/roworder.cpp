@@ -11,11 +11,12 @@ namespace vellum {
 // ------------------------------------------------------------------------------ the index
 
 void TRowOrder::SetIndex(std::vector<const TFieldSlot*> Slots, bool Descending,
-                         bool CaseInsensitive) {
+                         bool CaseInsensitive, bool ArrivalTies) {
   Slots.erase(std::remove(Slots.begin(), Slots.end(), nullptr), Slots.end());
   FSlots = std::move(Slots);
   FDescending = Descending;
   FCaseInsensitive = CaseInsensitive;
+  FArrivalTies = ArrivalTies;
   FExactKinds = std::none_of(FSlots.begin(), FSlots.end(), [](const TFieldSlot* S) {
     return S->DataType == ftFloat || S->DataType == ftCurrency || S->DataType == ftDateTime;
   });
@@ -29,6 +30,7 @@ void TRowOrder::SetIndex(std::vector<const TFieldSlot*> Slots, bool Descending,
 
 void TRowOrder::ClearIndex() noexcept {
   FSlots.clear();
+  FArrivalTies = false;
   FKeyed = false;
   FExactKinds = true;
   FSorted = false;
@@ -54,7 +56,11 @@ int TRowOrder::Compare(const uint8_t* Row1, const uint8_t* Row2) const {
 }
 
 int TRowOrder::Compare(const TMemoryRecord* Row1, const TMemoryRecord* Row2) const {
-  return Compare(Row1->FData, Row2->FData);
+  const int R = Compare(Row1->FData, Row2->FData);
+  if (R != 0 || !FArrivalTies) return R;
+  const int32_t Id1 = Row1->RecordId(), Id2 = Row2->RecordId();
+  const int ByArrival = Id1 < Id2 ? -1 : (Id2 < Id1 ? 1 : 0);
+  return FDescending ? -ByArrival : ByArrival;
 }
 
 int32_t TRowOrder::RowKey(const uint8_t* Row) const noexcept {
@@ -90,7 +96,7 @@ int TRowOrder::PlaceOf(const TMemoryRecord* Row) const {
       // it, and the answer is checked against the rows before it is trusted.
       const int32_t Key = RowKey(Row->FData);
       int Position = FRows.LowerBoundByKey(Key);
-      if (FSlots.size() > 1) {
+      if (FSlots.size() > 1 || FArrivalTies) {
         const int RunEnd = Key == INT32_MAX ? Count : FRows.LowerBoundByKey(Key + 1);
         Position = FRows.LowerBoundIn(Position, std::max(Position, RunEnd), Before);
       }

@@ -11,7 +11,9 @@
 // Equal rows: a row put in its place one at a time (a post, an append, an edit that breaks the
 // order) goes before the rows equal to it, so that rows read in one after another with the same
 // key end up in reverse order of arrival; a sort is stable, so that rows equal to each other
-// keep the order they had.
+// keep the order they had. With arrival ties no two rows are equal: rows the index fields find
+// equal follow the order they entered the table (their record IDs), reversed when descending, so
+// that an order asked for twice is the same order whatever the rows did in between.
 //
 // The order belongs to the table that owns it and works on that table's row list and layout; it
 // is single-threaded as the table is.
@@ -35,14 +37,18 @@ class TRowOrder {
 
   // ------------------------------------------------------------------ the index
   // Orders by Slots (the index fields' slots in the layout, leading first; they must stay valid
-  // while set), reversed when Descending, texts compared without case when CaseInsensitive. The
-  // row list gets keys when the leading field is an integer of 32 bits or fewer. The rows are
-  // not sorted: the caller sorts them or says whether they are in order (SetSorted).
-  void SetIndex(std::vector<const TFieldSlot*> Slots, bool Descending, bool CaseInsensitive);
+  // while set), then, with ArrivalTies, by record ID; reversed when Descending, texts compared
+  // without case when CaseInsensitive. With no slots and ArrivalTies the rows follow their
+  // record IDs alone. The row list gets keys when the leading field is an integer of 32 bits or
+  // fewer. The rows are not sorted: the caller sorts them or says whether they are in order
+  // (SetSorted).
+  void SetIndex(std::vector<const TFieldSlot*> Slots, bool Descending, bool CaseInsensitive,
+                bool ArrivalTies = false);
   // No index: every row compares equal, and the row list drops its keys.
   void ClearIndex() noexcept;
-  bool HasIndex() const noexcept { return !FSlots.empty(); }
+  bool HasIndex() const noexcept { return !FSlots.empty() || FArrivalTies; }
   bool Descending() const noexcept { return FDescending; }
+  bool ArrivalTies() const noexcept { return FArrivalTies; }
 
   // ------------------------------------------------------------------ what is known
   // Whether the row list follows the order as far as the table knows. Rows placed by position,
@@ -60,11 +66,12 @@ class TRowOrder {
   // Whether Slot leads the index and the rows are known to follow it: a search by its value may
   // bisect.
   bool LeadsKnownOrder(const TFieldSlot* Slot) const noexcept {
-    return Slot && HasIndex() && KnownSorted() && FSlots[0] == Slot;
+    return Slot && !FSlots.empty() && KnownSorted() && FSlots[0] == Slot;
   }
 
   // ------------------------------------------------------------------ comparison and keys
-  // Negative, 0 or positive as the stored row Row1 sorts before, with or after Row2.
+  // Negative, 0 or positive as the stored row Row1 sorts before, with or after Row2: by the
+  // slots' values alone for the bytes, then by record ID with arrival ties for the rows.
   int Compare(const uint8_t* Row1, const uint8_t* Row2) const;
   int Compare(const TMemoryRecord* Row1, const TMemoryRecord* Row2) const;
   // The integer key of a value of the leading field: the value itself, its complement when
@@ -118,11 +125,12 @@ class TRowOrder {
   std::vector<const TFieldSlot*> FSlots;
   bool FDescending = false;
   bool FCaseInsensitive = false;
-  bool FKeyed = false;       // the leading field gives the row list keys
-  bool FExactKinds = true;   // no float field, whose NaN orders nothing
-  bool FSorted = true;       // the row list follows the order, as far as the table knows
-  bool FKeysExact = true;    // see KeysMayBeStale
-  bool FFillingRow = false;  // see SetFillingRow
+  bool FArrivalTies = false;  // record IDs break ties
+  bool FKeyed = false;        // the leading field gives the row list keys
+  bool FExactKinds = true;    // no float field, whose NaN orders nothing
+  bool FSorted = true;        // the row list follows the order, as far as the table knows
+  bool FKeysExact = true;     // see KeysMayBeStale
+  bool FFillingRow = false;   // see SetFillingRow
 };
 
 }  // namespace vellum

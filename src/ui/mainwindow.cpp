@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -221,6 +222,7 @@ TMainWindow::TMainWindow(TApplicationServices* Services, const std::string& File
     FRecent.Add(FForm->FileName());
     SaveSettings();
   }
+  ShowSortOrder();
   qzDBGridEh1->setFocus();
 }
 
@@ -436,6 +438,10 @@ void TMainWindow::RouteEvents() {
   connect(btnUpdate, &QToolButton::clicked, this, Guarded([&F](bool) { F.btnUpdateClick(); }));
   connect(btnReload, &QToolButton::clicked, this, Guarded([&F](bool) { F.BtnReloadClick(); }));
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { close(); });
+  QHeaderView* Header = qzDBGridEh1->horizontalHeader();
+  Header->setSectionsClickable(true);
+  connect(Header, &QHeaderView::sectionClicked, this,
+          Guarded([this](int Column) { SortByColumn(Column); }));
   edtSearch->installEventFilter(this);
   connect(edtFilter, &QLineEdit::textChanged, this, [this] { ApplyFilterText(); });
   edtFilter->installEventFilter(this);
@@ -587,6 +593,40 @@ void TMainWindow::SetRowsWithFindings(bool Value) {
 
 void TMainWindow::SetDifferencesOnly(bool Value) {
   FForm->SetDifferencesOnly(Value);
+  UpdateCommands();
+}
+
+void TMainWindow::SortByColumn(int Column) {
+  const TField* Field = nullptr;
+  if (Column >= 0 && Column < static_cast<int>(qzDBGridEh1->Model().Columns().size()))
+    Field = FForm->mtMsg.FindField(
+        qzDBGridEh1->Model().Columns()[static_cast<size_t>(Column)].FieldName);
+  // Other columns (the reference's) leave the order as it is.
+  if (Field != FForm->mtMsgID && Field != FForm->mtMsgGroup && Field != FForm->mtMsgMessage &&
+      Field != FForm->mtMsgColor)
+    return;
+  // A refused post of the row in edit stops the sort; the arrow stays where the order is.
+  TFinally Show([this] { ShowSortOrder(); });
+  FForm->SortBy(Field, Field == FForm->SortField() && !FForm->SortDescending());
+}
+
+void TMainWindow::SortByFileOrder() {
+  TFinally Show([this] { ShowSortOrder(); });
+  FForm->SortByFileOrder();
+}
+
+void TMainWindow::ShowSortOrder() {
+  QHeaderView* Header = qzDBGridEh1->horizontalHeader();
+  int Shown = -1;
+  const std::vector<TColumnEh>& Columns = qzDBGridEh1->Model().Columns();
+  for (size_t I = 0; I < Columns.size(); ++I)
+    if (FForm->SortField() && Columns[I].FieldName == FForm->SortField()->FieldName())
+      Shown = static_cast<int>(I);
+  Header->setSortIndicatorShown(Shown >= 0);
+  Header->setSortIndicator(Shown,
+                           FForm->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+  const QModelIndex Current = qzDBGridEh1->currentIndex();
+  if (Current.isValid()) qzDBGridEh1->scrollTo(Current);
   UpdateCommands();
 }
 

@@ -109,6 +109,12 @@ class TMainWindow : public QMainWindow {
   // The dialog of the last merge's conflicts (made once, shown again), nullptr before.
   void ShowMergeConflicts();
   TMergeConflictsDialog* MergeConflictsDialog() const noexcept { return FConflictsDialog; }
+  // A click on the grid's header at Column: the rows sorted by its field, ascending, or the
+  // other way round when they are sorted by it already; the header's arrow shows the order and
+  // the current row stays in sight.
+  void SortByColumn(int Column);
+  // View -> Sort by File Order: the rows in the file's own order, no arrow.
+  void SortByFileOrder();
 
   // The components, named as the window's design names them.
   TqzDBGridEh* qzDBGridEh1;
@@ -147,6 +153,8 @@ class TMainWindow : public QMainWindow {
   void ShowReferenceColumn();
   // The columns' widths as the window has them without the Reference column.
   std::vector<int> FieldColumnWidths() const;
+  // The header's arrow on the column the rows are sorted by, and the current row in sight.
+  void ShowSortOrder();
   void RouteEvents();
   // The menu bar, an action for each command of the table; the buttons' tooltips name their
   // keys.

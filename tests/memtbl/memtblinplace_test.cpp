@@ -89,6 +89,93 @@ TEST_F(MemInPlaceTest, RowsByOccurrenceAndByRecordIdWhateverTheOrder) {
   }
 }
 
+// While the rows are in another order than by ID, the answers by occurrence come from an index
+// of the IDs that the table keeps between questions: it must follow every change of the rows
+// that could change an answer (an ID posted or written in place, rows appended, deleted or
+// written through their bytes, the order changed) and outlive the changes that cannot (texts
+// posted or written in place). After each random change every answer is checked against a walk
+// over the rows in record-ID order.
+TEST_F(MemInPlaceTest, OccurrencesFollowEveryChangeOfTheRows) {
+  auto T = MakeMsgTable("Message");
+  T->SetAllowedOperations(TAllowedOperations::All());
+  TField* Id = T->FieldByName("ID");
+  TField* Message = T->FieldByName("Message");
+  std::mt19937 Rng(23);
+  auto RandomId = [&]() -> std::optional<int> {
+    if (Rng() % 10 == 0) return std::nullopt;
+    return static_cast<int>(Rng() % 8);
+  };
+  auto RandomText = [&] { return std::string(1, static_cast<char>('a' + Rng() % 6)); };
+  for (int I = 0; I < 40; ++I) Post(*T, RandomId(), RandomText());
+  auto ExpectAnswers = [&](int Round) {
+    std::vector<std::pair<int32_t, int>> ByArrival;  // record ID, record number
+    for (int RecNo = 1; RecNo <= T->RowCount(); ++RecNo)
+      ByArrival.emplace_back(T->GetRecordId(RecNo), RecNo);
+    std::sort(ByArrival.begin(), ByArrival.end());
+    for (int Key = -1; Key <= 8; ++Key) {
+      int Seen = 0;
+      for (const auto& [RecordId, RecNo] : ByArrival)
+        if (T->RecordInteger(RecNo, Id) == Key)
+          ASSERT_EQ(T->RecNoOfOccurrence(Id, Key, ++Seen), RecNo)
+              << "round " << Round << " key " << Key << " #" << Seen;
+      ASSERT_EQ(T->RecNoOfOccurrence(Id, Key, Seen + 1), 0) << "round " << Round << " key " << Key;
+    }
+  };
+  ExpectAnswers(-1);
+  for (int Round = 0; Round < 300; ++Round) {
+    const int RecNo = static_cast<int>(Rng() % static_cast<uint32_t>(T->RowCount())) + 1;
+    switch (Rng() % 9) {
+      case 0:  // an ID posted
+        T->SetRecNo(RecNo);
+        T->Edit();
+        if (auto V = RandomId())
+          Id->SetAsInteger(*V);
+        else
+          Id->Clear();
+        T->Post();
+        break;
+      case 1:  // a text posted
+        T->SetRecNo(RecNo);
+        T->Edit();
+        Message->SetAsString(RandomText());
+        T->Post();
+        break;
+      case 2:  // an ID written in place
+        T->EditInPlace(RecNo, [&] { Id->SetAsInteger(static_cast<int>(Rng() % 8)); });
+        break;
+      case 3:  // a text written in place
+        T->EditInPlace(RecNo, [&] { Message->SetAsString(RandomText()); });
+        break;
+      case 4:  // a row appended, posted or in place
+        if (Rng() % 2)
+          Post(*T, RandomId(), RandomText());
+        else
+          T->AppendInPlace([&] {
+            Id->SetAsInteger(static_cast<int>(Rng() % 8));
+            Message->SetAsString(RandomText());
+          });
+        break;
+      case 5:  // a row deleted
+        if (T->RowCount() > 5) {
+          T->SetRecNo(RecNo);
+          T->Delete();
+        }
+        break;
+      case 6: {  // an ID written through the row's bytes
+        uint8_t* Slot = T->FieldSlot(T->WideRow(RecNo - 1), Id);
+        TRowLayout::WriteInt32(Slot, static_cast<int32_t>(Rng() % 8));
+        break;
+      }
+      case 7:  // another order, by ID or back by text
+        T->SetIndexFieldNames(Rng() % 2 ? "ID" : (Rng() % 2 ? "Message DESC" : "Message"));
+        break;
+      default:  // nothing changed: the answers stay
+        break;
+    }
+    ExpectAnswers(Round);
+  }
+}
+
 // FindText visits the rows from Start in either direction, wrapping around, as a plain loop
 // over RecordText does, and reads a field given by its object as GetRecordValue by name does.
 TEST_F(MemInPlaceTest, FindTextAndReadsByFieldAnswerAsThePlainReads) {

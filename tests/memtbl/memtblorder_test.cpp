@@ -8,6 +8,7 @@
 
 #include "db/datasource.h"
 #include "memtbltest.h"
+#include "rtl/localecompare.h"
 
 namespace vellum::test {
 namespace {
@@ -525,6 +526,108 @@ TEST_F(MemOrderTest, BookmarksFollowRowsAndOutliveDeletedOnes) {
   EXPECT_FALSE(T->BookmarkValid(TBookmarkStr(reinterpret_cast<const char*>(&Future), 4)));
   T->Close();
   EXPECT_FALSE(T->BookmarkValid(Second));
+}
+
+}  // namespace
+}  // namespace vellum::test
+
+namespace vellum::test {
+namespace {
+
+// With arrival ties, rows the index fields find equal follow their record IDs (reversed when
+// descending), whatever order they had and however they arrived; with no index fields the rows
+// follow their record IDs alone. Checked against the rows sorted by the fields' values (texts
+// ignoring case, nulls first) and then the record ID, after the order is set, after rows are
+// posted and edited, and after the ties are switched off again (the rows stay, a sort is stable).
+TEST_F(MemOrderTest, ArrivalTiesOrderEqualRowsByTheirRecordIds) {
+  struct TCase {
+    const char* Index;
+    const char* Field;  // the one index field, or nullptr
+    bool Descending;
+  };
+  const TCase Cases[] = {{"Message", "Message", false},
+                         {"Message DESC", "Message", true},
+                         {"ID", "ID", false},
+                         {"Group DESC", "Group", true},
+                         {"", nullptr, false}};
+  const char* Texts[] = {"b", "B", "a", "", "c", "A", "b"};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Index);
+    auto T = MakeMsgTable("Color");  // neither the arrival nor the one asked for
+    std::mt19937 Rng(3);
+    for (int I = 0; I < 60; ++I)
+      Post(*T, static_cast<int>(Rng() % 5), Texts[Rng() % 7], static_cast<int>(Rng() % 3));
+    auto Expect = [&] {
+      struct TRow {
+        int32_t RecordId;
+        Variant Value;
+      };
+      std::vector<TRow> Rows;
+      for (int RecNo = 1; RecNo <= T->RowCount(); ++RecNo) {
+        Variant V;
+        if (C.Field) T->GetRecordValue(RecNo, C.Field, V);
+        Rows.push_back({T->GetRecordId(RecNo), V});
+      }
+      std::vector<int32_t> Expected;
+      for (const TRow& R : Rows) Expected.push_back(R.RecordId);
+      std::sort(Expected.begin(), Expected.end(), [&](int32_t A, int32_t B) {
+        auto Of = [&](int32_t Id) {
+          return std::find_if(Rows.begin(), Rows.end(),
+                              [Id](const TRow& R) { return R.RecordId == Id; })
+              ->Value;
+        };
+        const Variant VA = Of(A), VB = Of(B);
+        int R = 0;
+        if (!C.Field)
+          R = 0;
+        else if (VarIsNull(VA) || VarIsNull(VB))
+          R = VarIsNull(VB) - VarIsNull(VA);
+        else if (VarIsStr(VA))
+          R = AnsiCompareText(VarToStr(VA), VarToStr(VB));
+        else
+          R = (VarToInt(VA) > VarToInt(VB)) - (VarToInt(VA) < VarToInt(VB));
+        if (R == 0) R = (A > B) - (A < B);
+        return C.Descending ? R > 0 : R < 0;
+      });
+      std::vector<int32_t> Actual;
+      for (int RecNo = 1; RecNo <= T->RowCount(); ++RecNo) Actual.push_back(T->GetRecordId(RecNo));
+      EXPECT_EQ(Actual, Expected);
+    };
+    T->SetIndexArrivalTies(true);
+    T->SetIndexFieldNames(C.Index);
+    EXPECT_TRUE(T->IndexArrivalTies());
+    Expect();
+    // Rows posted and edited one at a time take their places among their equals by arrival.
+    for (int I = 0; I < 20; ++I) {
+      Post(*T, static_cast<int>(Rng() % 5), Texts[Rng() % 7], static_cast<int>(Rng() % 3));
+      T->SetRecNo(static_cast<int>(Rng() % static_cast<uint32_t>(T->RowCount())) + 1);
+      T->Edit();
+      T->FieldByName("Message")->SetAsString(Texts[Rng() % 7]);
+      T->FieldByName("ID")->SetAsInteger(static_cast<int>(Rng() % 5));
+      T->Post();
+    }
+    Expect();
+    // The ties off: the rows stay as they are.
+    const std::vector<std::string> Before = Column(*T, "Message");
+    T->SetIndexArrivalTies(false);
+    EXPECT_EQ(Column(*T, "Message"), Before);
+  }
+}
+
+// Switching the ties on sorts an open table at once, and the cursor stays on its row.
+TEST_F(MemOrderTest, ArrivalTiesSortAnOpenTableAndTheCursorStays) {
+  auto T = MakeMsgTable("ID");
+  PostAll(*T, {2, 1, 2, 1, 2});  // the ID order shows later equals first: #3 #1 #4 #2 #0
+  EXPECT_EQ(Column(*T, "Message"), Strings({"#3", "#1", "#4", "#2", "#0"}));
+  T->SetRecNo(4);
+  T->SetIndexArrivalTies(true);
+  EXPECT_EQ(Column(*T, "Message"), Strings({"#1", "#3", "#0", "#2", "#4"}));
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), "#2");
+  EXPECT_EQ(T->RecNo(), 4);
+  T->SetIndexFieldNames("");  // arrival alone
+  EXPECT_EQ(Column(*T, "Message"), Strings({"#0", "#1", "#2", "#3", "#4"}));
+  EXPECT_EQ(T->FieldByName("Message")->AsString(), "#2");
+  EXPECT_EQ(T->RecNo(), 3);
 }
 
 }  // namespace
