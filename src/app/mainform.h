@@ -640,6 +640,14 @@ class TForm1 {
   int32_t RowIdOfKept(size_t Index) const {
     return static_cast<int32_t>(static_cast<uint32_t>(FFirstRowId) + static_cast<uint32_t>(Index));
   }
+  // A condition of the window's filter that shows the rows whose kept record is set in Rows
+  // (which must outlive the condition).
+  TRowTest RowsOfKept(const std::vector<uint8_t>& Rows) const {
+    return [this, &Rows](int32_t RowId) {
+      const size_t Index = static_cast<uint32_t>(RowId) - static_cast<uint32_t>(FFirstRowId);
+      return Index < Rows.size() && Rows[Index];
+    };
+  }
   int64_t FLoadedBytes = 0;  // the size of the file last loaded: an update writes about as much
   TISet FGroupSet;
   TImportStats FLastImport;

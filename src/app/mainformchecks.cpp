@@ -180,10 +180,7 @@ void TForm1::SetRowsWithFindings(bool Value) {
   FFindingRows.clear();
   if (Value) {
     TakeRowsWithFindings(false);
-    FViewFilter->SetCondition(TFilterCondition::fcFindings, [this](int32_t RowId) {
-      const size_t Index = static_cast<uint32_t>(RowId) - static_cast<uint32_t>(FFirstRowId);
-      return Index < FFindingRows.size() && FFindingRows[Index];
-    });
+    FViewFilter->SetCondition(TFilterCondition::fcFindings, RowsOfKept(FFindingRows));
   } else {
     FViewFilter->SetCondition(TFilterCondition::fcFindings, {});
   }

@@ -98,10 +98,7 @@ void TForm1::SetDifferencesOnly(bool Value) {
   FDifferenceRows.clear();
   if (Value) {
     TakeRowsThatDiffer();
-    FViewFilter->SetCondition(TFilterCondition::fcDifferences, [this](int32_t RowId) {
-      const size_t Index = static_cast<uint32_t>(RowId) - static_cast<uint32_t>(FFirstRowId);
-      return Index < FDifferenceRows.size() && FDifferenceRows[Index];
-    });
+    FViewFilter->SetCondition(TFilterCondition::fcDifferences, RowsOfKept(FDifferenceRows));
   } else {
     FViewFilter->SetCondition(TFilterCondition::fcDifferences, {});
   }
