@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/keptrecords.h"
+#include "app/loadedrows.h"
 #include "app/msgfile.h"
 #include "rtl/exception.h"
 
@@ -47,20 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   vellum::WriteMsgFile(Out, Msgs);
 
   vellum::TKeptRecords Kept;
-  std::vector<int64_t> MessageAt;
+  vellum::TLoadedRows Rows;
   In.SetPosition(0);
   const int32_t Count = vellum::ReadMsgCount(In);
   vellum::TMsg Msg;
   for (int32_t I = 0; I < Count; ++I) {
-    MessageAt.push_back(vellum::ReadMsgRecordInto(In, Msg));
+    const int64_t MessageAt = vellum::ReadMsgRecordInto(In, Msg);
+    Rows.Add(In, MessageAt, Msg);
     Kept.Add(Msg);
   }
-  std::vector<vellum::TMsgRow> Rows;
-  for (int64_t At : MessageAt) Rows.push_back(vellum::ReadMsgRowAt(In, At));
   vellum::TqzMemStream FromKept;
-  vellum::WriteMsgFile(FromKept, Kept, [&](size_t I) {
-    return vellum::TMsgRowValues{Rows[I].Message, Rows[I].Group, Rows[I].Color};
-  });
+  vellum::WriteMsgFile(FromKept, Kept, [&](size_t I) { return Rows.Row(In, I); });
   if (FromKept.Size() != Out.Size() ||
       std::memcmp(FromKept.Memory(), Out.Memory(), static_cast<size_t>(Out.Size())) != 0)
     std::abort();

@@ -103,22 +103,24 @@ void TForm1::LoadStream(TqzMemStream& S, TLoadKind Kind, const std::string& File
   } catch (const ERangeError& E) {
     throw ERangeError(Where + E.Message());
   }
-  // What the rows do not hold is kept compactly; the rows' values are read from the file's bytes
-  // again when the table is filled, so that nothing holds a second copy of them meanwhile.
+  // What the rows do not hold is kept compactly; the rows' values are noted where they lie in
+  // the file's bytes, and the table is filled from there once the file is read, so that nothing
+  // holds a second copy of them meanwhile and no record is decoded twice.
   TKeptRecords Kept;
-  std::vector<int64_t> MessageAt;
+  TLoadedRows Rows;
   TISet Groups;
   const size_t Fits = MsgRecordsThatFit(S, Count);
   Kept.Reserve(Fits);
-  MessageAt.reserve(Fits);
+  Rows.Reserve(Fits);
   std::exception_ptr Fault;
   int32_t Read = 0;
   try {
     TMsg Msg;
     for (; Read < Count; ++Read) {
-      // The place first: whatever Kept holds has its place, should keeping fail.
-      MessageAt.push_back(
-          ReadMsgRecordInto(S, Msg, [&Groups](int32_t Group) { Groups.Add(Group); }));
+      // The row first: whatever Kept holds has its row, should keeping fail.
+      const int64_t MessageAt =
+          ReadMsgRecordInto(S, Msg, [&Groups](int32_t Group) { Groups.Add(Group); });
+      Rows.Add(S, MessageAt, Msg);
       Kept.Add(Msg);
     }
   } catch (const EReadError& E) {
@@ -143,7 +145,7 @@ void TForm1::LoadStream(TqzMemStream& S, TLoadKind Kind, const std::string& File
   // A merge's table has no file of its own until it is saved; every other load is its file's.
   FSaveTarget = Kind != TLoadKind::lkMerge;
   FMergeReview.reset();
-  FillTable(S, std::move(Kept), MessageAt, Groups);
+  FillTable(S, std::move(Kept), Rows, Groups);
   ChecksLoaded();
   CompareAllRows();
   JournalLoaded(S, Kind);
@@ -151,7 +153,7 @@ void TForm1::LoadStream(TqzMemStream& S, TLoadKind Kind, const std::string& File
   if (Fault) std::rethrow_exception(Fault);
 }
 
-void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int64_t>& MessageAt,
+void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const TLoadedRows& Rows,
                        const TISet& Groups) {
   FGroupSet.Clear();
   for (int32_t I = 0; I < Groups.Count(); ++I) FGroupSet.Add(Groups[I]);
@@ -197,11 +199,12 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
   // Each record becomes a row as an Append and a Post would make it, the post's rule checked,
   // but written straight into the new row: a million records must not pay for the buffer
   // copies and the events of a post each.
+  std::string Message;  // the field takes a string: its room serves every row
   for (size_t I = 0; I < FKept.Count(); ++I) {
-    const TMsgRow Row = ReadMsgRowAt(S, MessageAt[I]);
+    const TMsgRowValues Row = Rows.Row(S, I);
     const int32_t RowId = mtMsg.AppendInPlace([&] {
       mtMsgID->SetAsInteger(FKept.ID(I));
-      mtMsgMessage->SetAsString(Row.Message);
+      mtMsgMessage->SetAsString(Message.assign(Row.Message));
       mtMsgColor->SetAsInteger(Row.Color);
       mtMsgGroup->SetAsInteger(Row.Group);
       CheckGroup(Row.Group);
@@ -211,7 +214,7 @@ void TForm1::FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int
     // Checked while its text is at hand: a second walk over a million rows would wait on
     // memory for each.
     const std::string_view Whole = FKept.WholeMessage(I);
-    CheckRecord(I, Row.Message, Whole.empty() ? std::string_view(Row.Message) : Whole);
+    CheckRecord(I, Row.Message, Whole.empty() ? Row.Message : Whole);
   }
 }
 

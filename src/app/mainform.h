@@ -24,6 +24,7 @@
 #include "app/formports.h"
 #include "app/journal.h"
 #include "app/keptrecords.h"
+#include "app/loadedrows.h"
 #include "app/msgchecks.h"
 #include "app/msgexport.h"
 #include "app/msgfile.h"
@@ -504,10 +505,9 @@ class TForm1 {
   // LoadMessages(Kind, FileName) of the file's bytes, read whole into S.
   void LoadStream(TqzMemStream& S, TLoadKind Kind, const std::string& FileName);
   // The records read and the groups they use, made the kept records, the group set and the
-  // rows of the table (emptied first). Each row's values are read from S, at the place
-  // MessageAt gives for its record (at least one place for each kept record).
-  void FillTable(TqzMemStream& S, TKeptRecords Kept, const std::vector<int64_t>& MessageAt,
-                 const TISet& Groups);
+  // rows of the table (emptied first). Each row's values are those Rows noted for its record
+  // as it was read from S (at least one row for each kept record).
+  void FillTable(TqzMemStream& S, TKeptRecords Kept, const TLoadedRows& Rows, const TISet& Groups);
   // The values of the row at RecNo as stored, copied.
   TRowValues StoredValues(int RecNo);
   // The kept record the row at RecNo was loaded from; SIZE_MAX when none.

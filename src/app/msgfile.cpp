@@ -193,14 +193,10 @@ int64_t ReadMsgRecordInto(TqzMemStream& S, TMsg& Msg, const std::function<void(i
   return MessageAt;
 }
 
-TMsgRow ReadMsgRowAt(TqzMemStream& S, int64_t MessageAt) {
-  S.SetPosition(MessageAt);
-  TMsgRow Row;
-  Row.Message = ReadCompactString(S);
-  Row.Message.resize(LoadedMessageText(Row.Message).size());
-  Row.Group = S.ReadInt32();
-  Row.Color = ColorFromBytes(ReadColorBytes(S));
-  return Row;
+int64_t NarrowStringTextAt(const TqzMemStream& S, int64_t At) noexcept {
+  const uint8_t B0 = S.Memory()[At];
+  if (B0 & WideFlag) return -1;
+  return At + (B0 == 0 ? 0 : (B0 & LongFlag) ? 2 : 1);
 }
 
 void WriteMsgRecordHead(TqzMemStream& S, int32_t ID, int32_t AuxInt, std::string_view Message,

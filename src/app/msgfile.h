@@ -55,15 +55,17 @@ TMsg ReadMsgRecord(TqzMemStream& S, const std::function<void(int32_t)>& OnGroup 
 // EReadError, Msg holds no record worth reading.
 int64_t ReadMsgRecordInto(TqzMemStream& S, TMsg& Msg,
                           const std::function<void(int32_t)>& OnGroup = {});
-// The values a record gives its table row, read again from S: its message as the table's field
-// keeps it (LoadedMessageText), its group and its colour. MessageAt: where ReadMsgRecordInto
-// found the record's message. The position is left after the colour.
+// The values of a record's table row, owning its message: its message as the table's field
+// keeps it (LoadedMessageText), its group and its colour.
 struct TMsgRow {
   std::string Message;
   int32_t Group = 0;
   int32_t Color = 0;
 };
-TMsgRow ReadMsgRowAt(TqzMemStream& S, int64_t MessageAt);
+// Where the text of the compact string read whole from At lies in S when the string is 8-bit
+// (its bytes are then the text the reader took), -1 when it is wide (its text exists only as
+// converted to the code page).
+int64_t NarrowStringTextAt(const TqzMemStream& S, int64_t At) noexcept;
 // The message of a record as loaded into the table, and the form the file held it in when that
 // text would not write it back (Form empty otherwise).
 struct TMsgLoadedMessage {

@@ -467,7 +467,7 @@ class TMemTable : public TDataSet {
   virtual void LoadPendingRecords();
   // Around the reads by record number: take and give back AccessLock when there is one.
   virtual void LockAccess();
-  virtual void UnlockAccess();
+  virtual void UnlockAccess() noexcept;
 
   // The blob slot BlobIndex of a record buffer.
   std::string& BlobSlot(TRecordBuffer Buffer, int BlobIndex) const;

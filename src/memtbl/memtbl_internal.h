@@ -63,7 +63,7 @@ class TMemTableRows {
 // is put back; it is read under the lock, as another thread's read may be changing it.
 inline auto TMemTable::EnterDirectRecNo() {
   LockAccess();
-  return TFinally([this, Saved = FDirectRecNo] {
+  return TFinally([this, Saved = FDirectRecNo]() noexcept {
     FDirectRecNo = Saved;
     UnlockAccess();
   });

@@ -276,7 +276,7 @@ void TMemTable::LockAccess() {
   if (FAccessLock) FAccessLock->lock();
 }
 
-void TMemTable::UnlockAccess() {
+void TMemTable::UnlockAccess() noexcept {
   if (FAccessLock) FAccessLock->unlock();
 }
 

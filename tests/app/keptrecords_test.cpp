@@ -1,4 +1,5 @@
 #include "app/keptrecords.h"
+#include "app/loadedrows.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,12 @@ std::string MixedFile() {
   return FileOf(Records, TrailerBytes);
 }
 
-// A file read both ways: kept as the editor keeps it, with where each message begins, and
-// whole as TMsg records. Bytes stays the stream the kept records were read from.
+// A file read both ways: kept as the editor keeps it, with the row values noted as it reads,
+// and whole as TMsg records. Bytes stays the stream the kept records were read from.
 struct TKeptFile {
   TqzMemStream Bytes;
   TKeptRecords Kept;
-  std::vector<int64_t> MessageAt;
+  TLoadedRows Rows;
   std::vector<TMsg> Msgs;
 };
 
@@ -59,7 +60,8 @@ TKeptFile ReadBothWays(const std::string& File) {
   const int32_t Count = ReadMsgCount(F.Bytes);
   TMsg Msg;
   for (int32_t I = 0; I < Count; ++I) {
-    F.MessageAt.push_back(ReadMsgRecordInto(F.Bytes, Msg));
+    const int64_t MessageAt = ReadMsgRecordInto(F.Bytes, Msg);
+    F.Rows.Add(F.Bytes, MessageAt, Msg);
     F.Kept.Add(Msg);
   }
   TqzMemStream Again = StreamOf(File);
@@ -102,19 +104,24 @@ TEST(KeptRecordsTest, AnUneditedFileIsWrittenAsTheRecordsWouldBe) {
   EXPECT_NE(Content(FromKept).find(Bytes({0x83, 0x16, 0x04, 'x', 0, 0, 0})), std::string::npos);
 }
 
-TEST(KeptRecordsTest, TheRowValuesAreReadAgainFromWhereTheMessageBegins) {
+// 8-bit messages are read where the file holds them, wide ones as converted; either way as the
+// table's field keeps them.
+TEST(KeptRecordsTest, TheRowValuesNotedWhileReadingAreTheRecordsUneditedValues) {
   TKeptFile F = ReadBothWays(MixedFile());
-  TqzMemStream& S = F.Bytes;
+  const TqzMemStream& S = F.Bytes;
   const std::vector<TMsg>& Msgs = F.Msgs;
+  ASSERT_EQ(F.Rows.Count(), Msgs.size());
   for (size_t I = 0; I < Msgs.size(); ++I) {
-    const TMsgRow Row = ReadMsgRowAt(S, F.MessageAt[I]);
+    const TMsgRowValues Row = F.Rows.Row(S, I);
     const TMsgRowValues Expected = UneditedRowValues(Msgs[I]);
     EXPECT_EQ(Row.Message, Expected.Message) << I;
     EXPECT_EQ(Row.Group, Expected.Group) << I;
     EXPECT_EQ(Row.Color, Expected.Color) << I;
   }
-  EXPECT_EQ(ReadMsgRowAt(S, F.MessageAt[2]).Message.size(), 1024u) << "cut to the field";
-  EXPECT_EQ(ReadMsgRowAt(S, F.MessageAt[3]).Message, "ab") << "cut at the zero byte";
+  EXPECT_EQ(F.Rows.Row(S, 2).Message.size(), 1024u) << "cut to the field";
+  EXPECT_EQ(F.Rows.Row(S, 3).Message, "ab") << "cut at the zero byte";
+  EXPECT_EQ(F.Rows.Row(S, 5).Message, "abc") << "two length bytes";
+  EXPECT_THROW(F.Rows.Row(S, Msgs.size()), std::out_of_range);
 }
 
 TEST(KeptRecordsTest, NoRecordsWriteTheCountAndTheTrailerAlone) {

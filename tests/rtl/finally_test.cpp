@@ -54,6 +54,24 @@ TEST_F(FinallyTest, WhenBothFailTheBodysErrorGoesOnAndTheCleanUpsIsShown) {
   EXPECT_EQ(Shown, std::vector<std::string>{"clean-up failed"});
 }
 
+// A clean-up declared noexcept takes the path that counts no exceptions in flight; it runs at
+// the end of the scope as any other, after success and failure alike.
+TEST_F(FinallyTest, ACleanUpThatCannotFailRunsAfterSuccessAndFailure) {
+  for (const bool BodyFails : {false, true}) {
+    try {
+      TFinally Done([this]() noexcept { Steps.push_back("clean-up"); });
+      static_assert(noexcept(Done.~TFinally()));
+      Steps.push_back("body");
+      if (BodyFails) throw Exception("body failed");
+    } catch (const Exception& E) {
+      Steps.push_back(E.Message());
+    }
+  }
+  EXPECT_EQ(Steps,
+            (std::vector<std::string>{"body", "clean-up", "body", "clean-up", "body failed"}));
+  EXPECT_TRUE(Shown.empty());
+}
+
 TEST_F(FinallyTest, ScopesEndInReverseOrderAndAnExceptionCaughtInsideIsNotPending) {
   {
     TFinally Outer([&] { Steps.push_back("outer"); });
