@@ -212,6 +212,27 @@ int AnsiCompareText(std::string_view A, std::string_view B) {
   return Compare(false, A, B);
 }
 
+void AnsiCollationKey(std::string_view Text, bool WithCase, std::string& Out) {
+  TThreadCollators& C = Collators();
+  Decode(Text, C.WideA);
+  const UCollator* Collator = WithCase ? C.WithCase.get() : C.IgnoringCase.get();
+  const size_t Start = Out.size();
+  int32_t Room = static_cast<int32_t>(std::min<size_t>(Text.size() * 3 + 16, INT32_MAX / 2));
+  for (;;) {
+    Out.resize(Start + static_cast<size_t>(Room));
+    const int32_t Length = ucol_getSortKey(Collator, reinterpret_cast<const UChar*>(C.WideA.data()),
+                                           static_cast<int32_t>(C.WideA.size()),
+                                           reinterpret_cast<uint8_t*>(Out.data() + Start), Room);
+    if (Length <= 0) throw Exception("Cannot make the collation key of a text");
+    if (Length <= Room) {
+      // The closing zero byte adds nothing to a byte comparison that puts shorter keys first.
+      Out.resize(Start + static_cast<size_t>(Length) - 1);
+      return;
+    }
+    Room = Length;
+  }
+}
+
 namespace {
 
 int CompareWide(UCollator* Collator, std::u16string_view A, std::u16string_view B) {

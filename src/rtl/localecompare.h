@@ -17,6 +17,10 @@ int AnsiCompareText(std::string_view A, std::string_view B);
 // lacks stay apart.
 int WideCompareStr(std::u16string_view A, std::u16string_view B);
 int WideCompareText(std::u16string_view A, std::u16string_view B);
+// The collation key of Text, appended to Out: keys compare byte by byte (a key that begins a
+// longer one below it) as their texts do by AnsiCompareStr (WithCase) or AnsiCompareText. A sort
+// of many texts makes each key once, then compares bytes that lie side by side in memory.
+void AnsiCollationKey(std::string_view Text, bool WithCase, std::string& Out);
 inline bool AnsiSameStr(std::string_view A, std::string_view B) {
   return AnsiCompareStr(A, B) == 0;
 }

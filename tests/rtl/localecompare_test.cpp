@@ -87,6 +87,38 @@ TEST_F(LocaleCompareTest, AsciiTextsCompareAsTheCollatorSays) {
   ucol_close(Oracle);
 }
 
+TEST_F(LocaleCompareTest, CollationKeysOrderAsTheComparisons) {
+  // Texts mixing case, accents of the code page, ignored characters and common beginnings, so
+  // that many pairs are equal ignoring case or differ only past a long shared start.
+  std::mt19937 Random(11);
+  const std::string Alphabet = "aAbBeE\xE9\xC9zZ09 -_.'\x01";
+  const char* Starts[] = {"", "The castle siege ", "the CASTLE siege ", "\xC9t\xE9 "};
+  auto Text = [&] {
+    std::string T = Starts[Random() % 4];
+    for (size_t N = Random() % 5; N > 0; --N) T += Alphabet[Random() % Alphabet.size()];
+    return T;
+  };
+  auto KeyOf = [](const std::string& T, bool WithCase) {
+    std::string Key = "prefix kept";  // the key is appended to what Out holds
+    AnsiCollationKey(T, WithCase, Key);
+    EXPECT_EQ(Key.substr(0, 11), "prefix kept");
+    return Key.substr(11);
+  };
+  for (int I = 0; I < 5000; ++I) {
+    const std::string A = Text(), B = Text();
+    for (bool WithCase : {true, false}) {
+      const int Expected = WithCase ? AnsiCompareStr(A, B) : AnsiCompareText(A, B);
+      ASSERT_EQ(SignOf(KeyOf(A, WithCase).compare(KeyOf(B, WithCase))), SignOf(Expected))
+          << "[" << A << "] [" << B << "] case " << WithCase;
+    }
+  }
+  EXPECT_EQ(KeyOf("Abc", false), KeyOf("aBC", false));
+  EXPECT_NE(KeyOf("Abc", true), KeyOf("aBC", true));
+  // A text far longer than the room first guessed for its key.
+  const std::string Long(5000, '\xE9');
+  EXPECT_LT(KeyOf(Long.substr(0, 4999), false), KeyOf(Long, false));
+}
+
 TEST_F(LocaleCompareTest, EachThreadHasItsOwnCollator) {
   int Results[2] = {9, 9};
   std::thread T1([&] { Results[0] = SignOf(AnsiCompareText("x", "X")); });
