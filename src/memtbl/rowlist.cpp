@@ -291,6 +291,26 @@ TRowList::TRun TRowList::MergeRuns(TRun A, TRun B, const TLess& Less) {
   return Result;
 }
 
+void TRowList::Rearrange(int First, const std::vector<TMemoryRecord*>& Rows) {
+  if (Rows.empty()) return;
+  const int Last = First + static_cast<int>(Rows.size()) - 1;
+  if (First < 0 || First >= FCount) IndexError(First);
+  if (Last >= FCount || Last < First) IndexError(Last);
+  // The chunks keep their sizes: only the rows in them change places.
+  size_t Next = 0;
+  for (int C = ChunkOf(First); Next < Rows.size(); ++C) {
+    TChunk& Chunk = *FChunks[static_cast<size_t>(C)];
+    size_t Place = static_cast<size_t>(std::max(First - FStarts[static_cast<size_t>(C)], 0));
+    for (; Place < Chunk.Rows.size() && Next < Rows.size(); ++Place) {
+      TMemoryRecord* R = Rows[Next++];
+      Chunk.Rows[Place] = R;
+      SetSlot(R, Chunk);
+      if (FKeyOf) Chunk.Keys[Place] = FKeyOf(R);
+    }
+    SyncLastKey(Chunk);
+  }
+}
+
 void TRowList::Sort(int First, int Last, const TLess& Less) {
   if (Last < First) return;
   if (First < 0 || First >= FCount) IndexError(First);

@@ -98,6 +98,10 @@ class TRowList {
   // are renewed; the record-ID index stays. EListError for a range outside the list.
   using TLess = std::function<bool(const TMemoryRecord*, const TMemoryRecord*)>;
   void Sort(int First, int Last, const TLess& Less);
+  // Puts Rows, a reordering of the rows at First..First + Rows.size() - 1, in their places, in
+  // the order given: for a sort worked out apart from the list. Keys are renewed; the record-ID
+  // index stays. EListError for a range outside the list.
+  void Rearrange(int First, const std::vector<TMemoryRecord*>& Rows);
   // Every row in order.
   std::vector<TMemoryRecord*> ToVector() const;
   // Forgets every row (the rows are not touched).

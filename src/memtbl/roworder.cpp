@@ -1,10 +1,13 @@
 #include "memtbl/roworder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "memtbl/memtbl.h"
 #include "memtbl/rowstore.h"
+#include "rtl/localecompare.h"
 
 namespace vellum {
 
@@ -147,12 +150,75 @@ bool TRowOrder::Holds(int Index, const TFieldSlot& Slot, int64_t Key) const {
 
 // ------------------------------------------------------------------------------ placing rows
 
+bool TRowOrder::SortByCollationKeys(int First, int Last) {
+  if (FSlots.empty()) return false;
+  const TFieldSlot& Lead = *FSlots[0];
+  if (Lead.DataType != ftString && Lead.DataType != ftFixedChar) return false;
+  // Comparing the rows themselves waits on memory for every pair: the rows lie all over the
+  // pools. Each row's collation key is made once instead, into one array, and the sort reads
+  // that; only rows whose leading texts are equal are compared as rows.
+  struct TEntry {
+    uint64_t Head;    // the key's first 8 bytes, most significant first, zero padded
+    size_t Offset;    // of the key in Keys
+    uint32_t Length;  // of the key; NullKeyLength for a null
+    int32_t Id;
+    TMemoryRecord* Row;
+  };
+  constexpr uint32_t NullKeyLength = UINT32_MAX;
+  const size_t Count = static_cast<size_t>(Last - First + 1);
+  std::vector<TEntry> Entries;
+  Entries.reserve(Count);
+  std::string Keys;
+  for (int I = First; I <= Last; ++I) {
+    TMemoryRecord* Row = FRows.At(I);
+    // A row without bytes compares equal to every row: the rows' own comparison sorts it.
+    if (!Row->FData) return false;
+    TEntry E{0, Keys.size(), NullKeyLength, Row->RecordId(), Row};
+    if (FLayout.RowHoldsValue(Row->FData, Lead)) {
+      AnsiCollationKey(FLayout.RowText(Row->FData, Lead, Lead.Size), !FCaseInsensitive, Keys);
+      E.Length = static_cast<uint32_t>(Keys.size() - E.Offset);
+      for (size_t B = 0; B < 8; ++B)
+        E.Head =
+            (E.Head << 8) | (B < E.Length ? static_cast<unsigned char>(Keys[E.Offset + B]) : 0u);
+    }
+    Entries.push_back(E);
+  }
+  const bool LeadAlone = FSlots.size() == 1;
+  auto Less = [&](const TEntry& A, const TEntry& B) {
+    int R;
+    if (A.Length == NullKeyLength || B.Length == NullKeyLength)
+      R = (A.Length != NullKeyLength) - (B.Length != NullKeyLength);
+    else if (A.Head != B.Head)
+      R = A.Head < B.Head ? -1 : 1;
+    else {
+      const uint32_t Common = std::min(A.Length, B.Length);
+      R = Common > 8
+              ? std::memcmp(Keys.data() + A.Offset + 8, Keys.data() + B.Offset + 8, Common - 8)
+              : 0;
+      if (R == 0) R = (A.Length > B.Length) - (A.Length < B.Length);
+    }
+    if (R != 0) return FDescending ? R > 0 : R < 0;
+    // Equal leading texts: the other fields, then arrival, as the rows' own comparison has it.
+    if (!LeadAlone) return Compare(A.Row, B.Row) < 0;
+    if (!FArrivalTies) return false;
+    return FDescending ? A.Id > B.Id : A.Id < B.Id;
+  };
+  std::stable_sort(Entries.begin(), Entries.end(), Less);
+  std::vector<TMemoryRecord*> Sorted;
+  Sorted.reserve(Count);
+  for (const TEntry& E : Entries) Sorted.push_back(E.Row);
+  FRows.Rearrange(First, Sorted);
+  return true;
+}
+
 void TRowOrder::Sort(int First, int Last, int& Cursor) {
   if (Last < First) return;
   const TMemoryRecord* CursorRow =
       Cursor >= 0 && Cursor < FRows.Count() ? FRows.At(Cursor) : nullptr;
-  FRows.Sort(First, Last,
-             [this](const TMemoryRecord* A, const TMemoryRecord* B) { return Compare(A, B) < 0; });
+  if (!SortByCollationKeys(First, Last))
+    FRows.Sort(First, Last, [this](const TMemoryRecord* A, const TMemoryRecord* B) {
+      return Compare(A, B) < 0;
+    });
   if (First == 0 && Last == FRows.Count() - 1) FSorted = true;
   if (CursorRow) Cursor = FRows.IndexOf(CursorRow);
 }

@@ -116,6 +116,9 @@ class TRowOrder {
   bool KeysDecide(int32_t Key) const noexcept {
     return FKeysExact && !FFillingRow && Key != NullKey(FDescending);
   }
+  // Sorts First..Last by the collation keys of a leading text field, made once for each row;
+  // false, with nothing done, when the leading field is not an 8-bit text.
+  bool SortByCollationKeys(int First, int Last);
   // Whether Index is the lower bound of the rows that satisfy Before (those before it do).
   template <typename TBefore>
   bool IsLowerBound(int Index, TBefore&& Before) const;

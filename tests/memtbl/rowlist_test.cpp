@@ -181,5 +181,40 @@ TEST_F(RowListTest, SortingARangeIsStableAndInPlace) {
   ExpectSame(T, Model);
 }
 
+TEST_F(RowListTest, RearrangingARangePutsItsRowsInTheOrderGiven) {
+  TTestMemTable T;
+  T.CreateField<TIntegerField>("ID");
+  T.Open();
+  std::vector<TMemoryRecord*> Model;
+  std::mt19937 Rng(9);
+  for (int I = 0; I < 5000; ++I) {
+    const int Index = static_cast<int>(Rng() % static_cast<unsigned>(Model.size() + 1));
+    Model.insert(Model.begin() + Index, T.InsertRow(Index));  // chunks of uneven sizes
+  }
+  // Keys from the record IDs, renewed for the rows in their new places.
+  auto Key = [](const TMemoryRecord* R) { return R->RecordId() % 7; };
+  T.RowList().SetKeyOf(Key);
+  struct TRange {
+    int First, Count;
+  } Ranges[] = {{0, 5000}, {10, 2491}, {1024, 1024}, {3000, 1}, {4998, 2}};
+  for (const TRange& R : Ranges) {
+    std::vector<TMemoryRecord*> Order(Model.begin() + R.First, Model.begin() + R.First + R.Count);
+    std::shuffle(Order.begin(), Order.end(), Rng);
+    T.RowList().Rearrange(R.First, Order);
+    std::copy(Order.begin(), Order.end(), Model.begin() + R.First);
+    ExpectSame(T, Model);
+  }
+  std::stable_sort(Model.begin(), Model.end(),
+                   [&](const TMemoryRecord* A, const TMemoryRecord* B) { return Key(A) < Key(B); });
+  T.RowList().Rearrange(0, Model);
+  ExpectSame(T, Model);
+  for (int32_t K = 0; K <= 7; ++K)
+    EXPECT_EQ(T.RowList().LowerBoundByKey(K),
+              std::count_if(Model.begin(), Model.end(),
+                            [&](const TMemoryRecord* R) { return Key(R) < K; }));
+  EXPECT_THROW(T.RowList().Rearrange(-1, {Model[0]}), EListError);
+  EXPECT_THROW(T.RowList().Rearrange(4999, {Model[0], Model[1]}), EListError);
+}
+
 }  // namespace
 }  // namespace vellum::test

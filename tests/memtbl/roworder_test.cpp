@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,40 @@ TEST_F(RowOrderEditTest, AnEditThatBreaksTheOrderMovesItsRowBeforeItsEquals) {
     }
     EXPECT_EQ(Arrivals(*T), C.Placed) << C.Name;
     ExpectConsistent(*T, std::string("edit in place, ") + C.Name);
+  }
+}
+
+TEST_F(RowOrderEditTest, SortingByTextKeysGivesTheOrderOfTheRowComparison) {
+  // Random texts with many equal ignoring case, empty ones, nulls, accents of the code page and
+  // long common beginnings, over several chunks of the row list: the sort, which orders by
+  // collation keys made once for each row, against a stable sort by the rows' own comparison.
+  std::mt19937 Random(3);
+  const char* Words[] = {
+      "alpha", "Alpha", "ALPHA", "\xE9t\xE9", "\xC9T\xC9",        "ete", "b", "B-",
+      "",      "a\x01", "10",    "9",         "The castle siege "};
+  const std::pair<const char*, bool> Orders[] = {
+      {"Message", false},     {"Message", true},    {"Message DESC", false},
+      {"Message DESC", true}, {"Message;ID", true}, {"Message;ID DESC", true}};
+  for (const auto& [Fields, ArrivalTies] : Orders) {
+    auto T = MakeMsgTable("");
+    for (int I = 0; I < 3000; ++I) {
+      T->Append();
+      T->FieldByName("ID")->SetAsInteger(static_cast<int>(Random() % 5));
+      T->FieldByName("Group")->SetAsInteger(I);
+      if (Random() % 10 != 0) {
+        std::string Text;
+        for (unsigned N = Random() % 3; N > 0; --N) Text += Words[Random() % std::size(Words)];
+        T->FieldByName("Message")->SetAsString(Text);
+      }
+      T->Post();
+    }
+    std::vector<TMemoryRecord*> Expected = T->RowList().ToVector();
+    T->SetIndexOrder(Fields, ArrivalTies);
+    std::stable_sort(
+        Expected.begin(), Expected.end(),
+        [&](const TMemoryRecord* A, const TMemoryRecord* B) { return T->CompareRows(A, B) < 0; });
+    EXPECT_EQ(T->RowList().ToVector(), Expected) << Fields << " ties " << ArrivalTies;
+    ExpectConsistent(*T, Fields);
   }
 }
 
