@@ -80,10 +80,23 @@ echo "each menu opened"
 
 # File > Compare with (its access key W): the file dialog takes the reference's name, and the
 # window reads it without an error box.
-xdotool key --window "$window" alt+f
-sleep 0.5
-xdotool key w
-chooser=$(find_window "^Compare with another edition") || true
+# W is pressed only once the menu shows (else it would go to the grid), and the whole is tried
+# again when the menu or the dialog did not come.
+chooser=
+for _ in $(seq 3); do
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key --window "$window" alt+f
+  for _ in $(seq 50); do
+    [ "$(popups)" -gt 0 ] && break
+    sleep 0.1
+  done
+  [ "$(popups)" -gt 0 ] || continue
+  xdotool key w
+  chooser=$(timeout 5 xdotool search --sync --onlyvisible --name "^Compare with another edition" \
+    2>/dev/null | head -1) || true
+  [ -n "$chooser" ] && break
+  xdotool key Escape
+done
 [ -n "$chooser" ] || fail "File > Compare with showed no file dialog"
 xdotool windowfocus --sync "$chooser"
 xdotool type --delay 5 "$reference"
@@ -102,13 +115,25 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 xdotool key --window "$window" ctrl+h
 dialog=$(find_window "^Find and Replace$") || true
 [ -n "$dialog" ] || fail "Ctrl+H did not open the Find and Replace dialog"
-xdotool windowfocus --sync "$dialog" key Escape
-for _ in $(seq 50); do
-  xdotool search --onlyvisible --name "^Find and Replace$" >/dev/null 2>&1 || break
-  sleep 0.1
+sleep 1
+# Escape closes it; without a window manager the dialog does not always take the keyboard
+# (Escape then reaches no widget of it), so its Close button, at the bottom right, is clicked
+# when Escape did not do.
+replace_shown() {
+  xdotool search --onlyvisible --name "^Find and Replace$" >/dev/null 2>&1
+}
+xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null || true
+for attempt in $(seq 6); do
+  for _ in $(seq 20); do
+    replace_shown || break 2
+    sleep 0.1
+  done
+  dialog=$(xdotool search --onlyvisible --name "^Find and Replace$" 2>/dev/null | tail -1) || break
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove --window "$dialog" $((WIDTH - 20 - 15 * attempt)) $((HEIGHT - 22)) click 1 ||
+    true
 done
-xdotool search --onlyvisible --name "^Find and Replace$" >/dev/null 2>&1 &&
-  fail "Escape did not close the Find and Replace dialog"
+replace_shown && fail "the Find and Replace dialog could not be closed"
 echo "Ctrl+H opened the replace dialog"
 
 # The Quit button: at 764, 8 on the panel, the panel along the bottom of the 853-wide client,
