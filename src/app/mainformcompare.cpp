@@ -241,6 +241,7 @@ void TForm1::TakeReference() {
   }
   mtMsg.CheckBrowseMode();
   const std::vector<int> RecNos = SelectedRecNos();
+  if (RecNos.empty()) return;
   if (RecNos.size() == 1) {
     const int RecNo = RecNos[0];
     const size_t Record = KeptIndexOf(RecNo);
