@@ -584,6 +584,11 @@ class TForm1 {
   // Makes the rows of "Rows with findings" those with a finding, keeping the ones taken before
   // when Keep; true when a row joined them.
   bool TakeRowsWithFindings(bool Keep);
+  // Walks the rows from the current one by Step (1 or -1), wrapping, to the first the window's
+  // filter shows that Wanted takes, makes it current with its message selected and returns its
+  // record number; 0 when there is none. Current: the row the walk started from. What F8 and F9
+  // share.
+  int GoToShownRow(int Step, int& Current, const std::function<bool(int RecNo)>& Wanted);
   void GoToFinding(int Step);
 
   // The rows of Step changed: checked and compared again.

@@ -146,22 +146,30 @@ void TForm1::PreviousFinding() {
   GoToFinding(-1);
 }
 
-void TForm1::GoToFinding(int Step) {
+int TForm1::GoToShownRow(int Step, int& Current, const std::function<bool(int RecNo)>& Wanted) {
   mtMsg.CheckBrowseMode();
   const int Count = mtMsg.Active() ? mtMsg.RowCount() : 0;
-  const int Current = Count > 0 ? mtMsg.RecNo() : 0;
+  Current = Count > 0 ? mtMsg.RecNo() : 0;
   int Found = 0;
   for (int I = 1; I <= Count && !Found; ++I) {
     const int RecNo = ((Current - 1 + Step * I) % Count + Count) % Count + 1;
     // A row the window's filter hides is no place to go.
-    if (FFindings.Has(KeptIndexOf(RecNo)) && FViewFilter->Shows(RecNo)) Found = RecNo;
+    if (Wanted(RecNo) && FViewFilter->Shows(RecNo)) Found = RecNo;
   }
+  if (!Found) return 0;
+  mtMsg.SetRecNo(Found);
+  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
+  return Found;
+}
+
+void TForm1::GoToFinding(int Step) {
+  int Current = 0;
+  const int Found =
+      GoToShownRow(Step, Current, [this](int RecNo) { return FFindings.Has(KeptIndexOf(RecNo)); });
   if (!Found) {
     ShowStatus(TStatusSection::ssMessage, NoFindings);
     return;
   }
-  mtMsg.SetRecNo(Found);
-  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
   // A finding behind the row the walk started from would pass for a further one: say so.
   if (Step > 0 ? Found <= Current : Found >= Current) {
     ShowStatus(TStatusSection::ssMessage, Step > 0 ? FindingWrappedToFirst : FindingWrappedToLast);

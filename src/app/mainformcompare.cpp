@@ -197,20 +197,13 @@ void TForm1::GoToDifference(int Step) {
     ShowStatus(TStatusSection::ssMessage, NoReferenceOpen);
     return;
   }
-  mtMsg.CheckBrowseMode();
-  const int Count = mtMsg.Active() ? mtMsg.RowCount() : 0;
-  const int Current = Count > 0 ? mtMsg.RecNo() : 0;
-  int Found = 0;
-  for (int I = 1; I <= Count && !Found; ++I) {
-    const int RecNo = ((Current - 1 + Step * I) % Count + Count) % Count + 1;
-    if (RowDifference(RecNo) != TRowDifference::rdSame) Found = RecNo;
-  }
+  int Current = 0;
+  const int Found = GoToShownRow(
+      Step, Current, [this](int RecNo) { return RowDifference(RecNo) != TRowDifference::rdSame; });
   if (!Found) {
     ShowStatus(TStatusSection::ssMessage, NoDifferences);
     return;
   }
-  mtMsg.SetRecNo(Found);
-  if (FComponents.qzDBGridEh1) FComponents.qzDBGridEh1->SetSelectedField(mtMsgMessage->FieldName());
   // A difference behind the row the walk started from would pass for a further one: say so.
   if (Step > 0 ? Found <= Current : Found >= Current) {
     ShowStatus(TStatusSection::ssMessage,

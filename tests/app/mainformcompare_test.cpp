@@ -214,6 +214,14 @@ TEST_F(MainFormCompareTest, F8GoesToTheNextDifferenceWrappingAround) {
   Form->PreviousDifference();
   EXPECT_EQ(CurrentId(), 2);
 
+  // A difference the window's filter hides is no place to go.
+  Form->SetFilterBarText("=ID <> 4");
+  GoTo(2);
+  Form->NextDifference();
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_EQ(Status.Message(), DifferenceWrappedToFirst);
+  Form->SetFilterBarText("");
+
   WriteReference({{1, "One"}, {2, "Two"}, {3, "Three"}, {4, "Four"}, {5, "Five"}});
   Form->CompareWith("ref.dat");
   Form->NextDifference();
